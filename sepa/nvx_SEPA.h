@@ -1,0 +1,138 @@
+#pragma once
+// The SEPA payment component: IBAN operations that forward to the engine, a list of payment
+// records read from a data set, and the writer of SEPA XML documents (credit transfer
+// pain.001.002.03, direct debit pain.008.002.02). All texts are Windows-1252 bytes.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/core/Component.h"
+#include "framework/core/DateTime.h"
+
+namespace fw {
+class TDataSet;
+class TADOConnection;
+class TADODataSet;
+}  // namespace fw
+
+namespace nvx_SEPA {
+
+// A dynamic array of texts; SplitText fills it.
+using TStringDynArray = std::vector<std::string>;
+
+// One payment (one transaction of the document). Created with the TNVX_SEPA as owner, except a
+// record a caller keeps for itself (CallerOwned true), of which AddPayment stores a copy.
+class TSEPA : public fw::TComponent {
+ public:
+  explicit TSEPA(fw::TComponent* Owner);
+
+  // Copies every field below from Source (the owner and Name stay).
+  void Assign(const TSEPA& Source);
+
+  bool CallerOwned = false;         // true: the caller owns the record; the component never frees it
+  int ID = 0;                       // Field_ID, or the data set's first column; not written
+  std::string lArt;                 // direct-debit sequence type ("OOFF", "FRST", "RCUR", "FNAL")
+  std::string Name;                 // counterparty name
+  std::string IBAN;                 // counterparty IBAN
+  std::string BIC;                  // counterparty BIC
+  std::string Referenz;             // end-to-end id; the writer stores "NOTPROVIDED" when empty
+  std::string Mandat;               // mandate id
+  std::string AmendmentIndicator;   // "false" when read from a data set
+  std::string Verwendungszweck;     // unstructured remittance information
+  double Betrag = 0;                // amount in euro
+  fw::TDateTime MandatDatum = 0;    // date of signature of the mandate
+  fw::TDateTime Termin = 0;         // requested execution or collection date
+  fw::TDateTime Datum = 0;          // stored, not written
+  bool Ausgefuehrt = false;         // stored, not written
+};
+
+// The non-visual SEPA component. Published properties are the public members below, in their
+// published order, holding their values after creation.
+class TNVX_SEPA : public fw::TComponent {
+ public:
+  explicit TNVX_SEPA(fw::TComponent* Owner);
+  // Empties the list (not the records), releases the IBAN engine's country table and rule lists
+  // (shared by every component; the engine builds them again on next use); the owner tree then
+  // frees the records this component still owns.
+  ~TNVX_SEPA() override;
+
+  fw::TADOConnection* Connection = nullptr;  // not owned; stored for the caller only
+  fw::TADODataSet* ADODataSet = nullptr;     // not owned; stored for the caller only
+  fw::TDataSet* DataSet = nullptr;           // not owned; the data set ReadPayments walks
+  std::string Field_ID;                // integer column for ID; empty: the first column
+  std::string Field_lArt;              // sequence type column
+  std::string Field_Name;              // counterparty name column
+  std::string Field_IBAN;              // counterparty IBAN column
+  std::string Field_BIC;               // counterparty BIC column
+  std::string Field_Referenz;          // end-to-end reference column
+  std::string Field_Verwendungszweck;  // one column, or several separated by ";"
+  std::string Field_Betrag;            // amount column (floating point)
+  std::string Field_Termin;            // execution/collection date column
+  std::string Field_Tage;              // days from today column (integer), overrides the date when > 0
+  std::string Field_Datum;             // further date column, stored only
+  std::string Field_Ausgefuehrt;       // executed flag column (Boolean), stored only
+  std::string Field_Mandat;            // mandate id column
+  std::string Field_MandatDatum;       // mandate signature date column
+  std::string MessageID;               // message id and payment-information id
+  std::string GlaeubigerID;            // the sender's creditor identifier (direct debits)
+  std::string Kontoinhaber;            // the sender's account holder name
+  std::string IBAN;                    // the sender's IBAN
+  std::string BIC;                     // the sender's BIC
+  fw::TDateTime Datum = 0;             // stored for the caller; no operation reads it
+  bool Kontoauszug_Sammler = true;     // request batch booking
+  std::string Default_Land = "DE";     // country ComputeIban uses for an empty one
+
+  // The engine's ComputeIban with Default_Land in place of an empty Country; never throws.
+  void ComputeIban(const std::string& Country, const std::string& Account,
+                   const std::string& BankCode, std::string& Messages, std::string& Iban);
+  // The engine's CheckIban; keeps its message in IbanCheckMessage().
+  bool CheckIban(const std::string& Iban);
+  // The engine's CheckCreditorId.
+  bool CheckCreditorId(const std::string& Id);
+
+  // Frees the records the component owns (last first), empties the list, zeroes count and sum.
+  bool ClearPayments();
+  // Reads rows from DataSet's current record on (only that one when SingleRecord) into new records
+  // and adds them; returns the number added; 0 when DataSet is none or closed. Errors of the data
+  // set propagate; records added before the failing row stay in the list.
+  int ReadPayments(bool SingleRecord);
+  // Appends Record (taking it over) or, when Record->CallerOwned, an owned copy of it; adds 1 to
+  // PaymentCount and RoundDecimals(2, Betrag) to PaymentSum. Always true.
+  bool AddPayment(TSEPA* Record);
+  // Writes the list as one SEPA document: Kind 0 credit transfer, 10 direct debit CORE, 11 direct
+  // debit B2B. An empty list gives an empty Xml; another Kind raises the silent abort (fw::EAbort).
+  void WriteSepaXml(int Kind, std::string& Xml);
+
+  // Internal state, read-only.
+  const std::vector<TSEPA*>& Payments() const { return Payments_; }
+  int PaymentCount() const { return PaymentCount_; }
+  double PaymentSum() const { return PaymentSum_; }
+  const std::string& IbanCheckMessage() const { return IbanCheckMessage_; }
+
+ private:
+  std::vector<TSEPA*> Payments_;  // in reading order; the component owns every record listed
+  int PaymentCount_ = 0;
+  double PaymentSum_ = 0;
+  std::string IbanCheckMessage_;
+};
+
+// Makes a free text fit for an element of the SEPA document: umlauts and a few accented letters as
+// character references (Entities true) or transliterated ("ä" -> "ae"), markup characters escaped,
+// then only the SEPA basic character set kept ("#", "&", ";" too when Entities). No length limit.
+std::string EscapeXmlText(std::string_view Text, bool Entities);
+
+// Rounds Value to Digits decimals (0 to 9; others raise fw::EConvertError), halves to even on the
+// extended-precision product after an offset of 0.000001 away from zero.
+double RoundDecimals(int Digits, double Value);
+
+// Value in plain decimal notation with exactly Decimals digits after a ".", "-" for a negative
+// value, from 18 significant digits rounded half away from zero at the last decimal.
+std::string FormatFixed(int Decimals, double Value);
+
+// FormatFixed(2, Value + 0.0000001): the amount form of the document ("1234.50").
+std::string FormatAmount(double Value);
+
+// Cuts Text at each Separator into at most 20 pieces (none when Text is blank); pieces untrimmed.
+void SplitText(const std::string& Text, const std::string& Separator, TStringDynArray& Parts);
+
+}  // namespace nvx_SEPA
