@@ -12,32 +12,74 @@ std::mutex& HandlerMutex() {
   return M;
 }
 
-TMessageBoxHandler& CurrentHandler() {
+TMessageBoxHandler& MessageHandler() {
   static TMessageBoxHandler H;
   return H;
 }
 
-}  // namespace
+TMessageBoxHandler& ErrorHandler() {
+  static TMessageBoxHandler H;
+  return H;
+}
 
-void ShowMessage(const std::string& Msg) {
-  TMessageBoxHandler H;
-  {
-    std::lock_guard<std::mutex> Lock(HandlerMutex());
-    H = CurrentHandler();
-  }
-  if (H) {
-    H(Msg);
-    return;
-  }
+TConfirmHandler& ConfirmHandlerRef() {
+  static TConfirmHandler H;
+  return H;
+}
+
+template <class F>
+F CopyOf(const F& Handler) {
+  std::lock_guard<std::mutex> Lock(HandlerMutex());
+  return Handler;
+}
+
+template <class F>
+F Replace(F& Slot, F Handler) {
+  std::lock_guard<std::mutex> Lock(HandlerMutex());
+  return std::exchange(Slot, std::move(Handler));
+}
+
+void WriteToStderr(const std::string& Msg) {
   // The bytes go out unchanged, one message per line.
   std::fwrite(Msg.data(), 1, Msg.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
 }
 
+}  // namespace
+
+void ShowMessage(const std::string& Msg) {
+  // A copy, so that a handler may replace itself while it runs.
+  TMessageBoxHandler H = CopyOf(MessageHandler());
+  if (H)
+    H(Msg);
+  else
+    WriteToStderr(Msg);
+}
+
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler) {
-  std::lock_guard<std::mutex> Lock(HandlerMutex());
-  return std::exchange(CurrentHandler(), std::move(Handler));
+  return Replace(MessageHandler(), std::move(Handler));
+}
+
+void ShowErrorBox(const std::string& Msg) {
+  TMessageBoxHandler H = CopyOf(ErrorHandler());
+  if (H)
+    H(Msg);
+  else
+    WriteToStderr(Msg);
+}
+
+TMessageBoxHandler SetErrorBoxHandler(TMessageBoxHandler Handler) {
+  return Replace(ErrorHandler(), std::move(Handler));
+}
+
+bool ConfirmMessage(const std::string& Question) {
+  TConfirmHandler H = CopyOf(ConfirmHandlerRef());
+  return H ? H(Question) : true;
+}
+
+TConfirmHandler SetConfirmHandler(TConfirmHandler Handler) {
+  return Replace(ConfirmHandlerRef(), std::move(Handler));
 }
 
 }  // namespace fw

@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes reachable from code that does not link the window toolkit.
-// fw::ShowMessage goes through a replaceable handler: without one it writes the text to stderr;
-// the window toolkit installs its message box at start-up, tests install a recorder.
+// Each box goes through a replaceable handler. Without one, ShowMessage and ShowErrorBox write
+// the text to stderr and ConfirmMessage answers yes; the window toolkit installs its Qt boxes at
+// start-up, tests install recorders.
 #include <functional>
 #include <string>
 
@@ -9,11 +10,20 @@ namespace fw {
 
 // Receives the text in Windows-1252 bytes.
 using TMessageBoxHandler = std::function<void(const std::string& Msg)>;
+// Receives the question; returns true for yes.
+using TConfirmHandler = std::function<bool(const std::string& Question)>;
 
 // Shows Msg through the installed handler (stderr when none is installed).
 void ShowMessage(const std::string& Msg);
-
 // Installs Handler (an empty function restores the stderr default); returns the previous one.
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler Handler);
+
+// The standard error box that reports an exception leaving an event handler.
+void ShowErrorBox(const std::string& Msg);
+TMessageBoxHandler SetErrorBoxHandler(TMessageBoxHandler Handler);
+
+// A yes/no question (the navigator's "Datensatz löschen?").
+bool ConfirmMessage(const std::string& Question);
+TConfirmHandler SetConfirmHandler(TConfirmHandler Handler);
 
 }  // namespace fw
