@@ -1,0 +1,137 @@
+#include "framework/core/Os.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <ctime>
+#include <thread>
+
+#include "framework/core/Exceptions.h"
+
+namespace fw {
+
+namespace {
+
+std::string& FolderOverride() {
+  static std::string Folder;
+  return Folder;
+}
+
+std::string ExeFolder() {
+  static const std::string Folder = [] {
+    char Buf[4096];
+    ssize_t N = readlink("/proc/self/exe", Buf, sizeof Buf - 1);
+    if (N <= 0) return std::string("./");
+    std::string P(Buf, static_cast<size_t>(N));
+    size_t Slash = P.rfind('/');
+    return Slash == std::string::npos ? std::string("./") : P.substr(0, Slash + 1);
+  }();
+  return Folder;
+}
+
+TClock SystemClock;
+TClock* Installed = nullptr;
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+struct FileCloser {
+  void operator()(std::FILE* F) const {
+    if (F) std::fclose(F);
+  }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+std::string ProgramFolder() {
+  const std::string& O = FolderOverride();
+  return O.empty() ? ExeFolder() : O;
+}
+
+void SetProgramFolder(std::string Folder) {
+  if (!Folder.empty() && Folder.back() != '/') Folder += '/';
+  FolderOverride() = std::move(Folder);
+}
+
+bool FileExists(const std::string& Path) { return !Path.empty() && access(Path.c_str(), F_OK) == 0; }
+
+std::string ReadFileBytes(const std::string& Path) {
+  FileHandle F(std::fopen(Path.c_str(), "rb"));
+  if (!F) throw EInOutError("Datei \"" + Path + "\" kann nicht gelesen werden: " + ErrnoText());
+  std::string Data;
+  char Buf[65536];
+  size_t N;
+  while ((N = std::fread(Buf, 1, sizeof Buf, F.get())) > 0) Data.append(Buf, N);
+  if (std::ferror(F.get())) throw EInOutError("Datei \"" + Path + "\" kann nicht gelesen werden: " + ErrnoText());
+  return Data;
+}
+
+std::vector<std::string> ReadTextFileLines(const std::string& Path) {
+  const std::string Data = ReadFileBytes(Path);
+  std::vector<std::string> Lines;
+  size_t Start = 0;
+  const size_t N = Data.size();
+  for (size_t I = 0; I < N; ++I) {
+    char C = Data[I];
+    if (C == '\r' || C == '\n') {
+      Lines.emplace_back(Data, Start, I - Start);
+      if (C == '\r' && I + 1 < N && Data[I + 1] == '\n') ++I;
+      Start = I + 1;
+    }
+  }
+  if (Start < N) Lines.emplace_back(Data, Start, N - Start);
+  return Lines;
+}
+
+static void WriteMode(const std::string& Path, const std::string& Bytes, const char* Mode) {
+  FileHandle F(std::fopen(Path.c_str(), Mode));
+  if (!F) throw EInOutError("Datei \"" + Path + "\" kann nicht geschrieben werden: " + ErrnoText());
+  if (!Bytes.empty() && std::fwrite(Bytes.data(), 1, Bytes.size(), F.get()) != Bytes.size())
+    throw EInOutError("Datei \"" + Path + "\" kann nicht geschrieben werden: " + ErrnoText());
+  if (std::fclose(F.release()) != 0)
+    throw EInOutError("Datei \"" + Path + "\" kann nicht geschrieben werden: " + ErrnoText());
+}
+
+void WriteFileBytes(const std::string& Path, const std::string& Bytes) { WriteMode(Path, Bytes, "wb"); }
+
+void AppendTextFile(const std::string& Path, const std::string& Text) { WriteMode(Path, Text, "ab"); }
+
+TClock::~TClock() = default;
+
+unsigned long TClock::TickCount() {
+  using namespace std::chrono;
+  return static_cast<unsigned long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void TClock::Sleep(unsigned long Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+
+TDateTime TClock::Now() {
+  using namespace std::chrono;
+  const auto T = system_clock::now();
+  const std::time_t Secs = system_clock::to_time_t(T);
+  const long long Ms = duration_cast<milliseconds>(T.time_since_epoch()).count() % 1000;
+  std::tm Local{};
+  localtime_r(&Secs, &Local);
+  TDateTime D = 0, Tm = 0;
+  TryEncodeDate(Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday, D);
+  TryEncodeTime(Local.tm_hour, Local.tm_min, Local.tm_sec > 59 ? 59 : Local.tm_sec, static_cast<int>(Ms), Tm);
+  return D + Tm;
+}
+
+TClock* SetClock(TClock* Clock) {
+  TClock* Prev = Installed;
+  Installed = Clock;
+  return Prev;
+}
+
+TClock& CurrentClock() { return Installed ? *Installed : SystemClock; }
+
+unsigned long GetTickCount() { return CurrentClock().TickCount(); }
+
+void Sleep(unsigned long Ms) { CurrentClock().Sleep(Ms); }
+
+}  // namespace fw

@@ -1,0 +1,40 @@
+#pragma once
+// Operating-system services: the program's folder, files as bytes and lines, and the clock
+// (tick counter, sleep, local time), which tests can replace with a simulated one.
+#include <string>
+#include <vector>
+
+#include "framework/core/DateTime.h"
+
+namespace fw {
+
+// Folder of the running program with a trailing '/'. SetProgramFolder overrides it (tests, tools);
+// an empty text returns to the real folder.
+std::string ProgramFolder();
+void SetProgramFolder(std::string Folder);
+
+bool FileExists(const std::string& Path);
+// The lines of a text file; line ends CR LF, LF or CR are removed; a last line without a line end
+// counts. Raises EInOutError when the file cannot be read.
+std::vector<std::string> ReadTextFileLines(const std::string& Path);
+std::string ReadFileBytes(const std::string& Path);           // EInOutError
+void WriteFileBytes(const std::string& Path, const std::string& Bytes);   // EInOutError
+void AppendTextFile(const std::string& Path, const std::string& Text);    // EInOutError
+
+// The clock. The system clock answers with the real tick count (milliseconds since an arbitrary
+// start), a real sleep and the local time.
+struct TClock {
+  virtual ~TClock();
+  virtual unsigned long TickCount();
+  virtual void Sleep(unsigned long Ms);
+  virtual TDateTime Now();
+};
+
+// Installs a clock and returns the previous one; nullptr reinstalls the system clock. Not owned.
+TClock* SetClock(TClock* Clock);
+TClock& CurrentClock();
+
+unsigned long GetTickCount();
+void Sleep(unsigned long Ms);
+
+}  // namespace fw
