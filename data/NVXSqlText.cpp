@@ -1,0 +1,405 @@
+#include "data/NVXSqlText.h"
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "framework/core/DateTime.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Format.h"
+#include "framework/core/Text.h"
+#include "framework/db/DataSet.h"
+#include "framework/db/Field.h"
+
+namespace NVXQuery {
+
+int CurrentProviderKind = 0;
+int IsoDateMode = -1;
+
+bool DateConversionActive() { return CurrentProviderKind == 2 || IsoDateMode == 1; }
+
+bool IsQuotedFieldType(int DataType) {
+  switch (static_cast<fw::TFieldType>(DataType)) {
+    case fw::ftString:
+    case fw::ftDate:
+    case fw::ftTime:
+    case fw::ftDateTime:
+    case fw::ftMemo:
+    case fw::ftFmtMemo:
+    case fw::ftFixedChar:
+    case fw::ftWideString:
+    case fw::ftVariant:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+bool HasFraction(fw::TDateTime V) { return V != std::trunc(V); }
+
+// The date form of the provider: MySQL with dashes, SQL Server compact.
+std::string IsoDate(fw::TDateTime V) {
+  return fw::FormatDateTime(CurrentProviderKind == 2 ? "yyyy-mm-dd" : "yyyymmdd", V);
+}
+
+std::string IsoDateTime(fw::TDateTime V) {
+  return fw::FormatDateTime(CurrentProviderKind == 2 ? "yyyy-mm-dd hh:nn:ss" : "yyyymmdd hh:nn:ss", V);
+}
+
+// Windows-1252 text of a UTF-16 text; characters outside the code page become '?'.
+std::string WideTo8Bit(std::u16string_view W) {
+  std::string R;
+  R.reserve(W.size());
+  for (size_t I = 0; I < W.size(); ++I) {
+    char32_t U = W[I];
+    if (U >= 0xD800 && U <= 0xDBFF && I + 1 < W.size() && W[I + 1] >= 0xDC00 && W[I + 1] <= 0xDFFF) {
+      U = 0x10000 + ((U - 0xD800) << 10) + (W[I + 1] - 0xDC00);
+      ++I;
+    }
+    const int B = fw::CodePointToCp1252(U);
+    R += B < 0 ? '?' : static_cast<char>(B);
+  }
+  return R;
+}
+
+}  // namespace
+
+std::string FieldToSqlLiteral(fw::TField* Field) {
+  std::string S = Field->AsString();
+  if (S.empty()) return "NULL";
+  const int Type = Field->DataType;
+  const bool MySql = CurrentProviderKind == 2;
+  if (DateConversionActive()) {
+    if (Type == fw::ftDate || Type == fw::ftDateTime) {
+      const fw::TDateTime V = Field->AsDateTime();
+      if (HasFraction(V)) {
+        S = V <= 0.99 ? fw::FormatDateTime("hh:nn:ss", V) : IsoDateTime(V);
+      } else {
+        S = IsoDate(V);
+      }
+    } else if (Type == fw::ftTime) {
+      S = fw::FormatDateTime("hh:nn:ss", Field->AsDateTime());
+    }
+  }
+  const std::string Quote = IsQuotedFieldType(Type) ? "'" : "";
+  S = ReplaceText(S, "'", "''", ReplaceAll);
+  if (MySql) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
+  if (Type == fw::ftFloat || Type == fw::ftCurrency) S = ReplaceText(S, ",", ".", ReplaceAll);
+  if (Type == fw::ftBoolean) {
+    S = ReplaceText(S, "WAHR", "1", ReplaceAll | IgnoreCase);
+    S = ReplaceText(S, "TRUE", "1", ReplaceAll | IgnoreCase);
+    S = ReplaceText(S, "FALSCH", "0", ReplaceAll | IgnoreCase);
+    S = ReplaceText(S, "FALSE", "0", ReplaceAll | IgnoreCase);
+  }
+  std::string R = Quote + S + Quote;
+  if (MySql && Quote == "'" && R.find('"') != std::string::npos) {
+    R = "CONCAT(" + ReplaceText(R, "\"", "',CHAR(34),'", ReplaceAll) + ")";
+  }
+  return R;
+}
+
+TArg TArg::Integer(int V) {
+  TArg A;
+  A.Kind = akInteger;
+  A.Int = V;
+  return A;
+}
+TArg TArg::Int64(long long V) {
+  TArg A;
+  A.Kind = akInt64;
+  A.Int = V;
+  return A;
+}
+TArg TArg::Boolean(bool V) {
+  TArg A;
+  A.Kind = akBoolean;
+  A.Int = V ? 1 : 0;
+  return A;
+}
+TArg TArg::Char(char C) {
+  TArg A;
+  A.Kind = akChar;
+  A.Text = std::string(1, C);
+  return A;
+}
+TArg TArg::WideChar(char16_t C) {
+  TArg A;
+  A.Kind = akWideChar;
+  A.WideText = std::u16string(1, C);
+  return A;
+}
+TArg TArg::Extended(double V) {
+  TArg A;
+  A.Kind = akExtended;
+  A.Float = V;
+  return A;
+}
+TArg TArg::Currency(double V) {
+  TArg A;
+  A.Kind = akCurrency;
+  A.Float = V;
+  return A;
+}
+TArg TArg::ShortString(std::string S) {
+  TArg A;
+  A.Kind = akShortString;
+  A.Text = std::move(S);
+  return A;
+}
+TArg TArg::PChar(std::string S) {
+  TArg A;
+  A.Kind = akPChar;
+  A.Text = std::move(S);
+  return A;
+}
+TArg TArg::AnsiString(std::string S) {
+  TArg A;
+  A.Kind = akAnsiString;
+  A.Text = std::move(S);
+  return A;
+}
+TArg TArg::WideString(std::u16string S) {
+  TArg A;
+  A.Kind = akWideString;
+  A.WideText = std::move(S);
+  return A;
+}
+TArg TArg::PWideChar(std::u16string S) {
+  TArg A;
+  A.Kind = akPWideChar;
+  A.WideText = std::move(S);
+  return A;
+}
+TArg TArg::Pointer() {
+  TArg A;
+  A.Kind = akPointer;
+  return A;
+}
+TArg TArg::Interface() {
+  TArg A;
+  A.Kind = akInterface;
+  return A;
+}
+TArg TArg::FromVariant(fw::Variant V) {
+  TArg A;
+  A.Kind = akVariant;
+  A.Var = std::move(V);
+  return A;
+}
+TArg TArg::Object(const std::type_info& Type) {
+  TArg A;
+  A.Kind = akObject;
+  A.Text = ClassNameOf(Type);
+  return A;
+}
+TArg TArg::Class(const std::type_info& Type) {
+  TArg A;
+  A.Kind = akClass;
+  A.Text = ClassNameOf(Type);
+  return A;
+}
+
+std::string ClassNameOf(const std::type_info& Type) {
+  int Status = 0;
+  std::unique_ptr<char, decltype(&std::free)> Name(abi::__cxa_demangle(Type.name(), nullptr, nullptr, &Status),
+                                                   &std::free);
+  std::string S = Status == 0 && Name ? Name.get() : Type.name();
+  // Keep the last name of a qualified one ("NVXQuery::TNVXQuery" -> "TNVXQuery").
+  const size_t P = S.rfind("::");
+  return P == std::string::npos ? S : S.substr(P + 2);
+}
+
+std::string ArgToSqlText(const TArgs& Args, int Index) {
+  if (Index < 0 || Index >= static_cast<int>(Args.size())) return "NULL";
+  const TArg& A = Args[static_cast<size_t>(Index)];
+  std::string S;
+  switch (A.Kind) {
+    case akInteger:
+    case akInt64:
+      S = fw::IntToStr(A.Int);
+      break;
+    case akBoolean:
+      S = A.Int != 0 ? "1" : "0";
+      break;
+    case akChar:
+    case akShortString:
+    case akPChar:
+    case akAnsiString:
+    case akObject:
+    case akClass:
+      S = A.Text;
+      break;
+    case akWideChar:
+    case akPWideChar:
+    case akWideString:
+      S = WideTo8Bit(A.WideText);
+      break;
+    case akExtended:
+      S = fw::FloatToStr(A.Float);
+      break;
+    case akCurrency:
+      S = fw::CurrToStr(A.Float);
+      break;
+    case akVariant:
+      S = fw::VarToStr(A.Var);
+      break;
+    case akPointer:
+    case akInterface:
+      break;
+  }
+  if (CurrentProviderKind == 2) {
+    S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
+    S = ReplaceText(S, "`", "``", ReplaceAll);
+    S = ReplaceText(S, "\"", "\"\"", ReplaceAll);
+  }
+  S = ReplaceText(S, "'", "''", ReplaceAll);
+  const bool StringKind = A.Kind == akShortString || A.Kind == akPChar || A.Kind == akAnsiString;
+  if (S.empty()) return StringKind ? std::string() : std::string("NULL");
+  if (StringKind && DateConversionActive()) return NormalizeDateText(S);
+  return S;
+}
+
+std::string NormalizeDateText(std::string_view S) {
+  std::string R(S);
+  if (!DateConversionActive()) return R;
+  try {
+    if (S.size() <= 4 || S[0] < '0' || S[0] > '9') return R;
+    const bool HasColon = fw::Pos(":", S) > 0;
+    if (!HasColon) {
+      const int P = fw::Pos(".", S);
+      if (P == 0 || fw::Pos(".", fw::Copy(S, P + 1, 15)) == 0) return R;
+    }
+    fw::TDateTime V = 0;
+    try {
+      V = fw::StrToDateTime(S);
+    } catch (const fw::Exception&) {
+      V = ParseDateText(S);
+    }
+    if (!HasFraction(V) && S.size() > 6) return IsoDate(V);
+    if (V < 1.0 && HasColon) return fw::FormatDateTime("hh:nn", V);
+    if (S.size() > 10) return IsoDateTime(V);
+  } catch (const std::exception&) {
+    // Not a date after all: the text stays as it came.
+  }
+  return R;
+}
+
+fw::TDateTime ParseDateText(std::string_view S) {
+  try {
+    return fw::StrToDate(S);
+  } catch (const fw::EConvertError&) {
+  }
+  fw::TDateTime V = 0;
+  std::vector<std::string> Parts;
+  auto Three = [&](std::string_view Sep) {
+    Parts.assign(11, std::string());
+    SplitAtSeparator(Parts, 10, S, Sep);
+  };
+  auto Num = [&](int I) { return static_cast<int>(fw::StrToInt(Parts[static_cast<size_t>(I)])); };
+  if (fw::Pos(".", S) > 0) {
+    Three(".");
+    V = fw::EncodeDate(Num(3), Num(2), Num(1));
+  } else if (fw::Pos("/", S) > 0) {
+    Three("/");
+    if (!fw::FormatSettings.ShortDateFormat.empty() && fw::FormatSettings.ShortDateFormat[0] == 'd') {
+      V = fw::EncodeDate(Num(3), Num(2), Num(1));
+    } else {
+      V = fw::EncodeDate(Num(3), Num(1), Num(2));
+    }
+  } else if (fw::Pos("-", S) > 0) {
+    Three("-");
+    V = fw::EncodeDate(Num(1), Num(2), Num(3));
+  }
+  if (V == 0) V = fw::StrToDate(S);
+  return V;
+}
+
+int SplitAtSeparator(std::vector<std::string>& Parts, int N, std::string_view S, std::string_view Sep) {
+  if (fw::Trim(S).empty()) return 0;
+  if (N < 1) N = 1;
+  if (Parts.size() < static_cast<size_t>(N) + 1) Parts.resize(static_cast<size_t>(N) + 1);
+  if (Sep.empty() || S.find(Sep) == std::string_view::npos) {
+    Parts[1] = std::string(S);
+    return 1;
+  }
+  int I = 1;
+  std::string_view Rest = S;
+  size_t P;
+  while (I <= N && (P = Rest.find(Sep)) != std::string_view::npos) {
+    Parts[static_cast<size_t>(I)] = std::string(Rest.substr(0, P));
+    Rest.remove_prefix(P + Sep.size());
+    ++I;
+  }
+  if (I <= N) Parts[static_cast<size_t>(I)] = std::string(Rest);
+  return I;
+}
+
+std::string ReplaceText(std::string_view S, std::string_view Old, std::string_view New, int Flags) {
+  if (S.empty()) return std::string();
+  if (Old.empty()) return std::string(S);
+  std::string SearchS, SearchOld;
+  std::string_view Hay = S, Needle = Old;
+  if (Flags & IgnoreCase) {
+    SearchS = fw::UpperCase(S);
+    SearchOld = fw::UpperCase(Old);
+    Hay = SearchS;
+    Needle = SearchOld;
+  }
+  std::string R;
+  R.reserve(S.size());
+  size_t From = 0;
+  for (;;) {
+    const size_t P = Hay.find(Needle, From);
+    if (P == std::string_view::npos) break;
+    R.append(S.substr(From, P - From));
+    R.append(New);
+    From = P + Needle.size();
+    if (!(Flags & ReplaceAll)) break;
+  }
+  R.append(S.substr(From));
+  return R;
+}
+
+std::string FieldQuoteCharOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::string_view Name,
+                             std::string_view ValueText) {
+  try {
+    if (Table && Table->Active()) {
+      if (fw::TField* F = Table->FindField(std::string(Name))) return IsQuotedFieldType(F->DataType) ? "'" : "";
+    }
+    if (Structure) {
+      Structure->FieldDefs.Update();
+      if (const fw::TFieldDef* D = Structure->FieldDefs.Find(std::string(Name)))
+        return IsQuotedFieldType(D->DataType) ? "'" : "";
+    }
+  } catch (const std::exception&) {
+    // An unreadable structure falls back to the NULL rule below.
+  }
+  return ValueText == "NULL" ? "" : "'";
+}
+
+std::string TranslateFilterText(std::string_view F) {
+  std::string S = ReplaceText(F, "FALSCH", "FALSE", ReplaceAll | IgnoreCase);
+  return ReplaceText(S, "WAHR", "TRUE", ReplaceAll | IgnoreCase);
+}
+
+std::string TranslateSqlDialect(std::string_view Text, int Kind) {
+  constexpr int All = ReplaceAll | IgnoreCase;
+  std::string S = ReplaceText(Text, "WAHR", "1", All);
+  S = ReplaceText(S, "FALSCH", "0", All);
+  S = ReplaceText(S, "TRUE", "1", All);
+  S = ReplaceText(S, "FALSE", "0", All);
+  S = ReplaceText(S, ".db ", " ", All);
+  S = ReplaceText(S, ".db\r", "\r", All);
+  if (Kind == 2) {
+    S = ReplaceText(S, "[", "`", ReplaceAll);
+    S = ReplaceText(S, "]", "`", ReplaceAll);
+    S = ReplaceText(S, " ISNULL(", " IFNULL(", All);
+  }
+  return S;
+}
+
+}  // namespace NVXQuery
