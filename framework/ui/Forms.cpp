@@ -1,0 +1,202 @@
+#include "framework/ui/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTranslator>
+#include <QWidget>
+#include <vector>
+
+#include "framework/core/Exceptions.h"
+#include "framework/ui/Dialogs.h"
+#include "framework/ui/QtBridge.h"
+
+namespace fw {
+
+TApplication* Application = nullptr;
+
+// The top-level widget of a window; it hands Qt's window events to its TForm.
+class TFormWidget : public QWidget {
+ public:
+  explicit TFormWidget(TForm* Form) : Form_(Form) {}
+  void Detach() { Form_ = nullptr; }
+
+ protected:
+  void showEvent(QShowEvent* E) override {
+    QWidget::showEvent(E);
+    // A spontaneous show is the desktop restoring the window, not the program showing it.
+    if (Form_ && !E->spontaneous()) Form_->WidgetShown();
+  }
+  void closeEvent(QCloseEvent* E) override {
+    if (!Form_ || Form_->WidgetClosing())
+      E->accept();
+    else
+      E->ignore();
+  }
+  void resizeEvent(QResizeEvent* E) override {
+    QWidget::resizeEvent(E);
+    if (Form_) Form_->WidgetResized();
+  }
+
+ private:
+  TForm* Form_;  // not owned
+};
+
+// ---------------------------------------------------------------------------------------------
+// TForm
+
+TForm::TForm(TComponent* Owner) : TWinControl(Owner, new TFormWidget(this)) {
+  Color_ = clBtnFace;
+  SetTabStop(false);
+}
+
+TForm::~TForm() {
+  Destroying_ = true;
+  FireNotify(OnDestroy, this);
+  if (auto* W = static_cast<TFormWidget*>(Widget())) {
+    W->Detach();
+    W->hide();
+  }
+  // The controls go before the window widget, the last created first.
+  while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+  if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+std::string TForm::Caption() const { return Widget() ? FromQString(Widget()->windowTitle()) : std::string(); }
+
+void TForm::SetCaption(const std::string& Caption) {
+  if (QWidget* W = Widget()) W->setWindowTitle(ToQString(Caption));
+}
+
+void TForm::Show() {
+  QWidget* W = Widget();
+  if (!W) return;
+  SetVisible(true);
+  if (W->isVisible()) {
+    if (W->isMinimized()) W->showNormal();
+    W->raise();
+    W->activateWindow();
+    return;
+  }
+  W->show();
+  W->raise();
+  W->activateWindow();
+}
+
+void TForm::Close() {
+  if (QWidget* W = Widget()) W->close();
+}
+
+bool TForm::Showing() const { return Widget() && Widget()->isVisible(); }
+
+void TForm::AfterConstruction() {
+  for (int I = 0; I < ComponentCount(); ++I)
+    if (auto* C = dynamic_cast<TControl*>(Components(I))) C->SyncName();
+  SyncName();
+  ApplyTabOrder();
+  FireNotify(OnCreate, this);
+}
+
+void TForm::WidgetShown() { FireNotify(OnShow, this); }
+
+bool TForm::WidgetClosing() {
+  if (Destroying_) return true;
+  TCloseAction Action = TCloseAction::caHide;
+  if (OnClose) DispatchEvent([&] { OnClose(this, Action); });
+  if (Action == TCloseAction::caNone) return false;
+  if (Action == TCloseAction::caMinimize) {
+    if (QWidget* W = Widget()) W->showMinimized();
+    return false;
+  }
+  SetVisible(false);
+  if (Application && Application->MainForm() == this) Application->Terminate();
+  if (Action == TCloseAction::caFree) {
+    // Freed when the loop next runs, after Qt has finished with the close event.
+    QMetaObject::invokeMethod(qApp, [this] { delete this; }, Qt::QueuedConnection);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TApplication
+
+struct TApplication::Impl {
+  std::unique_ptr<QApplication> OwnApp;
+  std::unique_ptr<QTranslator> Translator;
+  TMessageBoxHandler PrevMessage;
+  TMessageBoxHandler PrevError;
+  TConfirmHandler PrevConfirm;
+};
+
+namespace {
+
+QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+}  // namespace
+
+TApplication::TApplication(int& Argc, char** Argv) : TComponent(nullptr), Impl_(std::make_unique<Impl>()) {
+  if (!QApplication::instance()) Impl_->OwnApp = std::make_unique<QApplication>(Argc, Argv);
+  // The program speaks German; Qt's own buttons (Ja, Nein, Abbrechen) follow.
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  auto T = std::make_unique<QTranslator>();
+  if (T->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(T.get());
+    Impl_->Translator = std::move(T);
+  }
+  // Only the main window's close ends the program, not the last window closing.
+  QApplication::setQuitOnLastWindowClosed(false);
+  Title = "SEPA Testprogramm";
+  Impl_->PrevMessage = SetMessageBoxHandler([this](const std::string& Msg) {
+    QMessageBox::information(DialogParent(), ToQString(Title), ToQString(Msg));
+  });
+  Impl_->PrevError = SetErrorBoxHandler([this](const std::string& Msg) {
+    QMessageBox::critical(DialogParent(), ToQString(Title), ToQString(Msg));
+  });
+  Impl_->PrevConfirm = SetConfirmHandler([this](const std::string& Question) {
+    return QMessageBox::question(DialogParent(), ToQString(Title), ToQString(Question),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  });
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+  MainForm_ = nullptr;
+  SetMessageBoxHandler(std::move(Impl_->PrevMessage));
+  SetErrorBoxHandler(std::move(Impl_->PrevError));
+  SetConfirmHandler(std::move(Impl_->PrevConfirm));
+  if (Impl_->Translator) QCoreApplication::removeTranslator(Impl_->Translator.get());
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::FormCreated(TForm* Form) {
+  if (!MainForm_) MainForm_ = Form;
+  Form->AfterConstruction();
+}
+
+void TApplication::Run() {
+  Terminated_ = false;
+  if (MainForm_) MainForm_->Show();
+  if (!Terminated_) QApplication::exec();
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TApplication::Terminate() {
+  Terminated_ = true;
+  QCoreApplication::quit();
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  if (dynamic_cast<const EAbort*>(&E)) return;
+  if (auto* X = dynamic_cast<const Exception*>(&E))
+    ShowErrorBox(X->Message);
+  else
+    ShowErrorBox(E.what());
+}
+
+}  // namespace fw
