@@ -1,0 +1,142 @@
+#include "iban/NVX_BIC.h"
+
+#include <exception>
+
+#include "framework/core/Exceptions.h"
+#include "framework/core/Os.h"
+#include "framework/core/SplitText.h"
+#include "framework/core/Text.h"
+
+namespace NVX_BIC {
+
+std::string RuleFolder;
+std::string RuleCountry;
+std::unique_ptr<TRuleList> BankCodeRules;
+std::unique_ptr<TRuleList> AccountRules;
+
+TRuleList::TRuleList(std::vector<std::string> Lines) { SetLines(std::move(Lines)); }
+
+void TRuleList::Clear() {
+  Lines_.clear();
+  Upper_.clear();
+}
+
+void TRuleList::SetLines(std::vector<std::string> Lines) {
+  Lines_ = std::move(Lines);
+  Normalise();
+}
+
+void TRuleList::Normalise() {
+  Upper_.clear();
+  Upper_.reserve(Lines_.size());
+  for (const std::string& L : Lines_) Upper_.push_back(fw::UpperCase(fw::Trim(L)));
+}
+
+int TRuleList::Find(std::string_view Key) const {
+  const std::string K = fw::UpperCase(fw::Trim(Key));
+  if (K.empty()) return -1;   // an empty key is in no line, as with Pos
+  for (size_t I = 0; I < Upper_.size(); ++I)
+    if (Upper_[I].find(K) != std::string::npos) return static_cast<int>(I);
+  return -1;
+}
+
+std::string RuleFilePath(const std::string& Folder, const std::string& FileName) {
+  if (!Folder.empty()) return Folder + FileName;
+  return fw::ProgramFolder() + FileName;
+}
+
+void LoadRuleList(const std::string& Path, TRuleList& List) {
+  List.Clear();
+  if (fw::FileExists(Path)) List.SetLines(fw::ReadTextFileLines(Path));
+}
+
+int FindLineContaining(const TRuleList& List, std::string_view Key) { return List.Find(Key); }
+
+void FreeRuleLists() {
+  BankCodeRules.reset();
+  AccountRules.reset();
+  RuleCountry.clear();
+}
+
+namespace {
+
+// Loads the list of Path into Slot when Slot holds none. The list is kept only when it was read
+// completely, so that a file that cannot be read is reported again by the next call.
+void EnsureLoaded(std::unique_ptr<TRuleList>& Slot, const std::string& Path, const std::string& Country) {
+  if (RuleCountry != Country) FreeRuleLists();
+  if (Slot) return;
+  auto List = std::make_unique<TRuleList>();
+  LoadRuleList(Path, *List);
+  Slot = std::move(List);
+  RuleCountry = Country;
+}
+
+// A line that can hold a rule: it has a ";" and does not begin with one.
+bool IsRuleLine(const std::string& Line) { return !Line.empty() && Line[0] != ';' && Line.find(';') != std::string::npos; }
+
+}  // namespace
+
+void ApplyBankCodeRule(const std::string& Country, const std::string& BankCode,
+                       const std::string& Account, std::string& Messages, std::string& NewBankCode) {
+  NewBankCode = BankCode;
+  const std::string Path = RuleFilePath(RuleFolder, Country + "_SONDERBLZ.csv");
+  if (!fw::FileExists(Path)) return;
+  try {
+    EnsureLoaded(BankCodeRules, Path, Country);
+    const int Index = FindLineContaining(*BankCodeRules, BankCode + ";");
+    if (Index < 0) return;
+    const std::string& Line = BankCodeRules->Line(Index);
+    if (!IsRuleLine(Line)) return;
+    fw::TStringDynArray Parts;
+    fw::SplitText(Line, ";", Parts);
+    if (Parts.size() < 2) return;
+    if (Parts[1] != "#" || Parts.size() < 4) {
+      NewBankCode = Parts[1];
+      Messages = "Blz wurde ersetzt Sonderregel";
+      return;
+    }
+    // A conditional rule holds for the accounts beginning with field 3; the new bank code is field 4
+    // of the first line of the bank code, whichever line the second search finds.
+    const std::string Key2 = BankCode + ";#;" + fw::Copy(fw::Trim(Account), 1, 3) + ";";
+    if (FindLineContaining(*BankCodeRules, Key2) != -1) {
+      NewBankCode = Parts[3];
+      Messages = "Blz wurde ersetzt Sonderregel";
+    }
+  } catch (const fw::Exception& E) {
+    NewBankCode = BankCode;
+    Messages = "Fehler: " + E.Message;
+  } catch (const std::exception& E) {
+    NewBankCode = BankCode;
+    Messages = std::string("Fehler: ") + E.what();
+  }
+}
+
+void ApplyAccountRule(const std::string& Country, const std::string& BankCode,
+                      const std::string& Account, std::string& Messages, std::string& NewAccount) {
+  NewAccount = Account;
+  const std::string Path = RuleFilePath(RuleFolder, Country + "_SONDERKONTEN.csv");
+  if (!fw::FileExists(Path)) return;
+  try {
+    EnsureLoaded(AccountRules, Path, Country);
+    // Every bank code holding "1005000" shares the rules written for "1005000".
+    const std::string SearchBank = BankCode.find("1005000") != std::string::npos ? std::string("1005000") : BankCode;
+    const int Index = FindLineContaining(*AccountRules, SearchBank + ";" + Account);
+    if (Index < 0) return;
+    const std::string& Line = AccountRules->Line(Index);
+    if (!IsRuleLine(Line)) return;
+    fw::TStringDynArray Parts;
+    fw::SplitText(Line, ";", Parts);
+    if (Parts.size() >= 3) {
+      NewAccount = Parts[2];
+      Messages = fw::Trim(Messages + " Kontonr wurde ersetzt Sonderregel");
+    }
+  } catch (const fw::Exception& E) {
+    NewAccount = Account;
+    Messages = "Fehler: " + E.Message;
+  } catch (const std::exception& E) {
+    NewAccount = Account;
+    Messages = std::string("Fehler: ") + E.what();
+  }
+}
+
+}  // namespace NVX_BIC

@@ -1,0 +1,355 @@
+#include "iban/NVX_IBAN.h"
+
+#include <climits>
+#include <iterator>
+
+#include "framework/core/Text.h"
+#include "iban/NVX_BIC.h"
+
+namespace NVX_IBAN {
+
+std::unique_ptr<std::vector<std::string>> CountryRows;
+std::vector<TIBAN> CountryTable;
+const std::string IbanAlphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+std::string IbanCheckMessage;
+
+namespace {
+
+// Name TAB IBAN length TAB pattern, in the order of the table; row 55 keeps its blank before the TAB.
+const char* const kBuiltInRows[] = {
+    "Albanien\t28\tALpp bbbs sssK kkkk kkkk kkkk kkkk",
+    "Andorra\t24\tADpp bbbb ssss kkkk kkkk kkkk",
+    "Aserbaidschan\t28\tAZpp bbbb kkkk kkkk kkkk kkkk kkkk",
+    "Bahrain\t22\tBHpp bbbb kkkk kkkk kkkk kk",
+    "Belgien\t16\tBEpp bbbk kkkk kkKK",
+    "Bosnien und Herzegowina\t20\tBApp bbbs sskk kkkk kkKK",
+    "Brasilien\t29\tBRpp bbbb bbbb ssss skkk kkkk kkkk k",
+    "Bulgarien\t22\tBGpp bbbb ssss ddkk kkkk kk",
+    "Costa Rica\t21\tCRpp bbbk kkkk kkkk kkkk k",
+    "D\xE4nemark\t18\tDKpp bbbb kkkk kkkk kK",
+    "Deutschland\t22\tDEpp bbbb bbbb kkkk kkkk kk",
+    "Dominikanische Republik\t28\tDOpp bbbb kkkk kkkk kkkk kkkk kkkk",
+    "Estland\t20\tEEpp bbkk kkkk kkkk kkkK",
+    "F\xE4r\xF6" "er\t18\tFOpp bbbb kkkk kkkk kK",
+    "Finnland\t18\tFIpp bbbb bbkk kkkk kK",
+    "Frankreich\t27\tFRpp bbbb bsss sskk kkkk kkkk kKK",
+    "Franz\xF6sisch-Guayana\t27\tGFpp bbbb bsss sskk kkkk kkkk kKK",
+    "Franz\xF6sisch-Polynesien\t27\tPFpp bbbb bsss sskk kkkk kkkk kKK",
+    "Franz\xF6sische S\xFC" "d- und Antarktisgebiete\t27\tTFpp bbbb bsss sskk kkkk kkkk kKK",
+    "Georgien\t22\tGEpp bbkk kkkk kkkk kkkk kk",
+    "Gibraltar\t23\tGIpp bbbb kkkk kkkk kkkk kkk",
+    "Griechenland\t27\tGRpp bbbs sssk kkkk kkkk kkkk kkk",
+    "Gr\xF6nland\t18\tGLpp bbbb kkkk kkkk kK",
+    "Guadeloupe\t27\tGPpp bbbb bsss sskk kkkk kkkk kKK",
+    "Guatemala\t28\tGTpp bbbb kkkk kkkk kkkk kkkk kkkk",
+    "Hong Kong\t16\tHKpp bbbb kkkk kkkk",
+    "Irland\t22\tIEpp bbbb ssss sskk kkkk kk",
+    "Island\t26\tISpp bbbb sskk kkkk XXXX XXXX XX",
+    "Israel\t23\tILpp bbbs sskk kkkk kkkk kkk",
+    "Italien\t27\tITpp Kbbb bbss sssk kkkk kkkk kkk",
+    "Jungferninseln\t24\tVGpp bbbb kkkk kkkk kkkk kkkk",
+    "Kasachstan\t20\tKZpp bbbk kkkk kkkk kkkk",
+    "Kroatien\t21\tHRpp bbbb bbbk kkkk kkkk k",
+    "Kuwait\t30\tKWpp bbbb kkkk kkkk kkkk kkkk kkkk kk",
+    "Lettland\t21\tLVpp bbbb kkkk kkkk kkkk k",
+    "Libanon\t28\tLBpp bbbb kkkk kkkk kkkk kkkk kkkk",
+    "Liechtenstein\t21\tLIpp bbbb bkkk kkkk kkkk k",
+    "Litauen\t20\tLTpp bbbb bkkk kkkk kkkk",
+    "Luxemburg\t20\tLUpp bbbk kkkk kkkk kkkk",
+    "Malta\t31\tMTpp bbbb ssss skkk kkkk kkkk kkkk kkk",
+    "Marokko\t24\tMApp bbba aakk kkkk kkkk kkKK",
+    "Martinique\t27\tMQpp bbbb bsss sskk kkkk kkkk kKK",
+    "Mauretanien\t27\tMRpp bbbb bsss sskk kkkk kkkk kKK",
+    "Mauritius\t30\tMUpp bbbb bbss kkkk kkkk kkkk kkkK KK",
+    "Mayotte\t27\tYTpp bbbb bsss sskk kkkk kkkk kKK",
+    "Mazedonien\t19\tMKpp bbbk kkkk kkkk kKK",
+    "Moldawien\t24\tMDpp bbkk kkkk kkkk kkkk kkkk",
+    "Monaco\t27\tMCpp bbbb bsss sskk kkkk kkkk kKK",
+    "Montenegro\t22\tMEpp bbbk kkkk kkkk kkkk KK",
+    "Neukaledonien\t27\tNCpp bbbb bsss sskk kkkk kkkk kKK",
+    "Niederlande\t18\tNLpp bbbb kkkk kkkk kk",
+    "Norwegen\t15\tNOpp bbbb kkkk kkK",
+    "\xD6sterreich\t20\tATpp bbbb bkkk kkkk kkkk",
+    "Pakistan\t24\tPKpp bbbb rrkk kkkk kkkk kkkk",
+    "Pal\xE4stinensische Autonomiegebiete \t29\tPSpp bbbb rrrr rrrr rkkk kkkk kkkk k",
+    "Polen\t28\tPLpp bbbs sssK kkkk kkkk kkkk kkkk",
+    "Portugal\t25\tPTpp bbbb ssss kkkk kkkk kkkK K",
+    "R\xE9union\t27\tREpp bbbb bsss sskk kkkk kkkk kKK",
+    "Rum\xE4nien\t24\tROpp bbbb kkkk kkkk kkkk kkkk",
+    "Saint-Barth\xE9lemy\t27\tBLpp bbbb bsss sskk kkkk kkkk kKK",
+    "Saint-Martin\t27\tMFpp bbbb bsss sskk kkkk kkkk kKK",
+    "San Marino\t27\tSMpp Kbbb bbss sssk kkkk kkkk kkk",
+    "Saudi-Arabien\t24\tSApp bbkk kkkk kkkk kkkk kkkk",
+    "Schweden\t24\tSEpp bbbk kkkk kkkk kkkk kkkK",
+    "Schweiz\t21\tCHpp bbbb bkkk kkkk kkkk k",
+    "Serbien\t22\tRSpp bbbk kkkk kkkk kkkk KK",
+    "Slowakei\t24\tSKpp bbbb ssss sskk kkkk kkkk",
+    "Slowenien\t19\tSIpp bbss skkk kkkk kKK",
+    "Spanien\t24\tESpp bbbb ssss KKkk kkkk kkkk",
+    "St. Pierre und Miquelon\t27\tPMpp bbbb bsss sskk kkkk kkkk kKK",
+    "Tschechien\t24\tCZpp bbbb kkkk kkkk kkkk kkkk",
+    "Tunesien\t24\tTNpp bbss skkk kkkk kkkk kkKK",
+    "T\xFCrkei\t26\tTRpp bbbb brkk kkkk kkkk kkkk kk",
+    "Ungarn\t28\tHUpp bbbs sssK kkkk kkkk kkkk kkkK",
+    "Vereinigte Arabische Emirate\t23\tAEpp bbbk kkkk kkkk kkkk kkk",
+    "Vereinigtes K\xF6nigreich\t22\tGBpp bbbb ssss sskk kkkk kk",
+    "Wallis und Futuna\t27\tWFpp bbbb bsss sskk kkkk kkkk kKK",
+    "Zypern\t28\tCYpp bbbs ssss kkkk kkkk kkkk kkkk",
+};
+
+const std::string kZeros = "00000000000000000000000";   // 23 zeros, the filling of ComputeIban
+
+// The first row whose CountryCode equals Code exactly, or nullptr.
+const TIBAN* FindCountry(std::string_view Code) {
+  for (const TIBAN& Row : CountryTable)
+    if (Row.CountryCode == Code) return &Row;
+  return nullptr;
+}
+
+std::string Fill(std::string_view Value, int Count) {
+  std::string S;
+  S.reserve(kZeros.size() + Value.size());
+  S += kZeros;
+  S += Value;
+  return RightChars(S, Count);
+}
+
+inline std::int32_t Feed(std::int64_t Value, int Digit, std::int32_t Modulus) {
+  return static_cast<std::int32_t>((Value * 10 + Digit) % Modulus);
+}
+
+// TextModulo(LettersToDigits(A + B), Modulus) without building either text: trims the joined
+// text, takes its first 199 characters and feeds each character's digits into the remainder.
+std::int32_t JoinedLettersModulo(std::string_view A, std::string_view B, std::int32_t Modulus) {
+  if (Modulus == 0) return -99;
+  const size_t N = A.size() + B.size();
+  auto At = [&](size_t I) { return static_cast<unsigned char>(I < A.size() ? A[I] : B[I - A.size()]); };
+  size_t First = 0, End = N;
+  while (First < End && At(First) <= ' ') ++First;
+  while (End > First && At(End - 1) <= ' ') --End;
+  if (End - First > 199) End = First + 199;
+  std::int32_t Value = 0;
+  for (size_t I = First; I < End; ++I) {
+    const unsigned C = At(I);
+    if (C >= 65) {
+      const unsigned V = C - 55;   // 10 .. 200, written in decimal
+      if (V >= 100) Value = Feed(Value, static_cast<int>(V / 100), Modulus);
+      Value = Feed(Value, static_cast<int>(V / 10 % 10), Modulus);
+      Value = Feed(Value, static_cast<int>(V % 10), Modulus);
+    } else if (C >= '0' && C <= '9') {
+      Value = Feed(Value, static_cast<int>(C - '0'), Modulus);
+    } else {
+      return -99;
+    }
+  }
+  return Value;
+}
+
+// Text from its Index-th character (1-based) on, at most 255 characters, as a view.
+std::string_view From(std::string_view Text, size_t Index) {
+  if (Text.size() < Index) return {};
+  return Text.substr(Index - 1, 255);
+}
+
+}  // namespace
+
+bool CountryRow(int Index, std::string& Name, int& Length, std::string& Pattern) {
+  if (!CountryRows) {
+    CountryRows = std::make_unique<std::vector<std::string>>();
+    CountryRows->reserve(std::size(kBuiltInRows));
+    for (const char* Row : kBuiltInRows) CountryRows->emplace_back(Row);
+  }
+  if (Index < 0 || Index >= static_cast<int>(CountryRows->size())) return false;
+  const std::string& Row = (*CountryRows)[static_cast<size_t>(Index)];
+  const int P = fw::Pos("\t", Row);
+  Name = fw::Trim(fw::Copy(Row, 1, P - 1));
+  const std::string Rest = fw::Copy(Row, P + 1, 255);
+  const int P2 = fw::Pos("\t", Rest);
+  Length = static_cast<int>(fw::StrToIntDef(fw::Trim(fw::Copy(Rest, 1, P2 - 1)), 0));
+  Pattern = fw::Trim(fw::Copy(Rest, P2 + 1, 255));
+  return true;
+}
+
+void BuildCountryTable() {
+  CountryTable.clear();
+  std::string Name, Pattern;
+  int Length = 0;
+  for (int I = 0; CountryRow(I, Name, Length, Pattern); ++I) {
+    TIBAN Row;
+    Row.CountryName = Name;
+    Row.IbanLength = Length;
+    Row.Pattern = Pattern;
+    Row.CountryCode = fw::Copy(Pattern, 1, 2);
+    CountryTable.push_back(std::move(Row));
+  }
+}
+
+void FreeCountryTable() {
+  CountryTable.clear();
+  CountryTable.shrink_to_fit();
+  CountryRows.reset();
+}
+
+int CountLetter(std::string_view Text, std::string_view Letter) {
+  if (Letter.size() != 1) return 0;
+  int N = 0;
+  for (char C : Text)
+    if (C == Letter[0]) ++N;
+  return N;
+}
+
+int BankCodeLength(const TIBAN& Row) {
+  const std::string_view Letters = From(Row.Pattern, 3);
+  return CountLetter(Letters, "b") + CountLetter(Letters, "s");
+}
+
+int AccountLength(const TIBAN& Row) {
+  const std::string_view Letters = From(Row.Pattern, 3);
+  return CountLetter(Letters, "k") + CountLetter(Letters, "K");
+}
+
+std::string FilterDigits(std::string_view Text, bool KeepSigns) {
+  std::string R;
+  R.reserve(Text.size());
+  for (char C : Text) {
+    if ((C >= '0' && C <= '9') ||
+        (KeepSigns && (C == '(' || C == ')' || C == '+' || C == '-' || C == '.')))
+      R += C;
+  }
+  return R;
+}
+
+std::string RightChars(std::string_view Text, int Count) {
+  if (Count <= 0) return {};
+  if (static_cast<size_t>(Count) >= Text.size()) return std::string(Text);
+  return std::string(Text.substr(Text.size() - static_cast<size_t>(Count)));
+}
+
+std::string LettersToDigits(std::string_view Text) {
+  const std::string T = fw::Copy(fw::Trim(Text), 1, 199);
+  std::string R;
+  R.reserve(T.size() * 3);
+  for (char C : T) {
+    const unsigned char U = static_cast<unsigned char>(C);
+    if (U >= 65)
+      R += std::to_string(U - 55);
+    else
+      R += C;
+  }
+  return R;
+}
+
+std::int32_t TextModulo(std::string_view Text, std::int32_t Modulus) {
+  if (Modulus == 0) return -99;
+  std::int64_t Value = 0;
+  for (char C : Text) {
+    const size_t Found = IbanAlphabet.find(C);
+    if (Found == std::string::npos) return -99;
+    std::int64_t V = static_cast<std::int64_t>(Found);
+    if (V >= 10) {
+      Value = Value * 10 + V / 10;
+      V %= 10;
+    }
+    Value = (Value * 10 + V) % Modulus;
+  }
+  return static_cast<std::int32_t>(Value);
+}
+
+void ComputeIban(std::string Country, std::string Account, std::string BankCode,
+                 std::string& Messages, std::string& Iban) {
+  Messages.clear();
+  Iban.clear();
+  if (CountryTable.empty()) BuildCountryTable();
+
+  const TIBAN* Row = FindCountry(Country);
+  if (!Row) {
+    const std::string U = fw::UpperCase(fw::Trim(Country));
+    if (U == "SWISS" || U == "SCHWEIZ" || U == "SWITZERLAND" || U == "CH")
+      Country = "CH";
+    else if (U == "A" || U == "\xD6S" || U == "AUSTRIA" || U == "\xD6" || U == "\xD6STERREICH" || U == "AT")
+      Country = "AT";
+    else
+      Country = "DE";
+    Row = FindCountry(Country);
+  }
+  if (!Row) {
+    Iban = "Fehler: Landangabe ist falsch (" + Country + ")";
+    return;
+  }
+
+  std::string NewBankCode;
+  NVX_BIC::ApplyBankCodeRule(Country, BankCode, Account, Messages, NewBankCode);
+  BankCode = NewBankCode;
+
+  const int AccLength = AccountLength(*Row);
+  const int BankLength = BankCodeLength(*Row);
+
+  if (Country == "DE") {
+    Account = FilterDigits(Account, false);
+    BankCode = FilterDigits(BankCode, false);
+    if (static_cast<int>(BankCode.size()) != BankLength) {
+      Iban = "Fehler: BLZ hat eine falsche L\xE4nge soll:" + fw::IntToStr(BankLength) + "ist (" +
+             fw::IntToStr(static_cast<long long>(BankCode.size())) + ")";
+      return;
+    }
+    // Conversions of single German banks, in this order; each tests the values left by the ones before.
+    if (BankCode[3] == '7' || BankCode == "76026000") {
+      Account = Fill(Account, AccLength);
+      if (Account.compare(0, 3, "000") == 0)
+        Account = fw::Copy(Account, 3, INT_MAX) + "00";
+      else if (fw::Copy(Account, 7, 3) == "000" && Account[0] != '0')
+        Account = "0" + fw::Copy(Account, 1, 9);
+    }
+    if (BankCode == "68351976") {
+      BankCode = "68351557";
+      if (Account.size() == 10 && Account.compare(0, 4, "1116") == 0) Account = "3047" + fw::Copy(Account, 5, 6);
+    }
+    if (BankCode == "51210800" && Account.size() == 10 && Account[0] != '0' && Account[3] == '0')
+      Account = fw::Copy(Account, 1, 3) + fw::Copy(Account, 5, 6);
+    if (BankCode == "30060010" || BankCode == "40060000" || BankCode == "57060000") {
+      Account = Fill(Account, AccLength);
+      if (Account.size() >= 5 && Account[4] == '9') Account = fw::Copy(Account, 5, 6) + fw::Copy(Account, 1, 4);
+    }
+  }
+
+  BankCode = Fill(BankCode, BankLength);
+  Account = Fill(Account, AccLength);
+
+  std::string NewAccount;
+  NVX_BIC::ApplyAccountRule(Country, BankCode, Account, Messages, NewAccount);
+  Account = Fill(NewAccount, AccLength);
+
+  const std::string Bban = BankCode + Account;
+  const std::int32_t Remainder = JoinedLettersModulo(Bban, Country + "00", 97);
+  const std::int32_t CheckValue = 98 - Remainder;
+  if (CheckValue < 2 || CheckValue > 98)
+    Messages = fw::Trim(Messages + " Achtung Pr\xFC" "fziffer liegt au\xDF" "erhalb des erlaubten Bereichs!");
+
+  Iban = Country + RightChars("00" + fw::IntToStr(CheckValue), 2) + Bban;
+  if (static_cast<std::int32_t>(Iban.size()) != Row->IbanLength)
+    Messages = fw::Trim(Messages + " Achtung IBAN L\xE4nge stimmt nicht \xFC" "berein! (" +
+                        fw::IntToStr(Row->IbanLength) + ")");
+}
+
+bool CheckIban(std::string_view Iban) {
+  IbanCheckMessage.clear();
+  if (CountryTable.empty()) BuildCountryTable();
+  const TIBAN* Row = FindCountry(Iban.substr(0, 2));
+  if (!Row) {
+    IbanCheckMessage = "Land ist falsch";
+    return false;
+  }
+  // The stored length of the row: for the countries whose pattern holds national letters beside
+  // bank code and account it is longer than the two counted parts.
+  if (Iban.size() != static_cast<size_t>(Row->IbanLength)) {
+    IbanCheckMessage = "L\xE4nge ist falsch";
+    return false;
+  }
+  return JoinedLettersModulo(From(Iban, 5), Iban.substr(0, 4), 97) == 1;
+}
+
+bool CheckCreditorId(std::string_view Id) {
+  return JoinedLettersModulo(From(Id, 8), Id.substr(0, 4), 97) == 1;
+}
+
+}  // namespace NVX_IBAN
