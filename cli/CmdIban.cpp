@@ -1,0 +1,40 @@
+// sepatool iban, pruefe-iban, pruefe-glaeubiger-id: one computation or check per call.
+#include "cli/Commands.h"
+#include "framework/core/Text.h"
+#include "iban/NVX_IBAN.h"
+
+namespace sepatool {
+
+int RunIban(const TArgs& Args) {
+  const TParsedArgs P = ParseArgs(Args, {"konto", "blz", "land"});
+  if (!P.Positional.empty()) throw EUsage("unerwartetes Argument: " + P.Positional.front());
+  if (!P.Has("konto")) throw EUsage("die Kontonummer fehlt (--konto KONTO)");
+  if (!P.Has("blz")) throw EUsage("die Bankleitzahl fehlt (--blz BLZ)");
+  std::string Messages, Iban;
+  NVX_IBAN::ComputeIban(P.Get("land", "DE"), P.Get("konto"), P.Get("blz"), Messages, Iban);
+  WriteLine(Iban);
+  if (!Messages.empty()) WriteLine(Messages);
+  return fw::StartsText("Fehler: ", Iban) ? 1 : 0;
+}
+
+int RunPruefeIban(const TArgs& Args) {
+  // The IBAN is taken as given: blanks and small letters make it invalid.
+  if (Args.size() != 1) throw EUsage("genau ein Argument erwartet: IBAN");
+  if (NVX_IBAN::CheckIban(Args.front())) {
+    WriteLine("g\xFCltig");
+    return 0;
+  }
+  const std::string& Reason = NVX_IBAN::IbanCheckMessage;
+  WriteLine(Reason.empty() ? std::string("ung\xFCltig") : "ung\xFCltig: " + Reason);
+  return 1;
+}
+
+int RunPruefeGlaeubigerId(const TArgs& Args) {
+  if (Args.size() != 1) throw EUsage("genau ein Argument erwartet: ID");
+  const std::string& Id = Args.front();
+  const bool Ok = NVX_IBAN::CheckCreditorId(Id);
+  WriteLine(Ok ? "g\xFCltig" : "ung\xFCltig");
+  return Ok ? 0 : 1;
+}
+
+}  // namespace sepatool

@@ -1,0 +1,128 @@
+// sepatool stapel: one computation or check per line of stdin, one result line per input line.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "cli/Commands.h"
+#include "framework/core/Text.h"
+#include "iban/NVX_IBAN.h"
+
+namespace sepatool {
+
+namespace {
+
+constexpr size_t kChunk = 1 << 16;
+
+// Field Index (0-based) of a TAB-separated line; missing fields are empty.
+std::string_view Field(std::string_view Line, int Index) {
+  size_t Start = 0;
+  for (int I = 0; I < Index; ++I) {
+    const size_t Tab = Line.find('\t', Start);
+    if (Tab == std::string_view::npos) return {};
+    Start = Tab + 1;
+  }
+  const size_t End = Line.find('\t', Start);
+  return Line.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start);
+}
+
+class TBatch {
+ public:
+  explicit TBatch(bool Utf8) : Utf8_(Utf8) { Out_.reserve(2 * kChunk); }
+
+  // One input line without its line end.
+  void Line(std::string_view Raw) {
+    std::string_view L = Raw;
+    if (Utf8_) {
+      Converted_ = fw::Utf8ToCp1252(Raw);
+      L = Converted_;
+    }
+    Result_.clear();
+    const std::string_view Cmd = Field(L, 0);
+    if (Cmd == "iban") {
+      std::string_view Land = Field(L, 1);
+      if (Land.empty()) Land = "DE";
+      NVX_IBAN::ComputeIban(std::string(Land), std::string(Field(L, 2)), std::string(Field(L, 3)), Messages_,
+                            Iban_);
+      Result_ += Iban_;
+      Result_ += '\t';
+      Result_ += Messages_;
+    } else if (Cmd == "pruefe-iban") {
+      if (NVX_IBAN::CheckIban(Field(L, 1))) {
+        Result_ = "1\t";
+      } else {
+        Result_ = "0\t";
+        Result_ += NVX_IBAN::IbanCheckMessage;
+      }
+    } else if (Cmd == "pruefe-glaeubiger-id") {
+      Result_ = NVX_IBAN::CheckCreditorId(Field(L, 1)) ? "1" : "0";
+    } else {
+      Result_ = "Fehler: unbekannter Befehl";
+    }
+    if (Utf8_)
+      Out_ += fw::Cp1252ToUtf8(Result_);
+    else
+      Out_ += Result_;
+    Out_ += '\n';
+    if (Out_.size() >= kChunk) Flush();
+  }
+
+  void Flush() {
+    if (!Out_.empty()) std::fwrite(Out_.data(), 1, Out_.size(), stdout);
+    Out_.clear();
+  }
+
+ private:
+  bool Utf8_;
+  std::string Out_, Converted_, Result_, Messages_, Iban_;
+};
+
+}  // namespace
+
+int RunStapel(const TArgs& Args) {
+  const TParsedArgs P = ParseArgs(Args, {"kodierung"});
+  if (!P.Positional.empty()) throw EUsage("unerwartetes Argument: " + P.Positional.front());
+  const std::string Coding = fw::LowerCase(P.Get("kodierung", "utf-8"));
+  bool Utf8 = true;
+  if (Coding == "cp1252")
+    Utf8 = false;
+  else if (Coding != "utf-8")
+    throw EUsage("unbekannte Kodierung: " + Coding + " (erlaubt: utf-8, cp1252)");
+
+  TBatch Batch(Utf8);
+  // Pending holds the start of a line whose end has not been read yet; only the newly read bytes
+  // are searched for line ends, so long lines cost no repeated scans.
+  std::string Pending;
+  char Buf[kChunk];
+  size_t N;
+  while ((N = std::fread(Buf, 1, sizeof Buf, stdin)) > 0) {
+    std::string_view Chunk(Buf, N);
+    size_t Start = 0;
+    for (size_t Lf = Chunk.find('\n'); Lf != std::string_view::npos; Lf = Chunk.find('\n', Start)) {
+      std::string_view Line = Chunk.substr(Start, Lf - Start);
+      if (!Pending.empty()) {
+        Pending.append(Line);
+        Line = Pending;
+      }
+      if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
+      Batch.Line(Line);
+      Pending.clear();
+      Start = Lf + 1;
+    }
+    Pending.append(Chunk.substr(Start));
+  }
+  if (!Pending.empty()) {
+    std::string_view Line = Pending;
+    if (Line.back() == '\r') Line.remove_suffix(1);
+    Batch.Line(Line);
+  }
+  Batch.Flush();
+  std::fflush(stdout);
+  if (std::ferror(stdin)) {
+    std::fputs("sepatool: Fehler beim Lesen der Standardeingabe\n", stderr);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace sepatool

@@ -1,0 +1,89 @@
+#include "cli/Commands.h"
+
+#include <cstdio>
+
+#include "framework/core/Text.h"
+
+namespace sepatool {
+
+// The subcommands, each defined in its own file.
+int RunIban(const TArgs& Args);             // CmdIban.cpp
+int RunPruefeIban(const TArgs& Args);       // CmdIban.cpp
+int RunPruefeGlaeubigerId(const TArgs& Args);   // CmdIban.cpp
+int RunStapel(const TArgs& Args);           // CmdStapel.cpp
+
+const std::vector<TCommand>& Commands() {
+  static const std::vector<TCommand> Table = {
+      {"iban", "--konto KONTO --blz BLZ [--land LAND]",
+       "Berechnet die IBAN aus Kontonummer und Bankleitzahl (Land ohne Angabe: DE).\n"
+       "Zeile 1: die IBAN oder der Fehlertext, Zeile 2: die Hinweise, wenn es welche gibt.",
+       RunIban},
+      {"pruefe-iban", "IBAN", "Pr\xFC" "ft eine IBAN: \"g\xFCltig\" oder \"ung\xFCltig: Grund\".", RunPruefeIban},
+      {"pruefe-glaeubiger-id", "ID", "Pr\xFC" "ft eine Gl\xE4ubiger-ID: \"g\xFCltig\" oder \"ung\xFCltig\".",
+       RunPruefeGlaeubigerId},
+      {"stapel", "[--kodierung utf-8|cp1252]",
+       "Stapelbetrieb: liest Zeilen mit TAB-getrennten Feldern von der Standardeingabe und\n"
+       "schreibt je Zeile ein Ergebnis:\n"
+       "  iban TAB LAND TAB KONTO TAB BLZ     ->  IBAN TAB HINWEISE\n"
+       "  pruefe-iban TAB IBAN                ->  1 TAB  oder  0 TAB GRUND\n"
+       "  pruefe-glaeubiger-id TAB ID         ->  1  oder  0\n"
+       "Mit --kodierung cp1252 gehen die Bytes unver\xE4ndert durch, sonst UTF-8.",
+       RunStapel},
+  };
+  return Table;
+}
+
+const TCommand* FindCommand(std::string_view Name) {
+  for (const TCommand& C : Commands())
+    if (Name == C.Name) return &C;
+  return nullptr;
+}
+
+bool TParsedArgs::Has(std::string_view Name) const {
+  for (const auto& O : Options)
+    if (O.first == Name) return true;
+  return false;
+}
+
+std::string TParsedArgs::Get(std::string_view Name, std::string Default) const {
+  // The last occurrence wins, as usual for repeated options.
+  for (auto It = Options.rbegin(); It != Options.rend(); ++It)
+    if (It->first == Name) return It->second;
+  return Default;
+}
+
+TParsedArgs ParseArgs(const TArgs& Args, std::initializer_list<const char*> Allowed) {
+  TParsedArgs R;
+  for (size_t I = 0; I < Args.size(); ++I) {
+    const std::string& A = Args[I];
+    if (A.size() < 3 || A.compare(0, 2, "--") != 0) {
+      R.Positional.push_back(A);
+      continue;
+    }
+    std::string Name = A.substr(2), Value;
+    bool HasValue = false;
+    if (const size_t Eq = Name.find('='); Eq != std::string::npos) {
+      Value = Name.substr(Eq + 1);
+      Name.resize(Eq);
+      HasValue = true;
+    }
+    bool Known = false;
+    for (const char* K : Allowed)
+      if (Name == K) Known = true;
+    if (!Known) throw EUsage("unbekannte Option: --" + Name);
+    if (!HasValue) {
+      if (I + 1 >= Args.size()) throw EUsage("der Option --" + Name + " fehlt ihr Wert");
+      Value = Args[++I];
+    }
+    R.Options.emplace_back(std::move(Name), std::move(Value));
+  }
+  return R;
+}
+
+void WriteLine(std::string_view Text) {
+  std::string Out = fw::Cp1252ToUtf8(Text);
+  Out += '\n';
+  std::fwrite(Out.data(), 1, Out.size(), stdout);
+}
+
+}  // namespace sepatool

@@ -1,0 +1,44 @@
+#pragma once
+// The subcommands of sepatool. Each lives in its own Cmd*.cpp and is listed once in the table of
+// Commands.cpp. Texts inside are Windows-1252; the terminal sees UTF-8.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sepatool {
+
+// The arguments behind the command name, converted to Windows-1252.
+using TArgs = std::vector<std::string>;
+
+// A wrong call: main prints the (Windows-1252) message on stderr and ends with exit code 2.
+class EUsage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TCommand {
+  const char* Name;          // as typed on the command line
+  const char* Synopsis;      // the arguments, for the help text
+  const char* Description;   // one or two German lines (Windows-1252)
+  int (*Run)(const TArgs& Args);   // returns the exit code
+};
+
+// The commands in the order of the help text.
+const std::vector<TCommand>& Commands();
+const TCommand* FindCommand(std::string_view Name);
+
+// "--name value" and "--name=value" options and the positional arguments of a call. Options not in
+// Allowed, and options without a value, are usage errors.
+struct TParsedArgs {
+  std::vector<std::pair<std::string, std::string>> Options;
+  std::vector<std::string> Positional;
+  bool Has(std::string_view Name) const;
+  std::string Get(std::string_view Name, std::string Default = {}) const;
+};
+TParsedArgs ParseArgs(const TArgs& Args, std::initializer_list<const char*> Allowed);
+
+// One line (Windows-1252 text) on stdout, converted to UTF-8, with LF.
+void WriteLine(std::string_view Text);
+
+}  // namespace sepatool
