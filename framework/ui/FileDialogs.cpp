@@ -1,0 +1,54 @@
+#include "framework/ui/FileDialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+#include <utility>
+
+#include "framework/ui/QtBridge.h"
+
+namespace fw {
+namespace {
+
+TSaveDialogHandler& Handler() {
+  static TSaveDialogHandler H;
+  return H;
+}
+
+// "Text|*.txt|Alle|*" -> "Text (*.txt);;Alle (*)".
+QStringList NameFilters(const std::string& Filter) {
+  QStringList Parts = ToQString(Filter).split(QLatin1Char('|'));
+  QStringList R;
+  for (qsizetype I = 0; I + 1 < Parts.size(); I += 2)
+    R << Parts[I] + QStringLiteral(" (") + QString(Parts[I + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+             QLatin1Char(')');
+  return R;
+}
+
+}  // namespace
+
+TSaveDialogHandler SetSaveDialogHandler(TSaveDialogHandler H) { return std::exchange(Handler(), std::move(H)); }
+
+bool TSaveDialog::Execute() {
+  if (TSaveDialogHandler H = Handler()) return H(*this);
+  QFileDialog D(nullptr, ToQString(Title));
+  D.setAcceptMode(QFileDialog::AcceptSave);
+  D.setFileMode(QFileDialog::AnyFile);
+  D.setOption(QFileDialog::DontConfirmOverwrite, !Options.OverwritePrompt);
+  D.setSizeGripEnabled(Options.EnableSizing);
+  if (!InitialDir.empty()) D.setDirectory(ToQString(InitialDir));
+  if (!FileName.empty()) D.selectFile(ToQString(FileName));
+  QStringList Filters = NameFilters(Filter);
+  if (!Filters.isEmpty()) D.setNameFilters(Filters);
+  if (!DefaultExt.empty()) D.setDefaultSuffix(ToQString(DefaultExt));
+  for (;;) {
+    if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty()) return false;
+    QString Chosen = D.selectedFiles().first();
+    // The folder must exist when PathMustExist is set; otherwise ask again.
+    if (Options.PathMustExist && !QFileInfo(Chosen).absoluteDir().exists()) continue;
+    FileName = FromQString(Chosen);
+    return true;
+  }
+}
+
+}  // namespace fw

@@ -1,0 +1,37 @@
+#pragma once
+// The file-save dialog. Execute asks the user for a file name; tests replace the question with
+// SetSaveDialogHandler.
+#include <functional>
+#include <string>
+
+#include "framework/core/Component.h"
+
+namespace fw {
+
+struct TOpenOptions {
+  bool HideReadOnly = false;
+  bool PathMustExist = false;
+  bool EnableSizing = true;
+  bool OverwritePrompt = false;
+};
+
+class TSaveDialog : public TComponent {
+ public:
+  explicit TSaveDialog(TComponent* Owner) : TComponent(Owner) {}
+  // Shows the dialog; true when the user chose a file (then in FileName), false on cancel.
+  bool Execute();
+
+  std::string FileName;    // Windows-1252; the start value is offered in the dialog
+  std::string Filter;      // "Text|*.txt|Alle|*" pairs; empty: every file
+  std::string DefaultExt;  // added when the chosen name has no extension
+  std::string InitialDir;
+  std::string Title;
+  TOpenOptions Options;
+};
+
+// Answers TSaveDialog::Execute in place of the Qt dialog (may set Dialog.FileName); an empty
+// function restores the Qt dialog. Returns the previous handler.
+using TSaveDialogHandler = std::function<bool(TSaveDialog& Dialog)>;
+TSaveDialogHandler SetSaveDialogHandler(TSaveDialogHandler Handler);
+
+}  // namespace fw
