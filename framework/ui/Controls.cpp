@@ -284,18 +284,7 @@ void TEdit::SetReadOnly(bool ReadOnly) {
   if (auto* E = static_cast<QLineEdit*>(Widget())) E->setReadOnly(ReadOnly);
 }
 
-void TEdit::ApplyLook() {
-  QWidget* W = Widget();
-  if (!W) return;
-  QPalette P = W->palette();
-  if (FontSet_) {
-    W->setFont(ToQFont(Font()));
-    P.setColor(QPalette::Text, ToQColor(Font().Color));
-  }
-  // The field's colour is the background behind its text.
-  P.setColor(QPalette::Base, ToQColor(Color_ == clDefault ? clWindow : Color_));
-  W->setPalette(P);
-}
+void TEdit::ApplyLook() { ApplyFieldLook(Widget(), FontSet_ ? &Font() : nullptr, Color_); }
 
 // ---------------------------------------------------------------------------------------------
 // TButton
@@ -463,16 +452,6 @@ void TMemo::SetScrollBars(TScrollStyle Style) {
   M->setVerticalScrollBarPolicy(V ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
 }
 
-void TMemo::ApplyLook() {
-  QWidget* W = Widget();
-  if (!W) return;
-  QPalette P = W->palette();
-  if (FontSet_) {
-    W->setFont(ToQFont(Font()));
-    P.setColor(QPalette::Text, ToQColor(Font().Color));
-  }
-  P.setColor(QPalette::Base, ToQColor(Color_ == clDefault ? clWindow : Color_));
-  W->setPalette(P);
-}
+void TMemo::ApplyLook() { ApplyFieldLook(Widget(), FontSet_ ? &Font() : nullptr, Color_); }
 
 }  // namespace fw

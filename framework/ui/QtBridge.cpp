@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QWidget>
 
 #include "framework/core/Text.h"
 
@@ -57,6 +58,17 @@ QFont ToQFont(const TFont& F) {
   Q.setItalic(F.Italic);
   Q.setUnderline(F.Underline);
   return Q;
+}
+
+void ApplyFieldLook(QWidget* W, const TFont* Font, TColor Color) {
+  if (!W) return;
+  QPalette P = W->palette();
+  if (Font) {
+    W->setFont(ToQFont(*Font));
+    P.setColor(QPalette::Text, ToQColor(Font->Color));
+  }
+  P.setColor(QPalette::Base, ToQColor(Color == clDefault ? clWindow : Color));
+  W->setPalette(P);
 }
 
 }  // namespace fw

@@ -22,4 +22,7 @@ std::string FromQString(const QString& S);
 QColor ToQColor(TColor C);
 QFont ToQFont(const TFont& F);
 
+// The look of a text field: Font (when given) for the text, Color behind it (clDefault: clWindow).
+void ApplyFieldLook(QWidget* W, const TFont* Font, TColor Color);
+
 }  // namespace fw
