@@ -1,0 +1,735 @@
+// unixODBC: MariaDB/MySQL through the MariaDB Connector/ODBC, SQL Server through FreeTDS, and any
+// other driver a connection string names. The ANSI entry points are used: the connection speaks
+// Windows-1252 (CHARSET=latin1 for MySQL, ClientCharset=CP1252 for FreeTDS), so texts pass as
+// they are.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "data/ado_layer/ConnectionString.h"
+#include "data/ado_layer/JetSql.h"
+#include "data/ado_layer/Provider.h"
+#include "data/ado_layer/TypeMap.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Text.h"
+
+namespace fw::ado {
+
+void MapOdbcType(int SqlType, long long ColumnSize, int DecimalDigits, bool Unsigned, TColumnInfo& C) {
+  C.Size = 0;
+  C.Precision = 0;
+  C.Scale = 0;
+  const int Size = ColumnSize > 0 && ColumnSize < 0x7FFFFFFF ? static_cast<int>(ColumnSize) : 0;
+  switch (SqlType) {
+    case SQL_CHAR:
+    case SQL_WCHAR:
+      C.DataType = ftFixedChar;
+      C.Size = Size;
+      break;
+    case SQL_VARCHAR:
+    case SQL_WVARCHAR:
+      // Very long VARCHAR columns are memo fields, as the framework's string fields have a limit.
+      if (Size > 8192 || Size == 0) {
+        C.DataType = ftMemo;
+      } else {
+        C.DataType = ftString;
+        C.Size = Size;
+      }
+      break;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+      C.DataType = ftMemo;
+      break;
+    case SQL_BIT:
+      C.DataType = ftBoolean;
+      break;
+    case SQL_TINYINT:
+      C.DataType = Unsigned ? ftWord : ftSmallint;
+      break;
+    case SQL_SMALLINT:
+      C.DataType = Unsigned ? ftWord : ftSmallint;
+      break;
+    case SQL_INTEGER:
+      C.DataType = Unsigned ? ftLargeint : ftInteger;
+      break;
+    case SQL_BIGINT:
+      C.DataType = ftLargeint;
+      break;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      C.DataType = ftFloat;
+      break;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+      C.DataType = ftBCD;
+      C.Precision = Size;
+      C.Scale = DecimalDigits;
+      break;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+      C.DataType = ftDate;
+      break;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+      C.DataType = ftTime;
+      break;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+      C.DataType = ftDateTime;
+      break;
+    case SQL_BINARY:
+      C.DataType = ftBytes;
+      C.Size = Size;
+      break;
+    case SQL_VARBINARY:
+      C.DataType = Size > 8192 || Size == 0 ? ftBlob : ftVarBytes;
+      if (C.DataType == ftVarBytes) C.Size = Size;
+      break;
+    case SQL_LONGVARBINARY:
+      C.DataType = ftBlob;
+      break;
+    case SQL_GUID:
+      C.DataType = ftGuid;
+      C.Size = 38;
+      break;
+    default:
+      C.DataType = ftUnknown;
+  }
+}
+
+namespace {
+
+std::string Masked(std::string Text, const std::string& Password) {
+  if (Password.empty()) return Text;
+  size_t P;
+  while ((P = Text.find(Password)) != std::string::npos) Text.replace(P, Password.size(), "***");
+  return Text;
+}
+
+// The one place where ODBC return codes become exceptions: the driver's diagnostics, the password
+// of the connection taken out.
+void Check(SQLRETURN Rc, SQLSMALLINT HandleType, SQLHANDLE H, const std::string& Password, std::string_view Sql = {}) {
+  if (SQL_SUCCEEDED(Rc) || Rc == SQL_NO_DATA) return;
+  std::string Msg;
+  if (Rc == SQL_INVALID_HANDLE) {
+    Msg = "Ung\xFCltiger ODBC-Handle";
+  } else {
+    for (SQLSMALLINT I = 1;; ++I) {
+      SQLCHAR State[8] = {};
+      SQLINTEGER Native = 0;
+      SQLCHAR Text[1024] = {};
+      SQLSMALLINT Len = 0;
+      const SQLRETURN R = SQLGetDiagRec(HandleType, H, I, State, &Native, Text, sizeof Text, &Len);
+      if (!SQL_SUCCEEDED(R)) break;
+      if (!Msg.empty()) Msg += "; ";
+      Msg += reinterpret_cast<const char*>(Text);
+      Msg += " (";
+      Msg += reinterpret_cast<const char*>(State);
+      Msg += ")";
+    }
+    if (Msg.empty()) Msg = "ODBC-Fehler " + IntToStr(Rc);
+  }
+  if (!Sql.empty()) Msg += " [SQL: " + std::string(Sql) + "]";
+  throw Exception(Masked(std::move(Msg), Password));
+}
+
+struct THandle {
+  SQLSMALLINT Type;
+  SQLHANDLE H = SQL_NULL_HANDLE;
+  explicit THandle(SQLSMALLINT T) : Type(T) {}
+  ~THandle() {
+    if (H != SQL_NULL_HANDLE) SQLFreeHandle(Type, H);
+  }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+};
+
+// The connection; cursors keep it alive.
+struct TOdbcDb {
+  THandle Env{SQL_HANDLE_ENV};
+  THandle Dbc{SQL_HANDLE_DBC};
+  bool Connected = false;
+  std::string Password;
+  TDialect Dialect = TDialect::Other;
+  int TimeoutSeconds = 30;
+  ~TOdbcDb() {
+    if (Connected) SQLDisconnect(Dbc.H);
+  }
+};
+
+std::string ColAttrText(SQLHSTMT St, SQLUSMALLINT Col, SQLUSMALLINT Field) {
+  SQLCHAR Buf[512] = {};
+  SQLSMALLINT Len = 0;
+  if (!SQL_SUCCEEDED(SQLColAttribute(St, Col, Field, Buf, sizeof Buf, &Len, nullptr))) return "";
+  return reinterpret_cast<const char*>(Buf);
+}
+
+SQLLEN ColAttrNum(SQLHSTMT St, SQLUSMALLINT Col, SQLUSMALLINT Field) {
+  SQLLEN V = 0;
+  if (!SQL_SUCCEEDED(SQLColAttribute(St, Col, Field, nullptr, 0, nullptr, &V))) return 0;
+  return V;
+}
+
+TColumnInfo DescribeColumn(SQLHSTMT St, SQLUSMALLINT Col, const std::string& Password) {
+  SQLCHAR Name[512] = {};
+  SQLSMALLINT NameLen = 0, Type = 0, Digits = 0, Nullable = 0;
+  SQLULEN Size = 0;
+  Check(SQLDescribeCol(St, Col, Name, sizeof Name, &NameLen, &Type, &Size, &Digits, &Nullable), SQL_HANDLE_STMT, St,
+        Password);
+  TColumnInfo C;
+  C.Name = reinterpret_cast<const char*>(Name);
+  const bool Unsigned = ColAttrNum(St, Col, SQL_DESC_UNSIGNED) == SQL_TRUE;
+  MapOdbcType(Type, static_cast<long long>(Size), Digits, Unsigned, C);
+  C.BaseTable = ColAttrText(St, Col, SQL_DESC_BASE_TABLE_NAME);
+  C.BaseColumn = ColAttrText(St, Col, SQL_DESC_BASE_COLUMN_NAME);
+  C.AutoIncrement = ColAttrNum(St, Col, SQL_DESC_AUTO_UNIQUE_VALUE) == SQL_TRUE;
+  const SQLLEN Upd = ColAttrNum(St, Col, SQL_DESC_UPDATABLE);
+  if (!C.BaseTable.empty() && !C.BaseColumn.empty() && Upd != SQL_ATTR_READONLY) C.Attributes |= adFldUpdatable;
+  if (Upd == SQL_ATTR_READWRITE_UNKNOWN && !C.BaseTable.empty()) C.Attributes |= adFldUnknownUpdatable;
+  C.Required = Nullable == SQL_NO_NULLS;
+  if (!C.Required) C.Attributes |= adFldIsNullable | adFldMayBeNull;
+  if (IsFixedFieldType(C.DataType)) C.Attributes |= adFldFixed;
+  if (IsBlobFieldType(C.DataType)) C.Attributes |= adFldLong;
+  return C;
+}
+
+// Reads column Col of the current row as a long value of C type CType in pieces.
+bool GetLong(SQLHSTMT St, SQLUSMALLINT Col, SQLSMALLINT CType, std::string& Out, const std::string& Password) {
+  Out.clear();
+  char Buf[4096];
+  for (;;) {
+    SQLLEN Ind = 0;
+    const SQLRETURN Rc = SQLGetData(St, Col, CType, Buf, sizeof Buf, &Ind);
+    if (Rc == SQL_NO_DATA) break;
+    Check(Rc, SQL_HANDLE_STMT, St, Password);
+    if (Ind == SQL_NULL_DATA) return false;
+    const size_t Cap = CType == SQL_C_CHAR ? sizeof Buf - 1 : sizeof Buf;
+    if (Ind == SQL_NO_TOTAL || static_cast<size_t>(Ind) > Cap) {
+      Out.append(Buf, Cap);
+      if (Rc == SQL_SUCCESS) break;
+    } else {
+      Out.append(Buf, static_cast<size_t>(Ind));
+      break;
+    }
+  }
+  return true;
+}
+
+TDateTime FromTimestamp(const SQL_TIMESTAMP_STRUCT& T) {
+  TDateTime D = 0, Tm = 0;
+  if (T.year != 0 || T.month != 0 || T.day != 0) {
+    if (!TryEncodeDate(T.year, T.month, T.day, D)) D = 0;
+  }
+  TryEncodeTime(T.hour, T.minute, T.second, static_cast<int>(T.fraction / 1000000), Tm);
+  return D + (D < 0 ? -Tm : Tm);
+}
+
+Variant ReadValue(SQLHSTMT St, SQLUSMALLINT Col, TFieldType T, const std::string& Password) {
+  SQLLEN Ind = 0;
+  switch (T) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint: {
+      SQLBIGINT V = 0;
+      Check(SQLGetData(St, Col, SQL_C_SBIGINT, &V, sizeof V, &Ind), SQL_HANDLE_STMT, St, Password);
+      if (Ind == SQL_NULL_DATA) return Variant::Null();
+      return Variant(static_cast<long long>(V));
+    }
+    case ftBoolean: {
+      SQLINTEGER V = 0;
+      Check(SQLGetData(St, Col, SQL_C_SLONG, &V, sizeof V, &Ind), SQL_HANDLE_STMT, St, Password);
+      if (Ind == SQL_NULL_DATA) return Variant::Null();
+      return Variant(V != 0);
+    }
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD: {
+      double V = 0;
+      Check(SQLGetData(St, Col, SQL_C_DOUBLE, &V, sizeof V, &Ind), SQL_HANDLE_STMT, St, Password);
+      if (Ind == SQL_NULL_DATA) return Variant::Null();
+      return T == ftCurrency ? Variant::FromCurrency(V) : Variant(V);
+    }
+    case ftDate:
+    case ftDateTime:
+    case ftTime: {
+      SQL_TIMESTAMP_STRUCT V{};
+      const SQLRETURN Rc = SQLGetData(St, Col, SQL_C_TYPE_TIMESTAMP, &V, sizeof V, &Ind);
+      if (!SQL_SUCCEEDED(Rc)) {
+        // A zero date of MySQL ("0000-00-00") cannot be converted; it reads as no value.
+        SQLCHAR State[8] = {};
+        SQLINTEGER Native = 0;
+        SQLSMALLINT Len = 0;
+        SQLGetDiagRec(SQL_HANDLE_STMT, St, 1, State, &Native, nullptr, 0, &Len);
+        if (std::strncmp(reinterpret_cast<const char*>(State), "22", 2) == 0) return Variant::Null();
+        Check(Rc, SQL_HANDLE_STMT, St, Password);
+      }
+      if (Ind == SQL_NULL_DATA) return Variant::Null();
+      TDateTime D = FromTimestamp(V);
+      if (T == ftTime) D = std::fabs(D - std::trunc(D));
+      return Variant::FromDateTime(D);
+    }
+    case ftBlob:
+    case ftBytes:
+    case ftVarBytes:
+    case ftGraphic: {
+      std::string S;
+      if (!GetLong(St, Col, SQL_C_BINARY, S, Password)) return Variant::Null();
+      return Variant(std::move(S));
+    }
+    default: {
+      std::string S;
+      if (!GetLong(St, Col, SQL_C_CHAR, S, Password)) return Variant::Null();
+      return Variant(std::move(S));
+    }
+  }
+}
+
+// Buffers of the bound parameters; they must live until the statement has run.
+struct TParamBuffer {
+  std::string Text;
+  SQLBIGINT Int = 0;
+  double Float = 0;
+  SQL_TIMESTAMP_STRUCT Stamp{};
+  SQLLEN Ind = 0;
+};
+
+SQL_TIMESTAMP_STRUCT ToTimestamp(TDateTime V) {
+  int Y, M, D, H, N, S, Ms;
+  DecodeDate(V, Y, M, D);
+  DecodeTime(V, H, N, S, Ms);
+  SQL_TIMESTAMP_STRUCT T{};
+  T.year = static_cast<SQLSMALLINT>(Y);
+  T.month = static_cast<SQLUSMALLINT>(M);
+  T.day = static_cast<SQLUSMALLINT>(D);
+  T.hour = static_cast<SQLUSMALLINT>(H);
+  T.minute = static_cast<SQLUSMALLINT>(N);
+  T.second = static_cast<SQLUSMALLINT>(S);
+  return T;
+}
+
+SQLSMALLINT SqlTypeOf(TFieldType T) {
+  switch (T) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+      return SQL_BIGINT;
+    case ftBoolean:
+      return SQL_INTEGER;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+      return SQL_DOUBLE;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      return SQL_TYPE_TIMESTAMP;
+    case ftBlob:
+    case ftGraphic:
+    case ftBytes:
+    case ftVarBytes:
+      return SQL_LONGVARBINARY;
+    default:
+      return SQL_VARCHAR;
+  }
+}
+
+void BindParam(SQLHSTMT St, SQLUSMALLINT I, const TBindValue& P, TParamBuffer& B, const std::string& Password) {
+  const Variant& V = P.Value;
+  SQLRETURN Rc;
+  if (V.IsNullOrEmpty()) {
+    B.Ind = SQL_NULL_DATA;
+    Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, SQL_C_CHAR, SqlTypeOf(P.DataType) == SQL_LONGVARBINARY ? SQL_VARCHAR : SqlTypeOf(P.DataType), 1, 0, nullptr, 0, &B.Ind);
+  } else if (V.Kind() == TVarKind::DateTime || (IsDateFieldType(P.DataType) && V.Kind() == TVarKind::String &&
+                                                ParseStoredDate(V.AsString(), B.Float))) {
+    const TDateTime D = V.Kind() == TVarKind::DateTime ? V.AsDateTime() : B.Float;
+    B.Stamp = ToTimestamp(D);
+    B.Ind = sizeof B.Stamp;
+    Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, &B.Stamp, 0, &B.Ind);
+  } else if (V.Kind() == TVarKind::Bool) {
+    B.Int = V.AsBool() ? 1 : 0;
+    B.Ind = 0;
+    Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_INTEGER, 0, 0, &B.Int, 0, &B.Ind);
+  } else if (V.Kind() == TVarKind::Int) {
+    B.Int = V.AsInt();
+    B.Ind = 0;
+    Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &B.Int, 0, &B.Ind);
+  } else if (V.Kind() == TVarKind::Float || V.Kind() == TVarKind::Currency) {
+    B.Float = V.AsFloat();
+    B.Ind = 0;
+    Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &B.Float, 0, &B.Ind);
+  } else {
+    B.Text = V.AsString();
+    B.Ind = static_cast<SQLLEN>(B.Text.size());
+    const bool Binary = SqlTypeOf(P.DataType) == SQL_LONGVARBINARY;
+    const SQLSMALLINT SqlType = Binary ? SQL_LONGVARBINARY : (B.Text.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR);
+    Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, Binary ? SQL_C_BINARY : SQL_C_CHAR, SqlType,
+                          std::max<SQLULEN>(B.Text.size(), 1), 0, B.Text.data(), static_cast<SQLLEN>(B.Text.size()),
+                          &B.Ind);
+  }
+  Check(Rc, SQL_HANDLE_STMT, St, Password);
+}
+
+class TOdbcCursor : public TCursor {
+ public:
+  TOdbcCursor(std::shared_ptr<TOdbcDb> Db, std::unique_ptr<THandle> St) : Db_(std::move(Db)), St_(std::move(St)) {
+    SQLSMALLINT N = 0;
+    Check(SQLNumResultCols(St_->H, &N), SQL_HANDLE_STMT, St_->H, Db_->Password);
+    for (SQLSMALLINT I = 1; I <= N; ++I) Columns_.push_back(DescribeColumn(St_->H, I, Db_->Password));
+    if (N == 0) {
+      SQLLEN Count = -1;
+      if (SQL_SUCCEEDED(SQLRowCount(St_->H, &Count))) Affected_ = Count;
+      St_.reset();
+    }
+  }
+
+  const std::vector<TColumnInfo>& Columns() const override { return Columns_; }
+
+  bool Fetch(std::vector<Variant>& Row) override {
+    if (!St_) return false;
+    const SQLRETURN Rc = SQLFetch(St_->H);
+    if (Rc == SQL_NO_DATA) {
+      SQLCloseCursor(St_->H);
+      St_.reset();
+      return false;
+    }
+    Check(Rc, SQL_HANDLE_STMT, St_->H, Db_->Password);
+    Row.resize(Columns_.size());
+    for (size_t I = 0; I < Columns_.size(); ++I)
+      Row[I] = ReadValue(St_->H, static_cast<SQLUSMALLINT>(I + 1), Columns_[I].DataType, Db_->Password);
+    return true;
+  }
+
+  long long RowsAffected() const override { return Affected_; }
+
+ private:
+  std::shared_ptr<TOdbcDb> Db_;
+  std::unique_ptr<THandle> St_;
+  std::vector<TColumnInfo> Columns_;
+  long long Affected_ = -1;
+};
+
+// Statements of a text separated by ";" outside literals, quoted names and comments.
+std::vector<std::string> SplitStatements(const std::string& Sql) {
+  std::vector<std::string> R;
+  std::string Cur;
+  char Quote = 0;
+  for (size_t I = 0; I < Sql.size(); ++I) {
+    const char C = Sql[I];
+    if (Quote) {
+      Cur += C;
+      if (C == '\\' && Quote != '`' && Quote != ']' && I + 1 < Sql.size()) {
+        Cur += Sql[++I];
+      } else if (C == Quote) {
+        Quote = 0;
+      }
+      continue;
+    }
+    if (C == '\'' || C == '"' || C == '`') Quote = C;
+    else if (C == '[') Quote = ']';
+    if (C == '-' && I + 1 < Sql.size() && Sql[I + 1] == '-') {
+      while (I < Sql.size() && Sql[I] != '\n') Cur += Sql[I++];
+      if (I < Sql.size()) Cur += Sql[I];
+      continue;
+    }
+    if (C == ';') {
+      if (!Trim(Cur).empty()) R.push_back(Cur);
+      Cur.clear();
+      continue;
+    }
+    Cur += C;
+  }
+  if (!Trim(Cur).empty()) R.push_back(Cur);
+  return R;
+}
+
+std::string Unquote(std::string_view Name) {
+  std::string N = Trim(Name);
+  if (N.size() >= 2 && ((N.front() == '[' && N.back() == ']') || (N.front() == '"' && N.back() == '"') ||
+                        (N.front() == '`' && N.back() == '`')))
+    N = N.substr(1, N.size() - 2);
+  return N;
+}
+
+std::string ColText(SQLHSTMT St, SQLUSMALLINT Col) {
+  char Buf[512] = {};
+  SQLLEN Ind = 0;
+  if (!SQL_SUCCEEDED(SQLGetData(St, Col, SQL_C_CHAR, Buf, sizeof Buf, &Ind)) || Ind == SQL_NULL_DATA) return "";
+  return Buf;
+}
+
+long long ColInt(SQLHSTMT St, SQLUSMALLINT Col, bool* IsNull = nullptr) {
+  SQLBIGINT V = 0;
+  SQLLEN Ind = 0;
+  if (!SQL_SUCCEEDED(SQLGetData(St, Col, SQL_C_SBIGINT, &V, sizeof V, &Ind)) || Ind == SQL_NULL_DATA) {
+    if (IsNull) *IsNull = true;
+    return 0;
+  }
+  if (IsNull) *IsNull = false;
+  return V;
+}
+
+class TOdbcProvider : public TProvider {
+ public:
+  explicit TOdbcProvider(std::shared_ptr<TOdbcDb> Db) : Db_(std::move(Db)) {}
+
+  TDialect Dialect() const override { return Db_->Dialect; }
+
+  std::unique_ptr<TCursor> Execute(const std::string& Sql, const std::vector<TBindValue>& Params) override {
+    // A script of several statements (fixtures, DDL) runs statement by statement; MySQL takes
+    // only one per call.
+    if (Params.empty() && Db_->Dialect == TDialect::MySql) {
+      std::vector<std::string> Parts = SplitStatements(Sql);
+      if (Parts.size() > 1) {
+        std::unique_ptr<TCursor> Last;
+        for (const auto& P : Parts) {
+          Last.reset();
+          Last = ExecuteOne(P, Params);
+        }
+        return Last;
+      }
+    }
+    return ExecuteOne(Sql, Params);
+  }
+
+  std::vector<TColumnInfo> CatalogColumns(const std::string& Table) override {
+    const std::string T = Unquote(Table);
+    std::vector<TColumnInfo> R;
+    {
+      auto St = NewStatement();
+      Check(SQLColumns(St->H, nullptr, 0, nullptr, 0, Sq(T), SQL_NTS, nullptr, 0), SQL_HANDLE_STMT, St->H,
+            Db_->Password);
+      while (Fetched(St->H)) {
+        TColumnInfo C;
+        C.Name = ColText(St->H, 4);
+        const int Type = static_cast<int>(ColInt(St->H, 5));
+        const std::string TypeName = ColText(St->H, 6);
+        bool SizeNull = false, DigitsNull = false;
+        const long long Size = ColInt(St->H, 7, &SizeNull);
+        const int Digits = static_cast<int>(ColInt(St->H, 9, &DigitsNull));
+        const long long Nullable = ColInt(St->H, 11);
+        MapOdbcType(Type, SizeNull ? 0 : Size, DigitsNull ? 0 : Digits, ContainsText(TypeName, "unsigned"), C);
+        C.Required = Nullable == SQL_NO_NULLS;
+        C.BaseTable = T;
+        C.BaseColumn = C.Name;
+        C.Attributes = adFldUpdatable;
+        if (!C.Required) C.Attributes |= adFldIsNullable | adFldMayBeNull;
+        if (IsFixedFieldType(C.DataType)) C.Attributes |= adFldFixed;
+        if (IsBlobFieldType(C.DataType)) C.Attributes |= adFldLong;
+        R.push_back(std::move(C));
+      }
+    }
+    if (R.empty()) throw Exception("Die Tabelle '" + T + "' wurde nicht gefunden.");
+    for (const auto& Key : PrimaryKey(T))
+      for (auto& C : R)
+        if (SameText(C.Name, Key)) {
+          C.InPrimaryKey = true;
+          C.Attributes |= adFldKeyColumn;
+        }
+    // The catalog does not tell auto-increment columns; an empty result of the table does.
+    try {
+      auto Cur = ExecuteOne("SELECT * FROM " + QuoteName(T) + " WHERE 1=0", {});
+      for (const auto& D : Cur->Columns())
+        if (D.AutoIncrement)
+          for (auto& C : R)
+            if (SameText(C.Name, D.Name)) {
+              C.AutoIncrement = true;
+            }
+    } catch (const Exception&) {
+      // Without the result the columns simply carry no auto-increment mark.
+    }
+    return R;
+  }
+
+  std::vector<TIndexInfo> CatalogIndexes(const std::string& Table) override {
+    const std::string T = Unquote(Table);
+    std::vector<TIndexInfo> R;
+    auto St = NewStatement();
+    Check(SQLStatistics(St->H, nullptr, 0, nullptr, 0, Sq(T), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK), SQL_HANDLE_STMT,
+          St->H, Db_->Password);
+    while (Fetched(St->H)) {
+      const long long Type = ColInt(St->H, 7);
+      if (Type == SQL_TABLE_STAT) continue;
+      const long long NonUnique = ColInt(St->H, 4);
+      const std::string Name = ColText(St->H, 6);
+      const std::string Column = ColText(St->H, 9);
+      const std::string AscDesc = ColText(St->H, 10);
+      auto It = std::find_if(R.begin(), R.end(), [&](const TIndexInfo& I) { return I.Name == Name; });
+      if (It == R.end()) {
+        TIndexInfo I;
+        I.Name = Name;
+        I.Unique = NonUnique == 0;
+        I.Descending = AscDesc == "D";
+        R.push_back(I);
+        It = R.end() - 1;
+      }
+      It->Columns.push_back(Column);
+    }
+    St.reset();
+    const std::vector<std::string> Pk = PrimaryKey(T);
+    for (auto& I : R) {
+      if (SameText(I.Name, "PRIMARY") || (!Pk.empty() && I.Unique && I.Columns.size() == Pk.size() &&
+                                          std::equal(Pk.begin(), Pk.end(), I.Columns.begin(),
+                                                     [](const std::string& A, const std::string& B) { return SameText(A, B); }))) {
+        I.Primary = true;
+        break;
+      }
+    }
+    std::stable_partition(R.begin(), R.end(), [](const TIndexInfo& I) { return I.Primary; });
+    return R;
+  }
+
+  std::vector<std::string> TableNames() override {
+    std::vector<std::string> R;
+    auto St = NewStatement();
+    SQLCHAR Types[] = "TABLE,VIEW";
+    Check(SQLTables(St->H, nullptr, 0, nullptr, 0, nullptr, 0, Types, SQL_NTS), SQL_HANDLE_STMT, St->H, Db_->Password);
+    while (Fetched(St->H)) R.push_back(ColText(St->H, 3));
+    std::sort(R.begin(), R.end());
+    return R;
+  }
+
+  long long LastIdentity() override {
+    const char* Sql = Db_->Dialect == TDialect::SqlServer ? "SELECT @@IDENTITY" : "SELECT LAST_INSERT_ID()";
+    auto C = ExecuteOne(Sql, {});
+    std::vector<Variant> Row;
+    if (!C->Fetch(Row) || Row.empty() || Row[0].IsNullOrEmpty()) return 0;
+    return Row[0].AsInt();
+  }
+
+  void BeginTrans() override {
+    Check(SQLSetConnectAttr(Db_->Dbc.H, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+          SQL_HANDLE_DBC, Db_->Dbc.H, Db_->Password);
+  }
+  void CommitTrans() override { EndTran(SQL_COMMIT); }
+  void RollbackTrans() override { EndTran(SQL_ROLLBACK); }
+
+  std::string QuoteName(std::string_view Name) const override {
+    if (Db_->Dialect == TDialect::MySql) {
+      std::string R = "`";
+      for (char C : Name) {
+        R += C;
+        if (C == '`') R += '`';
+      }
+      return R + "`";
+    }
+    if (Db_->Dialect == TDialect::SqlServer) {
+      std::string R = "[";
+      for (char C : Name) {
+        R += C;
+        if (C == ']') R += ']';
+      }
+      return R + "]";
+    }
+    std::string R = "\"";
+    for (char C : Name) {
+      R += C;
+      if (C == '"') R += '"';
+    }
+    return R + "\"";
+  }
+
+  void SetCommandTimeout(int Seconds) override { Db_->TimeoutSeconds = Seconds; }
+
+ private:
+  static SQLCHAR* Sq(const std::string& S) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(S.c_str())); }
+
+  bool Fetched(SQLHSTMT St) {
+    const SQLRETURN Rc = SQLFetch(St);
+    if (Rc == SQL_NO_DATA) return false;
+    Check(Rc, SQL_HANDLE_STMT, St, Db_->Password);
+    return true;
+  }
+
+  std::unique_ptr<THandle> NewStatement() {
+    auto St = std::make_unique<THandle>(SQL_HANDLE_STMT);
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, Db_->Dbc.H, &St->H), SQL_HANDLE_DBC, Db_->Dbc.H, Db_->Password);
+    if (Db_->TimeoutSeconds > 0)
+      SQLSetStmtAttr(St->H, SQL_ATTR_QUERY_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Db_->TimeoutSeconds)), 0);
+    return St;
+  }
+
+  std::vector<std::string> PrimaryKey(const std::string& T) {
+    std::vector<std::pair<long long, std::string>> Cols;
+    auto St = NewStatement();
+    Check(SQLPrimaryKeys(St->H, nullptr, 0, nullptr, 0, Sq(T), SQL_NTS), SQL_HANDLE_STMT, St->H, Db_->Password);
+    while (Fetched(St->H)) Cols.emplace_back(ColInt(St->H, 5), ColText(St->H, 4));
+    std::sort(Cols.begin(), Cols.end());
+    std::vector<std::string> R;
+    for (auto& [N, Name] : Cols) R.push_back(Name);
+    return R;
+  }
+
+  void EndTran(SQLSMALLINT What) {
+    Check(SQLEndTran(SQL_HANDLE_DBC, Db_->Dbc.H, What), SQL_HANDLE_DBC, Db_->Dbc.H, Db_->Password);
+    Check(SQLSetConnectAttr(Db_->Dbc.H, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
+          SQL_HANDLE_DBC, Db_->Dbc.H, Db_->Password);
+  }
+
+  std::unique_ptr<TCursor> ExecuteOne(const std::string& Sql, const std::vector<TBindValue>& Params) {
+    auto St = NewStatement();
+    std::vector<TParamBuffer> Buffers(Params.size());
+    SQLRETURN Rc;
+    if (Params.empty()) {
+      Rc = SQLExecDirect(St->H, Sq(Sql), static_cast<SQLINTEGER>(Sql.size()));
+    } else {
+      Check(SQLPrepare(St->H, Sq(Sql), static_cast<SQLINTEGER>(Sql.size())), SQL_HANDLE_STMT, St->H, Db_->Password,
+            Sql);
+      SQLSMALLINT Markers = 0;
+      if (!SQL_SUCCEEDED(SQLNumParams(St->H, &Markers))) Markers = static_cast<SQLSMALLINT>(Params.size());
+      for (size_t I = 0; I < Params.size() && I < static_cast<size_t>(Markers); ++I)
+        BindParam(St->H, static_cast<SQLUSMALLINT>(I + 1), Params[I], Buffers[I], Db_->Password);
+      Rc = SQLExecute(St->H);
+    }
+    // An UPDATE or DELETE that hits no row answers "no data"; it is not an error.
+    if (Rc != SQL_NO_DATA) Check(Rc, SQL_HANDLE_STMT, St->H, Db_->Password, Sql);
+    return std::make_unique<TOdbcCursor>(Db_, std::move(St));
+  }
+
+  std::shared_ptr<TOdbcDb> Db_;
+};
+
+}  // namespace
+
+std::unique_ptr<TProvider> OpenOdbcProvider(const std::string& OdbcText, const std::string& Password, bool SqlServer) {
+  auto D = std::make_shared<TOdbcDb>();
+  D->Password = Password;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &D->Env.H)))
+    throw Exception("Die ODBC-Umgebung kann nicht angelegt werden.");
+  Check(SQLSetEnvAttr(D->Env.H, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
+        D->Env.H, Password);
+  Check(SQLAllocHandle(SQL_HANDLE_DBC, D->Env.H, &D->Dbc.H), SQL_HANDLE_ENV, D->Env.H, Password);
+  SQLSetConnectAttr(D->Dbc.H, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+  SQLCHAR Out[1024] = {};
+  SQLSMALLINT OutLen = 0;
+  const SQLRETURN Rc =
+      SQLDriverConnect(D->Dbc.H, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(OdbcText.c_str())), SQL_NTS, Out,
+                       sizeof Out, &OutLen, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(Rc)) {
+    try {
+      Check(Rc, SQL_HANDLE_DBC, D->Dbc.H, Password);
+    } catch (const Exception& E) {
+      throw Exception("Die Verbindung zur Datenbank kann nicht hergestellt werden: " + E.Message);
+    }
+  }
+  D->Connected = true;
+  SQLCHAR Dbms[256] = {};
+  SQLSMALLINT Len = 0;
+  if (SQL_SUCCEEDED(SQLGetInfo(D->Dbc.H, SQL_DBMS_NAME, Dbms, sizeof Dbms, &Len))) {
+    const std::string Name = reinterpret_cast<const char*>(Dbms);
+    if (ContainsText(Name, "MySQL") || ContainsText(Name, "MariaDB")) D->Dialect = TDialect::MySql;
+    else if (ContainsText(Name, "SQL Server")) D->Dialect = TDialect::SqlServer;
+  }
+  if (SqlServer) D->Dialect = TDialect::SqlServer;
+  return std::make_unique<TOdbcProvider>(std::move(D));
+}
+
+}  // namespace fw::ado
