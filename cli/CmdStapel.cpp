@@ -48,16 +48,14 @@ class TBatch {
       Result_ += '\t';
       Result_ += Messages_;
     } else if (Cmd == "pruefe-iban") {
-      if (NVX_IBAN::CheckIban(Field(L, 1))) {
-        Result_ = "1\t";
-      } else {
-        Result_ = "0\t";
-        Result_ += NVX_IBAN::IbanCheckMessage;
-      }
+      const bool Ok = NVX_IBAN::CheckIban(Field(L, 1));
+      Result_ += Ok ? '1' : '0';
+      Result_ += '\t';
+      if (!Ok) Result_ += NVX_IBAN::IbanCheckMessage;
     } else if (Cmd == "pruefe-glaeubiger-id") {
-      Result_ = NVX_IBAN::CheckCreditorId(Field(L, 1)) ? "1" : "0";
+      Result_ += NVX_IBAN::CheckCreditorId(Field(L, 1)) ? '1' : '0';
     } else {
-      Result_ = "Fehler: unbekannter Befehl";
+      Result_.append("Fehler: unbekannter Befehl");
     }
     if (Utf8_)
       Out_ += fw::Cp1252ToUtf8(Result_);

@@ -1,5 +1,7 @@
 #include "iban/NVX_BIC.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "framework/core/Exceptions.h"
@@ -19,6 +21,8 @@ TRuleList::TRuleList(std::vector<std::string> Lines) { SetLines(std::move(Lines)
 void TRuleList::Clear() {
   Lines_.clear();
   Upper_.clear();
+  Pieces_.clear();
+  Postings_.clear();
 }
 
 void TRuleList::SetLines(std::vector<std::string> Lines) {
@@ -26,17 +30,64 @@ void TRuleList::SetLines(std::vector<std::string> Lines) {
   Normalise();
 }
 
+namespace {
+constexpr size_t kPiece = 4;
+
+inline std::uint32_t PieceAt(const char* P) {
+  std::uint32_t V;
+  std::memcpy(&V, P, sizeof V);
+  return V;
+}
+}  // namespace
+
 void TRuleList::Normalise() {
   Upper_.clear();
+  Pieces_.clear();
+  Postings_.clear();
   Upper_.reserve(Lines_.size());
   for (const std::string& L : Lines_) Upper_.push_back(fw::UpperCase(fw::Trim(L)));
+  if (Upper_.size() > UINT32_MAX) return;   // beyond the index: every search scans
+  // (piece, line) pairs, sorted and without repeats, give each piece its ascending line list.
+  std::vector<std::uint64_t> Pairs;
+  size_t Total = 0;
+  for (const std::string& U : Upper_) Total += U.size() >= kPiece ? U.size() - kPiece + 1 : 0;
+  Pairs.reserve(Total);
+  for (size_t I = 0; I < Upper_.size(); ++I) {
+    const std::string& U = Upper_[I];
+    for (size_t J = 0; J + kPiece <= U.size(); ++J)
+      Pairs.push_back(static_cast<std::uint64_t>(PieceAt(U.data() + J)) << 32 | static_cast<std::uint32_t>(I));
+  }
+  std::sort(Pairs.begin(), Pairs.end());
+  Pairs.erase(std::unique(Pairs.begin(), Pairs.end()), Pairs.end());
+  Postings_.reserve(Pairs.size());
+  for (size_t I = 0; I < Pairs.size();) {
+    const std::uint32_t Piece = static_cast<std::uint32_t>(Pairs[I] >> 32);
+    const std::uint32_t Begin = static_cast<std::uint32_t>(Postings_.size());
+    for (; I < Pairs.size() && static_cast<std::uint32_t>(Pairs[I] >> 32) == Piece; ++I)
+      Postings_.push_back(static_cast<std::uint32_t>(Pairs[I]));
+    Pieces_.emplace(Piece, std::make_pair(Begin, static_cast<std::uint32_t>(Postings_.size())));
+  }
 }
 
 int TRuleList::Find(std::string_view Key) const {
   const std::string K = fw::UpperCase(fw::Trim(Key));
   if (K.empty()) return -1;   // an empty key is in no line, as with Pos
-  for (size_t I = 0; I < Upper_.size(); ++I)
-    if (Upper_[I].find(K) != std::string::npos) return static_cast<int>(I);
+  if (K.size() < kPiece || Upper_.size() > UINT32_MAX) {
+    for (size_t I = 0; I < Upper_.size(); ++I)
+      if (Upper_[I].find(K) != std::string::npos) return static_cast<int>(I);
+    return -1;
+  }
+  // Every line holding the key holds each of its pieces: try only the lines of the rarest one.
+  std::pair<std::uint32_t, std::uint32_t> Best{0, UINT32_MAX};
+  for (size_t J = 0; J + kPiece <= K.size(); ++J) {
+    const auto It = Pieces_.find(PieceAt(K.data() + J));
+    if (It == Pieces_.end()) return -1;
+    if (It->second.second - It->second.first < Best.second - Best.first) Best = It->second;
+  }
+  for (std::uint32_t P = Best.first; P < Best.second; ++P) {
+    const std::uint32_t Line = Postings_[P];
+    if (Upper_[Line].find(K) != std::string::npos) return static_cast<int>(Line);
+  }
   return -1;
 }
 

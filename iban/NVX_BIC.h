@@ -3,15 +3,18 @@
 // CC + "_SONDERKONTEN.csv" (one rule per line, fields separated by ";"), cached per country.
 // Unit-level state for the one window thread; nothing is locked. Nothing here throws.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace NVX_BIC {
 
 // The lines of one rule file. Beside the lines as read it keeps each line trimmed and in ASCII
-// capitals, made once when the lines are set, so that a search needs no copies.
+// capitals, made once when the lines are set, and for each four-byte piece of those lines the
+// lines that hold it; a search then verifies only the lines that hold the key's rarest piece.
 class TRuleList {
  public:
   TRuleList() = default;
@@ -29,6 +32,9 @@ class TRuleList {
   void Normalise();
   std::vector<std::string> Lines_;
   std::vector<std::string> Upper_;   // Lines_[i] trimmed and upper-cased
+  // Four bytes of a normalised line -> [begin, end) in Postings_ of the lines holding them, ascending.
+  std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> Pieces_;
+  std::vector<std::uint32_t> Postings_;
 };
 
 // Folder of the rule files; when not empty it is put in front of the file name unchanged.

@@ -1,5 +1,6 @@
 #include "iban/NVX_IBAN.h"
 
+#include <array>
 #include <climits>
 #include <iterator>
 
@@ -99,8 +100,42 @@ const char* const kBuiltInRows[] = {
 
 const std::string kZeros = "00000000000000000000000";   // 23 zeros, the filling of ComputeIban
 
+// For each two-byte code the first row holding it (index + 1, 0 for none), made by
+// BuildCountryTable; it serves only the table it was made for.
+struct TCodeIndex {
+  const TIBAN* Data = nullptr;
+  size_t Size = 0;
+  bool Usable = false;
+  std::array<std::uint8_t, 65536> Slot{};
+};
+TCodeIndex CodeIndex;
+
+inline unsigned CodeKey(unsigned char A, unsigned char B) { return A << 8 | B; }
+
+void IndexCountryCodes() {
+  CodeIndex.Slot.fill(0);
+  CodeIndex.Data = CountryTable.data();
+  CodeIndex.Size = CountryTable.size();
+  CodeIndex.Usable = CountryTable.size() < 255;
+  for (size_t I = 0; I < CountryTable.size() && CodeIndex.Usable; ++I) {
+    const std::string& Code = CountryTable[I].CountryCode;
+    if (Code.size() != 2) {
+      CodeIndex.Usable = false;
+      break;
+    }
+    std::uint8_t& Slot = CodeIndex.Slot[CodeKey(static_cast<unsigned char>(Code[0]), static_cast<unsigned char>(Code[1]))];
+    if (Slot == 0) Slot = static_cast<std::uint8_t>(I + 1);
+  }
+}
+
 // The first row whose CountryCode equals Code exactly, or nullptr.
 const TIBAN* FindCountry(std::string_view Code) {
+  if (CodeIndex.Usable && CodeIndex.Data == CountryTable.data() && CodeIndex.Size == CountryTable.size()) {
+    if (Code.size() != 2) return nullptr;   // every code of the table has two characters
+    const std::uint8_t Slot =
+        CodeIndex.Slot[CodeKey(static_cast<unsigned char>(Code[0]), static_cast<unsigned char>(Code[1]))];
+    return Slot ? &CountryTable[Slot - 1u] : nullptr;
+  }
   for (const TIBAN& Row : CountryTable)
     if (Row.CountryCode == Code) return &Row;
   return nullptr;
@@ -114,35 +149,38 @@ std::string Fill(std::string_view Value, int Count) {
   return RightChars(S, Count);
 }
 
-inline std::int32_t Feed(std::int64_t Value, int Digit, std::int32_t Modulus) {
-  return static_cast<std::int32_t>((Value * 10 + Digit) % Modulus);
-}
-
 // TextModulo(LettersToDigits(A + B), Modulus) without building either text: trims the joined
 // text, takes its first 199 characters and feeds each character's digits into the remainder.
-std::int32_t JoinedLettersModulo(std::string_view A, std::string_view B, std::int32_t Modulus) {
-  if (Modulus == 0) return -99;
+// Mod is the remainder operation; a fixed modulus lets the compiler avoid a division per digit.
+template <class TMod>
+std::int32_t JoinedLettersModuloWith(std::string_view A, std::string_view B, TMod Mod) {
   const size_t N = A.size() + B.size();
   auto At = [&](size_t I) { return static_cast<unsigned char>(I < A.size() ? A[I] : B[I - A.size()]); };
   size_t First = 0, End = N;
   while (First < End && At(First) <= ' ') ++First;
   while (End > First && At(End - 1) <= ' ') --End;
   if (End - First > 199) End = First + 199;
-  std::int32_t Value = 0;
+  std::int64_t Value = 0;
   for (size_t I = First; I < End; ++I) {
     const unsigned C = At(I);
     if (C >= 65) {
       const unsigned V = C - 55;   // 10 .. 200, written in decimal
-      if (V >= 100) Value = Feed(Value, static_cast<int>(V / 100), Modulus);
-      Value = Feed(Value, static_cast<int>(V / 10 % 10), Modulus);
-      Value = Feed(Value, static_cast<int>(V % 10), Modulus);
+      if (V >= 100) Value = Mod(Value * 10 + V / 100);
+      Value = Mod(Value * 10 + V / 10 % 10);
+      Value = Mod(Value * 10 + V % 10);
     } else if (C >= '0' && C <= '9') {
-      Value = Feed(Value, static_cast<int>(C - '0'), Modulus);
+      Value = Mod(Value * 10 + (C - '0'));
     } else {
       return -99;
     }
   }
-  return Value;
+  return static_cast<std::int32_t>(Value);
+}
+
+std::int32_t JoinedLettersModulo(std::string_view A, std::string_view B, std::int32_t Modulus) {
+  if (Modulus == 0) return -99;
+  if (Modulus == 97) return JoinedLettersModuloWith(A, B, [](std::int64_t V) { return V % 97; });
+  return JoinedLettersModuloWith(A, B, [Modulus](std::int64_t V) { return V % Modulus; });
 }
 
 // Text from its Index-th character (1-based) on, at most 255 characters, as a view.
@@ -182,12 +220,14 @@ void BuildCountryTable() {
     Row.CountryCode = fw::Copy(Pattern, 1, 2);
     CountryTable.push_back(std::move(Row));
   }
+  IndexCountryCodes();
 }
 
 void FreeCountryTable() {
   CountryTable.clear();
   CountryTable.shrink_to_fit();
   CountryRows.reset();
+  CodeIndex.Usable = false;
 }
 
 int CountLetter(std::string_view Text, std::string_view Letter) {

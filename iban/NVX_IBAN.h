@@ -23,7 +23,8 @@ struct TIBAN {
 // The 78 built-in row texts ("Name" TAB "Length" TAB "Pattern"); created by the first CountryRow
 // call, nullptr after FreeCountryTable.
 extern std::unique_ptr<std::vector<std::string>> CountryRows;
-// One element per row of CountryRows, in row order; empty until built.
+// One element per row of CountryRows, in row order; empty until built. Filled and emptied by
+// BuildCountryTable and FreeCountryTable only; others read it.
 extern std::vector<TIBAN> CountryTable;
 // "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ": a character's value is its 0-based position.
 extern const std::string IbanAlphabet;
