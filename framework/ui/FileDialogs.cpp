@@ -1,5 +1,6 @@
 #include "framework/ui/FileDialogs.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -36,8 +37,8 @@ bool TSaveDialog::Execute() {
   D.setFileMode(QFileDialog::AnyFile);
   D.setOption(QFileDialog::DontConfirmOverwrite, !Options.OverwritePrompt);
   D.setSizeGripEnabled(Options.EnableSizing);
-  if (!InitialDir.empty()) D.setDirectory(ToQString(InitialDir));
-  if (!FileName.empty()) D.selectFile(ToQString(FileName));
+  if (!InitialDir.empty()) D.setDirectory(QFile::decodeName(InitialDir.c_str()));
+  if (!FileName.empty()) D.selectFile(QFile::decodeName(FileName.c_str()));
   QStringList Filters = NameFilters(Filter);
   if (!Filters.isEmpty()) D.setNameFilters(Filters);
   if (!DefaultExt.empty()) D.setDefaultSuffix(ToQString(DefaultExt));
@@ -46,7 +47,8 @@ bool TSaveDialog::Execute() {
     QString Chosen = D.selectedFiles().first();
     // The folder must exist when PathMustExist is set; otherwise ask again.
     if (Options.PathMustExist && !QFileInfo(Chosen).absoluteDir().exists()) continue;
-    FileName = FromQString(Chosen);
+    // A path is not a text of the program: it keeps the bytes the file system knows it by.
+    FileName = QFile::encodeName(Chosen).toStdString();
     return true;
   }
 }

@@ -21,10 +21,12 @@ class TSaveDialog : public TComponent {
   // Shows the dialog; true when the user chose a file (then in FileName), false on cancel.
   bool Execute();
 
-  std::string FileName;    // Windows-1252; the start value is offered in the dialog
+  // The chosen file as the operating system names it (its bytes, as a path for fopen); the start
+  // value is offered in the dialog.
+  std::string FileName;
   std::string Filter;      // "Text|*.txt|Alle|*" pairs; empty: every file
   std::string DefaultExt;  // added when the chosen name has no extension
-  std::string InitialDir;
+  std::string InitialDir;  // a path as FileName
   std::string Title;
   TOpenOptions Options;
 };

@@ -1,0 +1,139 @@
+#include "app/Unit1.h"
+
+#include "app/Designer.h"
+#include "app/Unit2.h"
+#include "data/ado_layer/AdoDataSet.h"
+#include "framework/core/Os.h"
+#include "framework/core/Text.h"
+#include "framework/db/DataSet.h"
+#include "sepa/nvx_SEPA.h"
+
+using designer::Place;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const char* const kNoBicFound = "Keine BIC zur Bankleitzahl gefunden";
+
+}  // namespace
+
+TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
+  Name = "Form1";
+  SetCaption("SEPA Testprogramm (OHNE BIC Datenbanken)");
+  SetBounds(317, 122, 799, 424);
+  SetColor(fw::clBtnFace);
+  SetFont(designer::Font("MS Sans Serif", 11));
+
+  Label1 = Place<fw::TLabel>(this, this, "Label1", 190, 30, 37, 13);
+  Label1->SetCaption("Kontonr");
+  Label2 = Place<fw::TLabel>(this, this, "Label2", 190, 55, 14, 13);
+  Label2->SetCaption("Blz");
+  Label3 = Place<fw::TLabel>(this, this, "Label3", 190, 90, 25, 13);
+  Label3->SetCaption("IBAN");
+  Label4 = Place<fw::TLabel>(this, this, "Label4", 190, 115, 17, 13);
+  Label4->SetCaption("BIC");
+  Label5 = Place<fw::TLabel>(this, this, "Label5", 190, 180, 59, 13);
+  Label5->SetCaption("Gl\xE4ubiger ID");
+  LB_Warnung = Place<fw::TLabel>(this, this, "LB_Warnung", 190, 230, 5, 22);
+  LB_Warnung->SetFont(designer::Font("Arial", 19, fw::clRed, true));
+  LB_Warnung->SetCaption("");
+  Label6 = Place<fw::TLabel>(this, this, "Label6", 25, 285, 155, 13);
+  Label6->SetCaption("Wo liegt die BIC.mdb Datenbank");
+
+  Button1 = Place<fw::TButton>(this, this, "Button1", 20, 25, 131, 41);
+  Button1->SetCaption("IBAN Berechnen");
+  Button1->OnClick = [this](fw::TComponent* S) { Button1Click(S); };
+  Edit1 = Place<fw::TEdit>(this, this, "Edit1", 260, 30, 196, 21);
+  Edit1->SetText("206890");
+  Edit2 = Place<fw::TEdit>(this, this, "Edit2", 260, 55, 196, 21);
+  Edit2->SetText("53260145");
+  Edit3 = Place<fw::TEdit>(this, this, "Edit3", 260, 85, 371, 21);
+  Edit4 = Place<fw::TEdit>(this, this, "Edit4", 260, 110, 196, 21);
+  Button2 = Place<fw::TButton>(this, this, "Button2", 20, 90, 131, 21);
+  Button2->SetCaption("IBAN pr\xFC" "fen");
+  Button2->OnClick = [this](fw::TComponent* S) { Button2Click(S); };
+  Button3 = Place<fw::TButton>(this, this, "Button3", 20, 115, 131, 21);
+  Button3->SetCaption("BIC Ermitteln");
+  Button3->OnClick = [this](fw::TComponent* S) { Button3Click(S); };
+  Edit5 = Place<fw::TEdit>(this, this, "Edit5", 260, 180, 196, 21);
+  Edit5->SetText("DE98ZZZ09999999999");
+  Button4 = Place<fw::TButton>(this, this, "Button4", 20, 175, 126, 25);
+  Button4->SetCaption("Gl\xE4ubiger ID pr\xFC" "fen");
+  Button4->OnClick = [this](fw::TComponent* S) { Button4Click(S); };
+  Edit6 = Place<fw::TEdit>(this, this, "Edit6", 205, 285, 441, 21);
+  Button5 = Place<fw::TButton>(this, this, "Button5", 25, 335, 141, 25);
+  Button5->SetCaption("SEPA Datei erstellen");
+  Button5->OnClick = [this](fw::TComponent* S) { Button5Click(S); };
+
+  // The tab sequence follows the order of creation.
+  int Order = 0;
+  for (fw::TControl* C : {static_cast<fw::TControl*>(Button1), static_cast<fw::TControl*>(Edit1),
+                          static_cast<fw::TControl*>(Edit2), static_cast<fw::TControl*>(Edit3),
+                          static_cast<fw::TControl*>(Edit4), static_cast<fw::TControl*>(Button2),
+                          static_cast<fw::TControl*>(Button3), static_cast<fw::TControl*>(Edit5),
+                          static_cast<fw::TControl*>(Button4), static_cast<fw::TControl*>(Edit6),
+                          static_cast<fw::TControl*>(Button5)})
+    C->SetTabOrder(Order++);
+
+  ADO_BIC_DATA = fw::Create<fw::TADODataSet>(this);
+  ADO_BIC_DATA->Name = "ADO_BIC_DATA";
+  ADO_BIC_DATA->CursorLocation = fw::clUseServer;
+  ADO_BIC_DATA->BeforeOpen = [this](fw::TDataSet* D) { ADO_BIC_DATABeforeOpen(D); };
+
+  NVX_SEPA1 = fw::Create<nvx_SEPA::TNVX_SEPA>(this);
+  NVX_SEPA1->Name = "NVX_SEPA1";
+  NVX_SEPA1->ADODataSet = ADO_BIC_DATA;
+  NVX_SEPA1->Kontoauszug_Sammler = false;
+  NVX_SEPA1->Default_Land = "DE";
+
+  OnCreate = [this](fw::TComponent* S) { FormCreate(S); };
+}
+
+void TForm1::FormCreate(fw::TComponent*) { Edit6->SetText(fw::ProgramFolder() + "bic.mdb"); }
+
+void TForm1::Button1Click(fw::TComponent*) {
+  std::string Iban;
+  WarnText.clear();
+  NVX_SEPA1->ComputeIban("DE", Edit1->Text(), Edit2->Text(), WarnText, Iban);
+  Edit3->SetText(Iban);
+  LB_Warnung->SetCaption(WarnText);
+}
+
+void TForm1::Button2Click(fw::TComponent*) {
+  Edit3->SetColor(fw::clWindow);
+  if (Edit3->Text().empty()) return;
+  Edit3->SetColor(NVX_SEPA1->CheckIban(Edit3->Text()) ? clCheckValid : clCheckInvalid);
+}
+
+void TForm1::Button4Click(fw::TComponent*) {
+  Edit5->SetColor(fw::clWindow);
+  Edit5->SetColor(NVX_SEPA1->CheckCreditorId(Edit5->Text()) ? clCheckValid : clCheckInvalid);
+}
+
+// Looks the bank code of Edit2 up in the table BLZ of the database named in Edit6; the first BIC
+// found goes into Edit4. Errors of the database reach the error box.
+void TForm1::Button3Click(fw::TComponent*) {
+  Edit4->SetText("");
+  ADO_BIC_DATA->Close();
+  ADO_BIC_DATA->SetCommandText("SELECT BIC FROM BLZ WHERE BLZ = :BLZ");
+  ADO_BIC_DATA->Parameters.ParamByName("BLZ").SetAsString(fw::Trim(Edit2->Text()));
+  ADO_BIC_DATA->Open();
+  std::string Bic;
+  bool Found = !ADO_BIC_DATA->IsEmpty();
+  if (Found) Bic = fw::Trim(ADO_BIC_DATA->FieldByName("BIC")->AsString());
+  ADO_BIC_DATA->Close();
+  if (Found && !Bic.empty()) {
+    Edit4->SetText(Bic);
+    if (LB_Warnung->Caption() == kNoBicFound) LB_Warnung->SetCaption("");
+  } else {
+    LB_Warnung->SetCaption(kNoBicFound);
+  }
+}
+
+void TForm1::Button5Click(fw::TComponent*) { Form2->Show(); }
+
+void TForm1::ADO_BIC_DATABeforeOpen(fw::TDataSet*) {
+  ADO_BIC_DATA->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Edit6->Text() +
+                                    ";Persist Security Info=False");
+}

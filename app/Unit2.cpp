@@ -1,0 +1,250 @@
+#include "app/Unit2.h"
+
+#include <string>
+
+#include "app/Designer.h"
+#include "app/Unit1.h"
+#include "data/ado_layer/AdoDataSet.h"
+#include "framework/core/DateTime.h"
+#include "framework/core/Os.h"
+#include "framework/db/DataSet.h"
+#include "framework/db/DataSource.h"
+#include "framework/db/Field.h"
+#include "sepa/nvx_SEPA.h"
+
+
+using designer::Place;
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+// Labels: red Arial; in the direct-debit box blue italic Arial.
+fw::TLabel* MakeLabel(fw::TForm* Form, fw::TWinControl* Parent, const char* Name, int L, int T, int W, int H,
+                      const char* Caption, bool Transparent) {
+  fw::TLabel* Lb = Place<fw::TLabel>(Form, Parent, Name, L, T, W, H);
+  Lb->Transparent = Transparent;
+  Lb->SetFont(designer::Font("Arial", 11, fw::clRed));
+  Lb->SetCaption(Caption);
+  return Lb;
+}
+
+fw::TLabel* MakeBoxLabel(fw::TForm* Form, fw::TWinControl* Parent, const char* Name, int L, int T, int W, int H,
+                         const char* Caption, bool Transparent) {
+  fw::TLabel* Lb = MakeLabel(Form, Parent, Name, L, T, W, H, Caption, Transparent);
+  Lb->SetFont(designer::Font("Arial", 11, fw::clBlue, false, true));
+  return Lb;
+}
+
+// Data-aware edits: black Arial, bound to DataSource1, hint shown on hover.
+fw::TDBEdit* MakeDBEdit(TForm2* Form, fw::TWinControl* Parent, const char* Name, int L, int T, int W, int H,
+                        const char* Hint, const char* Column, int TabOrder) {
+  fw::TDBEdit* E = Place<fw::TDBEdit>(Form, Parent, Name, L, T, W, H);
+  E->SetFont(designer::Font("Arial", 11, fw::clBlack));
+  E->SetHint(Hint);
+  E->SetShowHint(true);
+  E->SetDataSource(Form->DataSource1);
+  E->SetDataField(Column);
+  E->SetTabOrder(TabOrder);
+  return E;
+}
+
+fw::TDBComboBox* MakeDBCombo(TForm2* Form, fw::TWinControl* Parent, const char* Name, int L, int T, int W, int H,
+                             const char* Hint, const char* Column, int TabOrder) {
+  fw::TDBComboBox* C = Place<fw::TDBComboBox>(Form, Parent, Name, L, T, W, H);
+  C->SetFont(designer::Font("Arial", 11, fw::clBlack));
+  C->SetHint(Hint);
+  C->SetShowHint(true);
+  C->SetDataSource(Form->DataSource1);
+  C->SetDataField(Column);
+  C->SetTabOrder(TabOrder);
+  return C;
+}
+
+fw::TRadioButton* MakeRadio(TForm2* Form, fw::TWinControl* Parent, const char* Name, int L, int T, int W, int H,
+                            const char* Caption, int TabOrder) {
+  fw::TRadioButton* R = Place<fw::TRadioButton>(Form, Parent, Name, L, T, W, H);
+  R->SetCaption(Caption);
+  R->SetTabOrder(TabOrder);
+  R->OnClick = [Form](fw::TComponent* S) { Form->RadioButton4Click(S); };
+  return R;
+}
+
+}  // namespace
+
+TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
+  Name = "Form2";
+  SetCaption("SEPA Testform");
+  SetBounds(530, 158, 1054, 670);
+  SetColor(fw::clBtnFace);
+  SetFont(designer::Font("Tahoma", 11));
+  OnShow = [this](fw::TComponent* S) { FormShow(S); };
+  OnClose = [this](fw::TComponent* S, fw::TCloseAction& A) { FormClose(S, A); };
+
+  // Non-visual parts.
+  Tbl_DTA = fw::Create<fw::TADODataSet>(this);
+  Tbl_DTA->Name = "Tbl_DTA";
+  Tbl_DTA->SetCommandText("SELECT * FROM BELEGE");
+  Tbl_DTA->CursorLocation = fw::clUseServer;
+  Tbl_DTA->BeforeOpen = [this](fw::TDataSet* D) { Tbl_DTABeforeOpen(D); };
+
+  DataSource1 = fw::Create<fw::TDataSource>(this);
+  DataSource1->Name = "DataSource1";
+  DataSource1->SetDataSet(Tbl_DTA);
+
+  SaveDialog1 = fw::Create<fw::TSaveDialog>(this);
+  SaveDialog1->Name = "SaveDialog1";
+  SaveDialog1->Options.HideReadOnly = true;
+  SaveDialog1->Options.PathMustExist = true;
+  SaveDialog1->Options.EnableSizing = true;
+
+  NVX_SEPA1 = fw::Create<nvx_SEPA::TNVX_SEPA>(this);
+  NVX_SEPA1->Name = "NVX_SEPA1";
+  NVX_SEPA1->DataSet = Tbl_DTA;
+  NVX_SEPA1->Field_ID = "ID";
+  NVX_SEPA1->Field_lArt = "Lastschriftart";
+  NVX_SEPA1->Field_Name = "Name";
+  NVX_SEPA1->Field_IBAN = "IBAN";
+  NVX_SEPA1->Field_BIC = "BIC";
+  NVX_SEPA1->Field_Referenz = "MandatsID";
+  NVX_SEPA1->Field_Verwendungszweck = "Verwendungszweck1;Verwendungszweck2";
+  NVX_SEPA1->Field_Betrag = "Betrag";
+  NVX_SEPA1->Field_Termin = "Termin";
+  NVX_SEPA1->Field_Tage = "Tage";
+  NVX_SEPA1->Field_Datum = "Datum";
+  NVX_SEPA1->Field_Ausgefuehrt = "Gebucht";
+  NVX_SEPA1->Field_Mandat = "MandatsID";
+  NVX_SEPA1->Field_MandatDatum = "Mandatsdatum";
+  NVX_SEPA1->Kontoauszug_Sammler = false;
+  NVX_SEPA1->Default_Land = "DE";
+
+  // Visual controls in the window's order of creation.
+  Label12 = MakeLabel(this, this, "Label12", 15, 50, 247, 14, "Empf\xE4nger: Name, Vorname/Firma (max. 27 Stellen)", false);
+  Label5 = MakeLabel(this, this, "Label5", 15, 87, 27, 14, "IBAN:", true);
+  Label6 = MakeLabel(this, this, "Label6", 16, 123, 110, 14, "BIC (8 oder 11 Stellen):", true);
+  Label8 = MakeLabel(this, this, "Label8", 334, 155, 32, 14, "Betrag", true);
+  Label3 = MakeLabel(this, this, "Label3", 308, 172, 20, 14, "EUR", true);
+  Label3->SetFont(designer::Font("Arial", 11, fw::clRed, true));
+  Label9 = MakeLabel(this, this, "Label9", 14, 192, 343, 14,
+                     "Verwendungszweck, z.B. Kunden-Nr, usw (max. 2 Zeilen a 35 Stellen)", true);
+  Label10 = MakeLabel(this, this, "Label10", 14, 249, 200, 14, "Auftraggeber: Name, Vorname/ Firma, Ort", true);
+  Label11 = MakeLabel(this, this, "Label11", 14, 284, 118, 14, "IBAN des Auftraggebers", true);
+  Label2 = MakeLabel(this, this, "Label2", 13, 366, 66, 14, "Anlagedatum:", true);
+  Label1 = MakeLabel(this, this, "Label1", 16, 323, 110, 14, "BIC (8 oder 11 Stellen):", true);
+  Label4 = MakeLabel(this, this, "Label4", 253, 361, 34, 14, "Termin:", true);
+
+  DBEdit1 = MakeDBEdit(this, this, "DBEdit1", 15, 65, 479, 22, "Name", "Name", 0);
+  DBEdit2 = MakeDBEdit(this, this, "DBEdit2", 16, 100, 478, 22, "Kontonummer", "IBAN", 1);
+  DBEdit3 = MakeDBEdit(this, this, "DBEdit3", 15, 135, 234, 22, "Bankleitzahl", "BIC", 2);
+  DBEdit5 = MakeDBEdit(this, this, "DBEdit5", 334, 169, 160, 22, "Betrag", "Betrag", 3);
+  DBEdit6 = MakeDBEdit(this, this, "DBEdit6", 14, 205, 480, 22, "1. Verwendungszweck", "Verwendungszweck1", 4);
+  DBEdit7 = MakeDBEdit(this, this, "DBEdit7", 14, 226, 480, 22, "2. Verwendungszweck", "Verwendungszweck2", 5);
+  DBEdit8 = MakeDBEdit(this, this, "DBEdit8", 14, 262, 480, 22, "", "Name2", 6);
+  DBEdit10 = MakeDBEdit(this, this, "DBEdit10", 14, 299, 480, 22, "Auftraggeber Name", "IBAN2", 7);
+
+  GB_Lastschrift = Place<fw::TGroupBox>(this, this, "GB_Lastschrift", 12, 400, 492, 121);
+  GB_Lastschrift->SetCaption("Lastschrift (Mandatsangaben)");
+  GB_Lastschrift->SetFont(designer::Font("Arial", 11, fw::clBlue, true, true));
+  GB_Lastschrift->SetTabOrder(8);
+  GB_Lastschrift->SetVisible(false);
+  Label17 = MakeBoxLabel(this, GB_Lastschrift, "Label17", 248, 23, 68, 14, "Lastschriftart:", false);
+  Label18 = MakeBoxLabel(this, GB_Lastschrift, "Label18", 8, 23, 52, 14, "Mandatsnr", false);
+  LB_TAGE = MakeBoxLabel(this, GB_Lastschrift, "LB_TAGE", 248, 52, 73, 14, "F\xE4lligkeitstage", false);
+  Label16 = MakeBoxLabel(this, GB_Lastschrift, "Label16", 8, 52, 44, 14, "Erteil am", true);
+  Label7 = MakeLabel(this, GB_Lastschrift, "Label7", 10, 90, 70, 13, "Gl\xE4ubiger ID", false);
+  DBCB_Mandat = MakeDBCombo(this, GB_Lastschrift, "DBCB_Mandat", 84, 20, 158, 21, "Lastschriftmandatsnummer",
+                            "MandatsID", 0);
+  ED_GL_ID = Place<fw::TEdit>(this, GB_Lastschrift, "ED_GL_ID", 85, 85, 196, 21);
+  ED_GL_ID->SetText("DE98ZZZ09999999999");
+  ED_GL_ID->SetTabOrder(1);
+  DBEdit11 = MakeDBEdit(this, GB_Lastschrift, "DBEdit11", 335, 50, 121, 21, "", "Tage", 2);
+  DBEdit12 = MakeDBEdit(this, GB_Lastschrift, "DBEdit12", 85, 50, 121, 21, "", "Mandatsdatum", 3);
+  DBComboBox1 = MakeDBCombo(this, GB_Lastschrift, "DBComboBox1", 335, 20, 145, 21, "", "Lastschriftart", 4);
+  DBComboBox1->SetItems({"OOFF", "FRST", "RCUR", "FNAL"});
+
+  DBEdit4 = MakeDBEdit(this, this, "DBEdit4", 15, 335, 234, 22, "Bankleitzahl", "BIC2", 9);
+  DBNavigator1 = Place<fw::TDBNavigator>(this, this, "DBNavigator1", 20, 15, 280, 25);
+  DBNavigator1->SetDataSource(DataSource1);
+  DBNavigator1->SetTabOrder(10);
+
+  GroupBox1 = Place<fw::TGroupBox>(this, this, "GroupBox1", 315, 0, 126, 56);
+  GroupBox1->SetCaption("Belegart");
+  GroupBox1->SetTabOrder(11);
+  RB_Lastschrift = MakeRadio(this, GroupBox1, "RB_Lastschrift", 12, 30, 84, 17, "Lastschrift", 0);
+  RadioButton4 = MakeRadio(this, GroupBox1, "RadioButton4", 12, 15, 94, 17, "\xDC" "berweisung", 1);
+
+  DBEdit9 = MakeDBEdit(this, this, "DBEdit9", 345, 360, 141, 21, "", "Termin", 12);
+
+  GB_Lastschrift2 = Place<fw::TGroupBox>(this, this, "GB_Lastschrift2", 445, 0, 126, 56);
+  GB_Lastschrift2->SetCaption("Lastschriftart");
+  GB_Lastschrift2->SetTabOrder(13);
+  GB_Lastschrift2->SetVisible(false);
+  RB_LA_B2B = MakeRadio(this, GB_Lastschrift2, "RB_LA_B2B", 12, 30, 84, 17, "Firmen (B2B)", 0);
+  RB_LABASIS = MakeRadio(this, GB_Lastschrift2, "RB_LABASIS", 12, 15, 94, 17, "Basis", 1);
+
+  Memo1 = Place<fw::TMemo>(this, this, "Memo1", 505, 65, 521, 401);
+  Memo1->SetScrollBars(fw::TScrollStyle::ssVertical);
+  Memo1->SetWordWrap(false);
+  Memo1->SetAnchors({true, true, true, true});
+  Memo1->SetTabOrder(14);
+
+  Button1 = Place<fw::TButton>(this, this, "Button1", 590, 20, 176, 25);
+  Button1->SetCaption("SEPA Ausgabe");
+  Button1->SetTabOrder(15);
+  Button1->OnClick = [this](fw::TComponent* S) { Button1Click(S); };
+  Button2 = Place<fw::TButton>(this, this, "Button2", 510, 490, 171, 25);
+  Button2->SetCaption("Datei speichern");
+  Button2->SetTabOrder(16);
+  Button2->OnClick = [this](fw::TComponent* S) { Button2Click(S); };
+
+  DBEdit13 = MakeDBEdit(this, this, "DBEdit13", 85, 360, 121, 21, "", "Datum", 17);
+
+  // The start choices, as the window definition stores them: they run no handler.
+  fw::TNotifyEvent Click = RadioButton4->OnClick;
+  RadioButton4->OnClick = nullptr;
+  RB_LABASIS->OnClick = nullptr;
+  RadioButton4->SetChecked(true);
+  RB_LABASIS->SetChecked(true);
+  RadioButton4->OnClick = Click;
+  RB_LABASIS->OnClick = Click;
+}
+
+void TForm2::FormShow(fw::TComponent*) { Tbl_DTA->Open(); }
+
+void TForm2::FormClose(fw::TComponent*, fw::TCloseAction&) { Tbl_DTA->Close(); }
+
+void TForm2::Tbl_DTABeforeOpen(fw::TDataSet*) {
+  Tbl_DTA->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Form1->Edit6->Text() +
+                               ";Persist Security Info=False");
+}
+
+void TForm2::RadioButton4Click(fw::TComponent*) {
+  const bool DirectDebit = RB_Lastschrift->Checked();
+  GB_Lastschrift->SetVisible(DirectDebit);
+  GB_Lastschrift2->SetVisible(DirectDebit);
+}
+
+void TForm2::Button1Click(fw::TComponent*) {
+  NVX_SEPA1->MessageID = Tbl_DTA->Fields[0]->AsString();
+  NVX_SEPA1->Kontoinhaber = Tbl_DTA->FieldByName("Name2")->AsString();
+  NVX_SEPA1->IBAN = Tbl_DTA->FieldByName("IBAN2")->AsString();
+  NVX_SEPA1->BIC = Tbl_DTA->FieldByName("BIC2")->AsString();
+  NVX_SEPA1->GlaeubigerID = ED_GL_ID->Text();
+  NVX_SEPA1->Kontoauszug_Sammler = false;
+  fw::TField* Termin = Tbl_DTA->FieldByName("Termin");
+  NVX_SEPA1->Datum = Termin->AsString().empty() ? fw::Now() : Termin->AsDateTime();
+
+  NVX_SEPA1->ClearPayments();
+  if (NVX_SEPA1->ReadPayments(true) <= 0) return;
+
+  int Kind = 0;
+  if (RB_Lastschrift->Checked()) Kind = RB_LA_B2B->Checked() ? 11 : 10;
+  std::string Xml;
+  NVX_SEPA1->WriteSepaXml(Kind, Xml);
+  Memo1->SetText(Xml);
+}
+
+void TForm2::Button2Click(fw::TComponent*) {
+  if (!SaveDialog1->Execute()) return;
+  fw::WriteFileBytes(SaveDialog1->FileName, Memo1->Text());
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The SEPA test window: edits the payment records of the table BELEGE through data-aware
+// controls and a navigator, writes the SEPA document of the record on screen into a memo and
+// saves the memo to a file.
+#include "framework/ui/Controls.h"
+#include "framework/ui/DBCtrls.h"
+#include "framework/ui/FileDialogs.h"
+#include "framework/ui/Forms.h"
+
+namespace fw {
+class TDataSet;
+class TADODataSet;
+class TDataSource;
+}  // namespace fw
+namespace nvx_SEPA {
+class TNVX_SEPA;
+}
+
+class TForm2 : public fw::TForm {
+ public:
+  explicit TForm2(fw::TComponent* Owner);
+
+  fw::TADODataSet* Tbl_DTA = nullptr;
+  fw::TDataSource* DataSource1 = nullptr;
+  fw::TSaveDialog* SaveDialog1 = nullptr;
+  nvx_SEPA::TNVX_SEPA* NVX_SEPA1 = nullptr;
+
+  fw::TLabel* Label12 = nullptr;
+  fw::TLabel* Label5 = nullptr;
+  fw::TLabel* Label6 = nullptr;
+  fw::TLabel* Label8 = nullptr;
+  fw::TLabel* Label3 = nullptr;
+  fw::TLabel* Label9 = nullptr;
+  fw::TLabel* Label10 = nullptr;
+  fw::TLabel* Label11 = nullptr;
+  fw::TLabel* Label2 = nullptr;
+  fw::TLabel* Label1 = nullptr;
+  fw::TLabel* Label4 = nullptr;
+  fw::TDBEdit* DBEdit1 = nullptr;
+  fw::TDBEdit* DBEdit2 = nullptr;
+  fw::TDBEdit* DBEdit3 = nullptr;
+  fw::TDBEdit* DBEdit5 = nullptr;
+  fw::TDBEdit* DBEdit6 = nullptr;
+  fw::TDBEdit* DBEdit7 = nullptr;
+  fw::TDBEdit* DBEdit8 = nullptr;
+  fw::TDBEdit* DBEdit10 = nullptr;
+  fw::TGroupBox* GB_Lastschrift = nullptr;
+  fw::TLabel* Label17 = nullptr;
+  fw::TLabel* Label18 = nullptr;
+  fw::TLabel* LB_TAGE = nullptr;
+  fw::TLabel* Label16 = nullptr;
+  fw::TLabel* Label7 = nullptr;
+  fw::TDBComboBox* DBCB_Mandat = nullptr;
+  fw::TEdit* ED_GL_ID = nullptr;
+  fw::TDBEdit* DBEdit11 = nullptr;
+  fw::TDBEdit* DBEdit12 = nullptr;
+  fw::TDBComboBox* DBComboBox1 = nullptr;
+  fw::TDBEdit* DBEdit4 = nullptr;
+  fw::TDBNavigator* DBNavigator1 = nullptr;
+  fw::TGroupBox* GroupBox1 = nullptr;
+  fw::TRadioButton* RB_Lastschrift = nullptr;
+  fw::TRadioButton* RadioButton4 = nullptr;
+  fw::TDBEdit* DBEdit9 = nullptr;
+  fw::TGroupBox* GB_Lastschrift2 = nullptr;
+  fw::TRadioButton* RB_LA_B2B = nullptr;
+  fw::TRadioButton* RB_LABASIS = nullptr;
+  fw::TMemo* Memo1 = nullptr;
+  fw::TButton* Button1 = nullptr;
+  fw::TButton* Button2 = nullptr;
+  fw::TDBEdit* DBEdit13 = nullptr;
+
+  void FormShow(fw::TComponent* Sender);
+  void FormClose(fw::TComponent* Sender, fw::TCloseAction& Action);
+  void Tbl_DTABeforeOpen(fw::TDataSet* DataSet);
+  void RadioButton4Click(fw::TComponent* Sender);
+  void Button1Click(fw::TComponent* Sender);
+  void Button2Click(fw::TComponent* Sender);
+};
+
+extern TForm2* Form2;
