@@ -203,7 +203,14 @@ TProviderTarget MapConnectionString(std::string_view ConnectionString) {
         "Die Verbindungszeichenfolge nennt weder einen Provider noch einen ODBC-Treiber (DRIVER=) oder "
         "eine Datenquelle (DSN=).");
   T.IsMySql = IsMySqlDriver(C.Get("DRIVER"));
-  if (T.IsMySql && !C.Has("CHARSET")) C.Set("CHARSET", "latin1");
+  if (T.IsMySql) {
+    if (!C.Has("CHARSET")) C.Set("CHARSET", "latin1");
+    // The layer's own UPDATE checks that it hit its row; the driver must count the rows found, not
+    // only those it changed (option bit 2).
+    long long Option = 0;
+    if (!TryStrToInt(C.Get("OPTION"), Option)) Option = 0;
+    C.Set("OPTION", IntToStr(Option | 2));
+  }
   T.OdbcText = C.OdbcText();
   return T;
 }

@@ -54,7 +54,9 @@ struct TProviderTarget {
 // - "Provider=SQLOLEDB;Data Source=S;Initial Catalog=D;User ID=U;Password=P" gives the FreeTDS
 //   ODBC driver (server "host,port" becomes SERVER and PORT);
 // - "DRIVER={...};..." and "DSN=..." (with or without "Provider=MSDASQL") go to unixODBC as they
-//   are; a MySQL or MariaDB driver without CHARSET gets CHARSET=latin1, the Windows-1252 of MySQL.
+//   are; a MySQL or MariaDB driver without CHARSET gets CHARSET=latin1, the Windows-1252 of MySQL,
+//   and OPTION gets the bit 2 (affected rows count the rows found), which the layer's own UPDATE
+//   needs to tell an unchanged row from a missing one.
 // Raises fw::Exception with a German text for an empty string, a missing Data Source and a
 // provider this layer does not offer; the text never contains a password.
 TProviderTarget MapConnectionString(std::string_view ConnectionString);

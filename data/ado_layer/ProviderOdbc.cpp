@@ -193,7 +193,7 @@ TColumnInfo DescribeColumn(SQLHSTMT St, SQLUSMALLINT Col, const std::string& Pas
   C.Required = Nullable == SQL_NO_NULLS;
   if (!C.Required) C.Attributes |= adFldIsNullable | adFldMayBeNull;
   if (IsFixedFieldType(C.DataType)) C.Attributes |= adFldFixed;
-  if (IsBlobFieldType(C.DataType)) C.Attributes |= adFldLong;
+  if (IsLongColumnType(C.DataType)) C.Attributes |= adFldLong;
   return C;
 }
 
@@ -347,7 +347,7 @@ void BindParam(SQLHSTMT St, SQLUSMALLINT I, const TBindValue& P, TParamBuffer& B
   if (V.IsNullOrEmpty()) {
     B.Ind = SQL_NULL_DATA;
     Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, SQL_C_CHAR, SqlTypeOf(P.DataType) == SQL_LONGVARBINARY ? SQL_VARCHAR : SqlTypeOf(P.DataType), 1, 0, nullptr, 0, &B.Ind);
-  } else if (V.Kind() == TVarKind::DateTime || (IsDateFieldType(P.DataType) && V.Kind() == TVarKind::String &&
+  } else if (V.Kind() == TVarKind::DateTime || (IsDateColumnType(P.DataType) && V.Kind() == TVarKind::String &&
                                                 ParseStoredDate(V.AsString(), B.Float))) {
     const TDateTime D = V.Kind() == TVarKind::DateTime ? V.AsDateTime() : B.Float;
     B.Stamp = ToTimestamp(D);
@@ -522,7 +522,7 @@ class TOdbcProvider : public TProvider {
         C.Attributes = adFldUpdatable;
         if (!C.Required) C.Attributes |= adFldIsNullable | adFldMayBeNull;
         if (IsFixedFieldType(C.DataType)) C.Attributes |= adFldFixed;
-        if (IsBlobFieldType(C.DataType)) C.Attributes |= adFldLong;
+        if (IsLongColumnType(C.DataType)) C.Attributes |= adFldLong;
         R.push_back(std::move(C));
       }
     }

@@ -156,7 +156,7 @@ TColumnInfo DescribeColumn(sqlite3* Db, sqlite3_stmt* St, int I) {
   }
   if (!C.Required) C.Attributes |= adFldIsNullable | adFldMayBeNull;
   if (IsFixedFieldType(C.DataType)) C.Attributes |= adFldFixed;
-  if (IsBlobFieldType(C.DataType)) C.Attributes |= adFldLong;
+  if (IsLongColumnType(C.DataType)) C.Attributes |= adFldLong;
   return C;
 }
 
@@ -249,7 +249,7 @@ void Bind(sqlite3* Db, sqlite3_stmt* St, int I, const TBindValue& P) {
   int Rc;
   if (V.IsNullOrEmpty()) {
     Rc = sqlite3_bind_null(St, I);
-  } else if (IsDateFieldType(P.DataType) || V.Kind() == TVarKind::DateTime) {
+  } else if (IsDateColumnType(P.DataType) || V.Kind() == TVarKind::DateTime) {
     // Dates are stored as ISO texts; a German text is read first.
     TDateTime D = 0;
     bool Ok = true;
@@ -276,8 +276,7 @@ void Bind(sqlite3* Db, sqlite3_stmt* St, int I, const TBindValue& P) {
     Rc = sqlite3_bind_int64(St, I, V.AsInt());
   } else if (V.Kind() == TVarKind::Float || V.Kind() == TVarKind::Currency) {
     Rc = sqlite3_bind_double(St, I, V.AsFloat());
-  } else if (IsBlobFieldType(P.DataType) && P.DataType != ftMemo && P.DataType != ftFmtMemo &&
-             P.DataType != ftWideMemo) {
+  } else if (IsBinaryColumnType(P.DataType)) {
     const std::string S = V.AsString();
     Rc = sqlite3_bind_blob(St, I, S.data(), static_cast<int>(S.size()), SQLITE_TRANSIENT);
   } else {
@@ -459,7 +458,7 @@ class TSqliteProvider : public TProvider {
     for (size_t I = 0; I < R.size(); ++I) {
       if (KeyCols == 1 && R[I].InPrimaryKey && SameText(Decls[I], "INTEGER")) R[I].AutoIncrement = true;
       if (IsFixedFieldType(R[I].DataType)) R[I].Attributes |= adFldFixed;
-      if (IsBlobFieldType(R[I].DataType)) R[I].Attributes |= adFldLong;
+      if (IsLongColumnType(R[I].DataType)) R[I].Attributes |= adFldLong;
     }
     return R;
   }

@@ -148,4 +148,12 @@ bool IsFixedFieldType(TFieldType T) {
   }
 }
 
+bool IsDateColumnType(TFieldType T) { return T == ftDate || T == ftTime || T == ftDateTime; }
+
+bool IsLongColumnType(TFieldType T) {
+  return T == ftMemo || T == ftFmtMemo || T == ftWideMemo || T == ftBlob || T == ftGraphic;
+}
+
+bool IsBinaryColumnType(TFieldType T) { return T == ftBlob || T == ftGraphic || T == ftBytes || T == ftVarBytes; }
+
 }  // namespace fw::ado

@@ -19,5 +19,11 @@ void MapOdbcType(int SqlType, long long ColumnSize, int DecimalDigits, bool Unsi
 
 // Types whose values have a fixed length (numbers, dates, Booleans, CHAR(n)): the adFldFixed bit.
 bool IsFixedFieldType(TFieldType T);
+// ftDate, ftTime, ftDateTime.
+bool IsDateColumnType(TFieldType T);
+// Long values (memo and binary types): the adFldLong bit.
+bool IsLongColumnType(TFieldType T);
+// Binary types (ftBlob, ftGraphic, ftBytes, ftVarBytes): bound and read as bytes.
+bool IsBinaryColumnType(TFieldType T);
 
 }  // namespace fw::ado
