@@ -200,7 +200,8 @@ class TDataSet : public TComponent {
   // ---- filter ----
   // The filter text (Filter.h). Setting it, Filtered or FilterOptions on an open data set
   // re-evaluates the records and moves to the first one; a text that does not parse raises
-  // EDatabaseError naming it (the previous filter stays), as does an unknown field in it.
+  // EDatabaseError naming it (the previous filter stays), as does an unknown field in it. A record
+  // posted while filtered stays visible until the filter is applied again (set, Refresh, reopen).
   virtual std::string Filter() const { return FilterText_; }
   virtual void SetFilter(const std::string& Value);
   virtual bool Filtered() const { return Filtered_; }
@@ -313,25 +314,24 @@ class TDataSet : public TComponent {
   void CreateFields();
   void BindFields();
   void DestroyDefaultFields();
+  void ApplyFilter();
   void BuildVisible();
   bool RecordVisible(int Row);
   int VisibleCount() const;
   int VisibleToRow(int V) const;
-  void LoadBuffer() const;
+  void Canonicalize(std::vector<Variant>& Values) const;
   const Variant& FieldValueRef(int Column) const;
   Variant OldFieldValue(int Column) const;
   void WriteField(TField* F, Variant V);
   void BeginInsert(bool AtEnd);
   void CommitBuffer();
-  void FinishPostOrDelete();
+  void DropEditBuffer();
   bool RunOperation(void (TDataSet::*Op)(), const TDataSetErrorEvent& Handler, bool BrowseCountsAsDone);
   void ResetPosition();
-  void NotifyMasterOpened();
   void CopyMasterValuesToParams();
-  std::unique_ptr<TFilterExpression> CompileFilter(const std::string& Text) const;
-  bool MatchesKey(int Row, const std::vector<int>& Columns, const std::vector<Variant>& Keys,
-                  TLocateOptions Options) const;
+  std::vector<int> KeyColumns(std::string_view KeyFields) const;
   int FindRecord(std::string_view KeyFields, const Variant& KeyValues, TLocateOptions Options) const;
+  std::string Prefix() const;
   void AttachSource(TDataSource* S);
   void DetachSource(TDataSource* S);
 
@@ -346,14 +346,24 @@ class TDataSet : public TComponent {
   bool Eof_ = true;
   bool Modified_ = false;
   bool DefaultFields_ = false;
+  // Browse cache: the decoded values of one row.
+  mutable std::vector<Variant> Cache_;
+  mutable int CacheRow_ = -1;
+  // The record being edited or inserted: alive from Edit/Insert until the post or cancel ends.
+  TDataSetState EditKind_ = dsInactive;  // dsEdit, dsInsert or dsInactive (none)
+  std::vector<Variant> Edit_;
+  std::vector<Variant> OldValues_;
   bool BufferCommitted_ = false;
-  int InsertAt_ = -1;   // visible index the new record goes before; -1 at the end
-  mutable std::vector<Variant> Buffer_;  // current record's values (decoded) or the edit buffer
-  mutable int BufferRow_ = -1;           // row the buffer holds in browse state; -1 stale
-  std::vector<Variant> OldValues_;       // values before Edit
-  unsigned long long Generation_ = 0;    // counts reloads of the rows
+  int InsertAt_ = -1;  // visible index the new record goes before; -1 at the end
+  int SavedCur_ = -1;
+  bool SavedBof_ = true, SavedEof_ = true;
+  // The row a filter handler is looking at (OnFilterRecord), -1 otherwise.
+  mutable int FilterRow_ = -1;
+  mutable std::vector<Variant> FilterCache_;
+  unsigned long long Generation_ = 0;  // counts reloads of the rows
   int DisableCount_ = 0;
   bool PendingChange_ = false;
+  TDataSetState DisableState_ = dsInactive;
   std::string FilterText_;
   bool Filtered_ = false;
   TFilterOptions FilterOptions_;

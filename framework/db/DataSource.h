@@ -78,6 +78,8 @@ class TDataLink {
   virtual void EditingChanged() {}
   virtual void LayoutChanged() { DataSetChanged(); }
   virtual void RecordChanged(TField* /*Field*/) {}
+  // The current record's values changed as a whole (Edit began, fields cleared).
+  virtual void RecordEdited() { RecordChanged(nullptr); }
   virtual void UpdateData() {}
   virtual void CheckBrowseMode() {}
   virtual void FocusControl(TField* /*Field*/) {}
@@ -113,6 +115,8 @@ class TMasterDataLink : public TDataLink {
  protected:
   void ActiveChanged() override;
   void RecordChanged(TField* Field) override;
+  // Beginning an edit of the master changes no linking value.
+  void RecordEdited() override {}
 
  private:
   void MasterChanged();
@@ -129,7 +133,7 @@ class TFieldDataLink : public TDataLink {
   // The control changed its text (not yet written to the field).
   bool Modified() const { return Modified_; }
   void SetModified(bool Value) { Modified_ = Value; }
-  // Writes the control's text through OnUpdateData when modified.
+  // Drops the control's pending text and shows the field's value again.
   void Reset();
 
   std::function<void()> OnDataChange;     // show the field's value anew

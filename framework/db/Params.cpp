@@ -1,0 +1,208 @@
+#include "framework/db/Params.h"
+
+#include "framework/core/Text.h"
+#include "framework/db/DatabaseError.h"
+
+namespace fw {
+
+namespace {
+
+bool NameStart(unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_' || C >= 0x80; }
+bool NameChar(unsigned char C) { return NameStart(C) || (C >= '0' && C <= '9'); }
+
+}  // namespace
+
+TParsedSql ParseSqlParams(std::string_view Sql) {
+  TParsedSql R;
+  R.Sql.reserve(Sql.size());
+  const size_t N = Sql.size();
+  size_t I = 0;
+  while (I < N) {
+    const char C = Sql[I];
+    if (C == '\'' || C == '"' || C == '`' || C == '[') {
+      // A quoted literal or name is copied as it stands; a doubled quote stays inside it.
+      const char Close = C == '[' ? ']' : C;
+      R.Sql += C;
+      ++I;
+      while (I < N) {
+        R.Sql += Sql[I];
+        if (Sql[I] == Close) {
+          if (Close != ']' && I + 1 < N && Sql[I + 1] == Close) {
+            R.Sql += Sql[I + 1];
+            I += 2;
+            continue;
+          }
+          ++I;
+          break;
+        }
+        ++I;
+      }
+      continue;
+    }
+    if (C == ':' && I + 1 < N) {
+      const unsigned char Next = static_cast<unsigned char>(Sql[I + 1]);
+      if (Next == ':') {
+        R.Sql += ':';
+        I += 2;
+        continue;
+      }
+      if (NameStart(Next)) {
+        size_t E = I + 1;
+        while (E < N && NameChar(static_cast<unsigned char>(Sql[E]))) ++E;
+        R.Names.emplace_back(Sql.substr(I + 1, E - I - 1));
+        R.Sql += '?';
+        I = E;
+        continue;
+      }
+      if (Next == '"') {
+        const size_t E = Sql.find('"', I + 2);
+        if (E != std::string_view::npos && E > I + 2) {
+          R.Names.emplace_back(Sql.substr(I + 2, E - I - 2));
+          R.Sql += '?';
+          I = E + 1;
+          continue;
+        }
+      }
+    }
+    R.Sql += C;
+    ++I;
+  }
+  return R;
+}
+
+// ---- TParam ----
+
+void TParam::SetValue(const Variant& V) {
+  if (DataType == ftUnknown) {
+    switch (V.Kind()) {
+      case TVarKind::Bool: DataType = ftBoolean; break;
+      case TVarKind::Int: DataType = ftInteger; break;
+      case TVarKind::Float: DataType = ftFloat; break;
+      case TVarKind::Currency: DataType = ftCurrency; break;
+      case TVarKind::String: DataType = ftString; break;
+      case TVarKind::DateTime: DataType = ftDateTime; break;
+      default: break;
+    }
+  }
+  Value_ = V;
+}
+
+void TParam::SetAsString(std::string_view S) {
+  DataType = ftString;
+  Value_ = Variant(S);
+}
+
+void TParam::SetAsInteger(long long V) {
+  DataType = ftInteger;
+  Value_ = Variant(V);
+}
+
+void TParam::SetAsFloat(double V) {
+  DataType = ftFloat;
+  Value_ = Variant(V);
+}
+
+void TParam::SetAsDateTime(TDateTime V) {
+  DataType = ftDateTime;
+  Value_ = Variant::FromDateTime(V);
+}
+
+void TParam::SetAsBoolean(bool V) {
+  DataType = ftBoolean;
+  Value_ = Variant(V);
+}
+
+// ---- TParams ----
+
+TParam& TParams::operator[](int Index) {
+  if (Index < 0 || Index >= Count())
+    DatabaseError("Parameterindex " + IntToStr(Index) + " au\xDF" "erhalb der Liste (" + IntToStr(Count()) + ")");
+  return *Items_[static_cast<size_t>(Index)];
+}
+
+const TParam& TParams::operator[](int Index) const { return const_cast<TParams&>(*this)[Index]; }
+
+TParam& TParams::AddParameter() {
+  Items_.push_back(std::make_unique<TParam>());
+  Modified_ = true;
+  return *Items_.back();
+}
+
+TParam& TParams::CreateParameter(std::string Name, TFieldType DataType, TParameterDirection Direction, int Size,
+                                 const Variant& Value) {
+  TParam& P = AddParameter();
+  P.Name = std::move(Name);
+  P.DataType = DataType;
+  P.Direction = Direction;
+  P.Size = Size;
+  if (!Value.IsEmpty()) P.SetValue(Value);
+  return P;
+}
+
+int TParams::IndexOf(std::string_view Name) const {
+  for (size_t I = 0; I < Items_.size(); ++I)
+    if (SameText(Items_[I]->Name, Name)) return static_cast<int>(I);
+  return -1;
+}
+
+TParam* TParams::FindParam(std::string_view Name) {
+  const int I = IndexOf(Name);
+  return I < 0 ? nullptr : Items_[static_cast<size_t>(I)].get();
+}
+
+const TParam* TParams::FindParam(std::string_view Name) const { return const_cast<TParams*>(this)->FindParam(Name); }
+
+TParam& TParams::ParamByName(std::string_view Name) {
+  TParam* P = FindParam(Name);
+  if (!P) DatabaseError("Parameter '" + std::string(Name) + "' nicht gefunden");
+  return *P;
+}
+
+void TParams::Delete(int Index) {
+  if (Index < 0 || Index >= Count())
+    DatabaseError("Parameterindex " + IntToStr(Index) + " au\xDF" "erhalb der Liste (" + IntToStr(Count()) + ")");
+  Items_.erase(Items_.begin() + Index);
+  Modified_ = true;
+}
+
+void TParams::Clear() {
+  if (!Items_.empty()) Modified_ = true;
+  Items_.clear();
+}
+
+void TParams::Assign(const TParams& Source) {
+  if (&Source == this) return;
+  Items_.clear();
+  for (const auto& P : Source.Items_) Items_.push_back(std::make_unique<TParam>(*P));
+  Modified_ = true;
+}
+
+std::string TParams::ParseSQL(std::string_view Sql, bool DoCreate) {
+  TParsedSql R = ParseSqlParams(Sql);
+  if (DoCreate) {
+    std::vector<std::string> Before;
+    for (const auto& P : Items_) Before.push_back(P->Name);
+    std::vector<std::unique_ptr<TParam>> Next;
+    for (const std::string& Name : R.Names) {
+      bool Seen = false;
+      for (const auto& P : Next)
+        if (SameText(P->Name, Name)) Seen = true;
+      if (Seen) continue;
+      const int Old = IndexOf(Name);
+      if (Old >= 0) {
+        Next.push_back(std::move(Items_[static_cast<size_t>(Old)]));
+        Items_.erase(Items_.begin() + Old);
+      } else {
+        Next.push_back(std::make_unique<TParam>());
+        Next.back()->Name = Name;
+      }
+    }
+    Items_ = std::move(Next);
+    bool Same = Before.size() == Items_.size();
+    for (size_t I = 0; Same && I < Before.size(); ++I) Same = Before[I] == Items_[I]->Name;
+    if (!Same) Modified_ = true;
+  }
+  return R.Sql;
+}
+
+}  // namespace fw

@@ -1,0 +1,187 @@
+#include "framework/db/RowStore.h"
+
+#include <cstring>
+
+namespace fw {
+
+namespace {
+
+enum Tag : unsigned char { tNull, tFalse, tTrue, tInt, tFloat, tCurrency, tDateTime, tString };
+
+void PutVarint(std::string& Out, unsigned long long V) {
+  while (V >= 0x80) {
+    Out.push_back(static_cast<char>((V & 0x7F) | 0x80));
+    V >>= 7;
+  }
+  Out.push_back(static_cast<char>(V));
+}
+
+unsigned long long GetVarint(std::string_view Row, size_t& P) {
+  unsigned long long V = 0;
+  int Shift = 0;
+  while (P < Row.size()) {
+    const unsigned char B = static_cast<unsigned char>(Row[P++]);
+    V |= static_cast<unsigned long long>(B & 0x7F) << Shift;
+    if ((B & 0x80) == 0) break;
+    Shift += 7;
+  }
+  return V;
+}
+
+void PutDouble(std::string& Out, double D) {
+  char B[sizeof D];
+  std::memcpy(B, &D, sizeof D);
+  Out.append(B, sizeof D);
+}
+
+double GetDouble(std::string_view Row, size_t& P) {
+  double D = 0;
+  if (P + sizeof D <= Row.size()) std::memcpy(&D, Row.data() + P, sizeof D);
+  P += sizeof D;
+  return D;
+}
+
+void PutValue(std::string& Out, const Variant& V) {
+  switch (V.Kind()) {
+    case TVarKind::Bool:
+      Out.push_back(static_cast<char>(V.AsBool() ? tTrue : tFalse));
+      break;
+    case TVarKind::Int: {
+      Out.push_back(static_cast<char>(tInt));
+      const long long I = V.AsInt();
+      PutVarint(Out, (static_cast<unsigned long long>(I) << 1) ^ static_cast<unsigned long long>(I >> 63));
+      break;
+    }
+    case TVarKind::Float:
+      Out.push_back(static_cast<char>(tFloat));
+      PutDouble(Out, V.AsFloat());
+      break;
+    case TVarKind::Currency:
+      Out.push_back(static_cast<char>(tCurrency));
+      PutDouble(Out, V.AsFloat());
+      break;
+    case TVarKind::DateTime:
+      Out.push_back(static_cast<char>(tDateTime));
+      PutDouble(Out, V.AsDateTime());
+      break;
+    case TVarKind::String: {
+      Out.push_back(static_cast<char>(tString));
+      const std::string S = V.AsString();
+      PutVarint(Out, S.size());
+      Out.append(S);
+      break;
+    }
+    default:
+      Out.push_back(static_cast<char>(tNull));
+      break;
+  }
+}
+
+// Reads the value at P and moves P behind it.
+Variant GetValue(std::string_view Row, size_t& P) {
+  if (P >= Row.size()) return Variant::Null();
+  const unsigned char T = static_cast<unsigned char>(Row[P++]);
+  switch (T) {
+    case tFalse:
+      return Variant(false);
+    case tTrue:
+      return Variant(true);
+    case tInt: {
+      const unsigned long long Z = GetVarint(Row, P);
+      return Variant(static_cast<long long>((Z >> 1) ^ (~(Z & 1) + 1)));
+    }
+    case tFloat:
+      return Variant(GetDouble(Row, P));
+    case tCurrency:
+      return Variant::FromCurrency(GetDouble(Row, P));
+    case tDateTime:
+      return Variant::FromDateTime(GetDouble(Row, P));
+    case tString: {
+      const size_t N = static_cast<size_t>(GetVarint(Row, P));
+      const size_t Take = P + N <= Row.size() ? N : Row.size() - P;
+      Variant V(Row.substr(P, Take));
+      P += Take;
+      return V;
+    }
+    default:
+      return Variant::Null();
+  }
+}
+
+void SkipValue(std::string_view Row, size_t& P) {
+  if (P >= Row.size()) return;
+  const unsigned char T = static_cast<unsigned char>(Row[P++]);
+  switch (T) {
+    case tInt:
+      GetVarint(Row, P);
+      break;
+    case tFloat:
+    case tCurrency:
+    case tDateTime:
+      P += sizeof(double);
+      break;
+    case tString:
+      P += static_cast<size_t>(GetVarint(Row, P));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::string TRowStore::Encode(const std::vector<Variant>& Values) {
+  std::string Out;
+  size_t Need = 0;
+  for (const Variant& V : Values) Need += V.Kind() == TVarKind::String ? 2 : 9;
+  Out.reserve(Need);
+  for (const Variant& V : Values) PutValue(Out, V);
+  Out.shrink_to_fit();
+  return Out;
+}
+
+Variant TRowStore::ValueAt(std::string_view Row, int Column) {
+  size_t P = 0;
+  for (int I = 0; I < Column && P < Row.size(); ++I) SkipValue(Row, P);
+  return GetValue(Row, P);
+}
+
+void TRowStore::Append(const std::vector<Variant>& Values) { Rows_.push_back(Encode(Values)); }
+
+void TRowStore::Insert(int At, const std::vector<Variant>& Values) {
+  if (At < 0 || At > Count()) At = Count();
+  Rows_.insert(Rows_.begin() + At, Encode(Values));
+}
+
+void TRowStore::Replace(int Row, const std::vector<Variant>& Values) {
+  if (Row >= 0 && Row < Count()) Rows_[static_cast<size_t>(Row)] = Encode(Values);
+}
+
+void TRowStore::Delete(int Row) {
+  if (Row >= 0 && Row < Count()) Rows_.erase(Rows_.begin() + Row);
+}
+
+Variant TRowStore::Value(int Row, int Column) const {
+  if (Row < 0 || Row >= Count() || Column < 0) return Variant::Null();
+  return ValueAt(Rows_[static_cast<size_t>(Row)], Column);
+}
+
+void TRowStore::Decode(int Row, int Columns, std::vector<Variant>& Out) const {
+  Out.resize(static_cast<size_t>(Columns));
+  if (Row < 0 || Row >= Count()) {
+    for (Variant& V : Out) V = Variant::Null();
+    return;
+  }
+  const std::string_view R = Rows_[static_cast<size_t>(Row)];
+  size_t P = 0;
+  for (int I = 0; I < Columns; ++I) Out[static_cast<size_t>(I)] = GetValue(R, P);
+}
+
+size_t TRowStore::ByteSize() const {
+  size_t N = Rows_.capacity() * sizeof(std::string);
+  for (const std::string& R : Rows_)
+    if (R.capacity() > 15) N += R.capacity() + 1;
+  return N;
+}
+
+}  // namespace fw
