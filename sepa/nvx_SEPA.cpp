@@ -1,10 +1,14 @@
 #include "sepa/nvx_SEPA.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
@@ -114,8 +118,8 @@ struct TReplaceRow {
 };
 
 // The replacements in the order they are applied; each is a replace-all over the result of the row
-// before. No replacement text holds the character of a later row, so each input byte ends up
-// replaced independently of its neighbours, which lets the function work from one table per mode.
+// before. No replacement text holds the character of a later row, so every input byte ends up
+// replaced on its own, independently of its neighbours: one table per mode does the same work.
 constexpr TReplaceRow kReplaceRows[] = {
     {'&', "&amp;", "+"},
     {0xC4, "&#196;", "Ae"},
@@ -151,21 +155,31 @@ bool PassesFilter(unsigned char C, bool Entities) {
   }
 }
 
+// What each input byte becomes: at most 6 characters, kept in 8 bytes so that they can be copied
+// at once; Changes marks the bytes that do not stand for themselves.
+constexpr size_t kMaxEscapedTransliterated = 4;  // "quot", "apos"
+constexpr size_t kMaxEscapedEntities = 6;        // "&#196;", "&quot;"
+
 struct TEscapeTable {
-  std::array<std::string, 256> Out;
+  std::uint64_t Text[256] = {};
+  unsigned char Len[256] = {};
+  unsigned char Changes[256] = {};
   explicit TEscapeTable(bool Entities) {
     for (int B = 0; B < 256; ++B) {
       std::string S(1, static_cast<char>(B));
       for (const TReplaceRow& Row : kReplaceRows) {
-        if (static_cast<unsigned char>(S[0]) == Row.From && S.size() == 1) {
+        if (static_cast<unsigned char>(S[0]) == Row.From) {
           S = Entities ? Row.WithEntities : Row.Transliterated;
           break;  // the replacement holds no character of a later row
         }
       }
-      std::string Kept;
+      char Bytes[8] = {};
+      unsigned char N = 0;
       for (char C : S)
-        if (PassesFilter(static_cast<unsigned char>(C), Entities)) Kept += C;
-      Out[static_cast<size_t>(B)] = std::move(Kept);
+        if (PassesFilter(static_cast<unsigned char>(C), Entities)) Bytes[N++] = C;
+      std::memcpy(&Text[B], Bytes, 8);
+      Len[B] = N;
+      Changes[B] = !(N == 1 && Bytes[0] == static_cast<char>(B));
     }
   }
 };
@@ -176,34 +190,168 @@ const TEscapeTable& EscapeTable(bool Entities) {
   return Entities ? WithEntities : Transliterating;
 }
 
-// Appends EscapeXmlText(Text, Entities) cut to at most MaxLen characters; returns the count added.
-size_t AppendEscaped(std::string& Out, std::string_view Text, bool Entities,
-                     size_t MaxLen = std::numeric_limits<size_t>::max()) {
-  const TEscapeTable& T = EscapeTable(Entities);
-  size_t Added = 0;
-  for (char C : Text) {
-    const std::string& R = T.Out[static_cast<unsigned char>(C)];
-    if (R.empty()) continue;
-    if (R.size() == 1) {
-      if (Added == MaxLen) break;
-      Out += R[0];
-      ++Added;
-    } else {
-      const size_t Take = std::min(R.size(), MaxLen - Added);
-      Out.append(R, 0, Take);
-      Added += Take;
-      if (Added == MaxLen) break;
-    }
+// Writes the escaped Text at P, at most MaxLen characters; needs room for MaxEscaped * Text.size()
+// + 8 bytes (whole entries are copied before the cut is applied). Returns the new end.
+char* WriteEscaped(char* P, std::string_view Text, const TEscapeTable& T,
+                   size_t MaxLen = std::numeric_limits<size_t>::max()) {
+  const auto* S = reinterpret_cast<const unsigned char*>(Text.data());
+  const size_t N = Text.size();
+  // Most texts hold only characters that stand for themselves: one copy then.
+  unsigned Changes = 0;
+  for (size_t I = 0; I < N; ++I) Changes |= T.Changes[S[I]];
+  if (Changes == 0) {
+    const size_t Take = N < MaxLen ? N : MaxLen;
+    std::memcpy(P, S, Take);
+    return P + Take;
   }
-  return Added;
+  char* const Start = P;
+  for (size_t I = 0; I < N; ++I) {
+    std::memcpy(P, &T.Text[S[I]], 8);
+    P += T.Len[S[I]];
+    if (static_cast<size_t>(P - Start) >= MaxLen) return Start + MaxLen;
+  }
+  return P;
+}
+
+// Upper bound of the bytes WriteEscaped may touch for Text.
+size_t EscapedBound(std::string_view Text, size_t MaxEscaped) { return Text.size() * MaxEscaped + 8; }
+
+// The decimal digits of N at P, at least MinDigits of them (zeros in front).
+char* WriteUnsigned(char* P, unsigned long long N, int MinDigits = 1) {
+  char Buf[24];
+  int L = 0;
+  do {
+    Buf[L++] = static_cast<char>('0' + N % 10);
+    N /= 10;
+  } while (N != 0);
+  while (L < MinDigits) Buf[L++] = '0';
+  while (L > 0) *P++ = Buf[--L];
+  return P;
+}
+
+// FormatFixed for the common case: Decimals 0 to 3 and a magnitude below 1e9 whose scaled
+// fraction is not within 1e-6 of a half. The double is M * 2^E exactly, so X * 10^Decimals is
+// split exactly into whole and fraction with integers; the 18-digit form of X lies within 5e-7
+// (scaled) of X, on the same side of the half, so rounding X itself gives the same digits.
+// Returns nullptr when the case does not apply.
+char* WriteFixedFast(char* P, int Decimals, double Value) {
+  if (Decimals < 0 || Decimals > 3) return nullptr;
+  const double X = std::fabs(Value);
+  if (!(X < 1e9)) return nullptr;  // also NaN
+  std::uint64_t Bits = 0;
+  std::memcpy(&Bits, &X, sizeof Bits);
+  const int BiasedExp = static_cast<int>(Bits >> 52);
+  std::uint64_t M = Bits & ((std::uint64_t{1} << 52) - 1);
+  int Shift = 1074;  // X = M / 2^Shift
+  if (BiasedExp != 0) {
+    M |= std::uint64_t{1} << 52;
+    Shift = 1075 - BiasedExp;
+  }
+  constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000};
+  const std::uint64_t Div = kPow10[Decimals];
+  std::uint64_t Whole = 0;
+  bool Up = false;
+  if (M == 0) {
+    Whole = 0;
+  } else {
+    if (Shift <= 0 || Shift >= 64) return nullptr;  // X < 1e9 keeps Shift above 0
+    const std::uint64_t Scaled = M * Div;           // below 2^63
+    Whole = Scaled >> Shift;
+    const std::uint64_t Rest = Scaled & ((std::uint64_t{1} << Shift) - 1);
+    const std::uint64_t Half = std::uint64_t{1} << (Shift - 1);
+    const std::uint64_t Tolerance = (std::uint64_t{1} << Shift) / 1000000;
+    if ((Rest > Half ? Rest - Half : Half - Rest) <= Tolerance) return nullptr;
+    Up = Rest > Half;
+  }
+  const std::uint64_t N = Whole + (Up ? 1 : 0);
+  if (Value < 0) *P++ = '-';
+  P = WriteUnsigned(P, N / Div);
+  if (Decimals > 0) {
+    *P++ = '.';
+    P = WriteUnsigned(P, N % Div, Decimals);
+  }
+  return P;
+}
+
+// The general FormatFixed: the 18 significant digits of the magnitude, then half away from zero
+// at the last decimal.
+std::string FormatFixedSlow(int Decimals, double Value) {
+  if (std::isnan(Value)) return "NAN";
+  if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
+  const bool Negative = Value < 0;
+  const double Magnitude = std::fabs(Value);
+
+  // Digits[0..17] with the first digit's weight 10^Exp.
+  char Digits[18];
+  int Exp = 0;
+  if (Magnitude != 0) {
+    char Buf[40];
+    const auto Res =
+        std::to_chars(Buf, Buf + sizeof Buf, Magnitude, std::chars_format::scientific, 17);
+    // The form is "d.ddddddddddddddddde+XX".
+    const char* P = Buf;
+    int N = 0;
+    for (; P < Res.ptr && *P != 'e'; ++P)
+      if (*P >= '0' && *P <= '9' && N < 18) Digits[N++] = *P;
+    for (; N < 18; ++N) Digits[N] = '0';
+    if (P < Res.ptr) ++P;  // 'e'
+    if (P < Res.ptr && *P == '+') ++P;
+    std::from_chars(P, Res.ptr, Exp);
+  } else {
+    for (char& D : Digits) D = '0';
+  }
+  auto DigitAt = [&](int Weight) -> char {  // the significant digit of weight 10^Weight, or 0
+    const int Idx = Exp - Weight;
+    return (Idx >= 0 && Idx < 18) ? Digits[Idx] : '0';
+  };
+
+  const int IntCount = Exp >= 0 ? Exp + 1 : 1;
+  std::string Num(static_cast<size_t>(IntCount + Decimals), '0');
+  for (int I = 0; I < IntCount + Decimals; ++I)
+    Num[static_cast<size_t>(I)] = DigitAt(IntCount - 1 - I);
+  if (DigitAt(-Decimals - 1) >= '5') {
+    int I = IntCount + Decimals - 1;
+    for (; I >= 0 && Num[static_cast<size_t>(I)] == '9'; --I) Num[static_cast<size_t>(I)] = '0';
+    if (I >= 0)
+      ++Num[static_cast<size_t>(I)];
+    else
+      Num.insert(Num.begin(), '1');
+  }
+  const size_t IntLen = Num.size() - static_cast<size_t>(Decimals);
+  std::string Out;
+  Out.reserve(Num.size() + 2);
+  if (Negative) Out += '-';
+  Out.append(Num, 0, IntLen);
+  if (Decimals > 0) {
+    Out += '.';
+    Out.append(Num, IntLen, std::string::npos);
+  }
+  return Out;
+}
+
+double AmountValue(double Value) {
+  return static_cast<double>(static_cast<long double>(Value) + 0.0000001L);
+}
+
+// Bytes the amount of Value may take in the document.
+size_t AmountBound(double Value) { return std::fabs(Value) < 1e15 ? 24 : 340; }
+
+// FormatAmount(Value) written at P.
+char* WriteAmount(char* P, double Value) {
+  const double V = AmountValue(Value);
+  if (char* End = WriteFixedFast(P, 2, V)) return End;
+  const std::string S = FormatAmount(Value);
+  std::memcpy(P, S.data(), S.size());
+  return P + S.size();
 }
 
 }  // namespace
 
 std::string EscapeXmlText(std::string_view Text, bool Entities) {
-  std::string Out;
-  Out.reserve(Text.size() + 8);
-  AppendEscaped(Out, Text, Entities);
+  std::string Out(EscapedBound(Text, Entities ? kMaxEscapedEntities : kMaxEscapedTransliterated),
+                  '\0');
+  char* End = WriteEscaped(Out.data(), Text, EscapeTable(Entities));
+  Out.resize(static_cast<size_t>(End - Out.data()));
   return Out;
 }
 
@@ -223,64 +371,13 @@ double RoundDecimals(int Digits, double Value) {
 
 std::string FormatFixed(int Decimals, double Value) {
   if (Decimals < 0) Decimals = 0;
-  if (std::isnan(Value)) return "NAN";
-  if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
-  const bool Negative = Value < 0;
-  const double Magnitude = std::fabs(Value);
-
-  // The magnitude to 18 significant digits: Digits[0..17] with the first digit's weight 10^Exp.
-  char Digits[20] = {};
-  int Exp = 0;
-  if (Magnitude != 0) {
-    char Buf[40];
-    const auto Res = std::to_chars(Buf, Buf + sizeof Buf, Magnitude,
-                                   std::chars_format::scientific, 17);
-    // Form "d.ddddddddddddddddde+XX".
-    const char* P = Buf;
-    int N = 0;
-    for (; P < Res.ptr && *P != 'e'; ++P)
-      if (*P >= '0' && *P <= '9') Digits[N++] = *P;
-    ++P;  // 'e'
-    std::from_chars(*P == '+' ? P + 1 : P, Res.ptr, Exp);
-  } else {
-    for (int I = 0; I < 18; ++I) Digits[I] = '0';
-  }
-
-  // Integer and fraction digits from the 18 significant ones, padded with zeros; then half away
-  // from zero at the last decimal, judged by the first digit behind it.
-  const int IntCount = Exp >= 0 ? Exp + 1 : 1;
-  std::string Num(static_cast<size_t>(IntCount + Decimals), '0');
-  auto DigitAt = [&](int Weight) -> char {  // the significant digit of weight 10^Weight
-    const int Idx = Exp - Weight;
-    return (Magnitude != 0 && Idx >= 0 && Idx < 18) ? Digits[Idx] : '0';
-  };
-  for (int I = 0; I < IntCount + Decimals; ++I) Num[static_cast<size_t>(I)] = DigitAt(IntCount - 1 - I);
-  if (DigitAt(-Decimals - 1) >= '5') {
-    int I = IntCount + Decimals - 1;
-    for (; I >= 0; --I) {
-      if (Num[static_cast<size_t>(I)] == '9') {
-        Num[static_cast<size_t>(I)] = '0';
-      } else {
-        ++Num[static_cast<size_t>(I)];
-        break;
-      }
-    }
-    if (I < 0) Num.insert(Num.begin(), '1');
-  }
-  const size_t IntLen = Num.size() - static_cast<size_t>(Decimals);
-  std::string Out;
-  Out.reserve(Num.size() + 2);
-  if (Negative) Out += '-';
-  Out.append(Num, 0, IntLen);
-  if (Decimals > 0) {
-    Out += '.';
-    Out.append(Num, IntLen, std::string::npos);
-  }
-  return Out;
+  char Buf[32];
+  if (char* End = WriteFixedFast(Buf, Decimals, Value)) return std::string(Buf, End);
+  return FormatFixedSlow(Decimals, Value);
 }
 
 std::string FormatAmount(double Value) {
-  std::string S = FormatFixed(2, static_cast<double>(static_cast<long double>(Value) + 0.0000001L));
+  std::string S = FormatFixed(2, AmountValue(Value));
   const size_t Comma = S.find(',');
   if (Comma != std::string::npos) S[Comma] = '.';
   return S;
@@ -295,78 +392,132 @@ void SplitText(const std::string& Text, const std::string& Separator, TStringDyn
 
 namespace {
 
-// Appends the date part of D as yyyy-mm-dd.
-void AppendDate(std::string& Out, fw::TDateTime D) {
+constexpr size_t kNameLength = 70;
+constexpr size_t kRemittanceLength = 140;
+constexpr char kSpaces[] = "                ";
+
+// The date part of D as yyyy-mm-dd. The documents repeat few dates (a mandate date for many
+// records), so the last one is kept.
+std::string_view DateText(fw::TDateTime D) {
+  static thread_local fw::TDateTime LastDate = 0;
+  static thread_local char Buf[32];
+  static thread_local size_t Len = 0;
+  if (Len != 0 && D == LastDate) return std::string_view(Buf, Len);
   int Y = 0, M = 0, Day = 0;
   fw::DecodeDate(D, Y, M, Day);
-  char Buf[24];
   char* P = Buf;
-  if (Y < 0) {
+  long long Year = Y;
+  if (Year < 0) {
     *P++ = '-';
-    Y = -Y;
+    Year = -Year;
   }
-  char YBuf[12];
-  auto R = std::to_chars(YBuf, YBuf + sizeof YBuf, Y);
-  for (auto L = R.ptr - YBuf; L < 4; ++L) *P++ = '0';
-  for (const char* Q = YBuf; Q < R.ptr; ++Q) *P++ = *Q;
+  P = WriteUnsigned(P, static_cast<unsigned long long>(Year), 4);
   *P++ = '-';
-  *P++ = static_cast<char>('0' + M / 10);
+  *P++ = static_cast<char>('0' + (M / 10) % 10);
   *P++ = static_cast<char>('0' + M % 10);
   *P++ = '-';
-  *P++ = static_cast<char>('0' + Day / 10);
+  *P++ = static_cast<char>('0' + (Day / 10) % 10);
   *P++ = static_cast<char>('0' + Day % 10);
-  Out.append(Buf, static_cast<size_t>(P - Buf));
+  LastDate = D;
+  Len = static_cast<size_t>(P - Buf);
+  return std::string_view(Buf, Len);
 }
 
-void AppendTwo(std::string& Out, int V) {
-  Out += static_cast<char>('0' + (V / 10) % 10);
-  Out += static_cast<char>('0' + V % 10);
-}
-
-// Builds the document line by line; every line but the last ends with CR LF.
-class TXmlLines {
+// Writes the document into a buffer sized beforehand for the worst case; fixed texts are string
+// literals whose lengths the compiler knows.
+class TDocWriter {
  public:
-  explicit TXmlLines(std::string& Out) : Out_(Out) {}
-  // A whole fixed line.
-  void Line(int Spaces, std::string_view Text) {
-    Out_.append(static_cast<size_t>(Spaces), ' ');
-    Out_ += Text;
-    Out_ += "\r\n";
+  explicit TDocWriter(char* Start) : P_(Start), T_(&EscapeTable(false)) {}
+  char* End() const { return P_; }
+
+  template <size_t N>
+  void Lit(const char (&S)[N]) {
+    std::memcpy(P_, S, N - 1);
+    P_ += N - 1;
   }
-  // Start of a line with content: indentation and the start tag.
-  void Open(int Spaces, std::string_view StartTag) {
-    Out_.append(static_cast<size_t>(Spaces), ' ');
-    Out_ += StartTag;
+  void Spaces(int N) {
+    std::memcpy(P_, kSpaces, static_cast<size_t>(N));
+    P_ += N;
   }
-  void Close(std::string_view EndTag) {
-    Out_ += EndTag;
-    Out_ += "\r\n";
+  // A whole fixed line with its line end.
+  template <size_t N>
+  void Line(int Indent, const char (&S)[N]) {
+    Spaces(Indent);
+    Lit(S);
+    Lit("\r\n");
   }
-  // Spaces, start tag, escaped text cut to MaxLen, end tag.
-  void Escaped(int Spaces, std::string_view StartTag, std::string_view Text,
-               std::string_view EndTag, size_t MaxLen = std::numeric_limits<size_t>::max()) {
-    Open(Spaces, StartTag);
-    AppendEscaped(Out_, Text, false, MaxLen);
-    Close(EndTag);
+  // Indentation and start tag of a line with content.
+  template <size_t N>
+  void Open(int Indent, const char (&S)[N]) {
+    Spaces(Indent);
+    Lit(S);
   }
-  void Raw(int Spaces, std::string_view StartTag, std::string_view Text, std::string_view EndTag) {
-    Open(Spaces, StartTag);
-    Out_ += Text;
-    Close(EndTag);
+  // End tag and line end.
+  template <size_t N>
+  void Close(const char (&S)[N]) {
+    Lit(S);
+    Lit("\r\n");
   }
-  void Date(int Spaces, std::string_view StartTag, fw::TDateTime D, std::string_view EndTag) {
-    Open(Spaces, StartTag);
-    AppendDate(Out_, D);
-    Close(EndTag);
+  void Text(std::string_view S) {
+    std::memcpy(P_, S.data(), S.size());
+    P_ += S.size();
   }
-  std::string& Out() { return Out_; }
+  void Escaped(std::string_view S, size_t MaxLen = std::numeric_limits<size_t>::max()) {
+    P_ = WriteEscaped(P_, S, *T_, MaxLen);
+  }
+  void Amount(double V) { P_ = WriteAmount(P_, V); }
+  void Two(int V) {
+    *P_++ = static_cast<char>('0' + (V / 10) % 10);
+    *P_++ = static_cast<char>('0' + V % 10);
+  }
+  // The date part of D as yyyy-mm-dd.
+  void Date(fw::TDateTime D) { Text(DateText(D)); }
+
+ private:
+  char* P_;
+  const TEscapeTable* T_;
+};
+
+// Bytes of the fixed texts of the head and the closing lines, and of one transaction, with room
+// to spare; the variable texts are added per value. The writer copies escaped characters 8 bytes
+// at a time, hence the slack at the end.
+constexpr size_t kHeadFixed = 1600;  // 1324 are used
+constexpr size_t kTransactionFixed = 700;  // 614 are used by a direct debit
+constexpr size_t kDateBound = 24;  // "-2147483648-12-31" at most
+constexpr size_t kCountBound = 24;
+constexpr size_t kTailFixed = 64;
+constexpr size_t kSlack = 8;
+
+// The scratch buffer of one part of the document and the text the parts are appended to.
+class TDocParts {
+ public:
+  explicit TDocParts(std::string& Out) : Out_(Out), W_(nullptr) {}
+  // A writer with room for Bound bytes.
+  TDocWriter& Begin(size_t Bound) {
+    Bound += kSlack;
+    if (Bound > Capacity_) {
+      Capacity_ = std::max(Bound, 2 * Capacity_);
+      Buffer_.reset(new char[Capacity_]);
+    }
+    Bound_ = Bound;
+    W_ = TDocWriter(Buffer_.get());
+    return W_;
+  }
+  // Appends what was written since Begin.
+  void End() {
+    const size_t N = static_cast<size_t>(W_.End() - Buffer_.get());
+    // The room is counted from the tables; running past it would be a fault of this unit.
+    if (N + kSlack > Bound_) std::abort();
+    Out_.append(Buffer_.get(), N);
+  }
 
  private:
   std::string& Out_;
+  TDocWriter W_;
+  std::unique_ptr<char[]> Buffer_;
+  size_t Capacity_ = 0;
+  size_t Bound_ = 0;
 };
-
-constexpr size_t kNameLength = 70;
-constexpr size_t kRemittanceLength = 140;
 
 }  // namespace
 
@@ -374,209 +525,293 @@ void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
   Xml.clear();
   if (Payments_.empty()) return;
   TSEPA* H = Payments_.back();
-  std::string_view V;
-  std::string_view Method;
-  if (Kind == 0) {
-    V = "001.002.03";
-    Method = "TRF";
-  } else if (Kind == 10 || Kind == 11) {
-    V = "008.002.02";
-    Method = "DD";
-  } else {
-    fw::Abort();
-  }
+  if (Kind != 0 && Kind != 10 && Kind != 11) fw::Abort();
   const bool Transfer = Kind == 0;
+  // Each part of the document (head, one transaction, closing lines) is written into a scratch
+  // buffer with room for the worst case of every value, so that the writer never checks for
+  // room, and then appended to Xml: four characters per byte ("quot", "apos"), names and
+  // remittance texts at their cut.
+  auto Room = [](const std::string& Text, size_t MaxLen = std::numeric_limits<size_t>::max()) {
+    const size_t N = Text.size() * kMaxEscapedTransliterated;
+    return N < MaxLen ? N : MaxLen;
+  };
+  TDocParts Parts(Xml);
+  Xml.reserve(kHeadFixed + Payments_.size() * (kTransactionFixed + 300));
+  TDocWriter& W = Parts.Begin(kHeadFixed + 2 * Room(MessageID) + 2 * Room(Kontoinhaber, kNameLength) +
+                              Room(IBAN) + Room(BIC) + Room(GlaeubigerID) + Room(H->lArt) +
+                              2 * AmountBound(PaymentSum_) + 2 * kCountBound + 2 * kDateBound);
 
-  std::string Doc;
-  size_t Estimate = 2600 + Kontoinhaber.size() * 2;
-  for (const TSEPA* R : Payments_)
-    Estimate += 1000 + 2 * (R->Name.size() + R->Referenz.size() + R->IBAN.size() + R->BIC.size() +
-                            R->Mandat.size()) +
-                std::min<size_t>(2 * R->Verwendungszweck.size(), kRemittanceLength);
-  Doc.reserve(Estimate);
-  TXmlLines L(Doc);
-
-  const std::string Count = EscapeXmlText(fw::IntToStr(PaymentCount_), false);
-  const std::string Sum = FormatAmount(PaymentSum_);
+  char CountBuf[kCountBound];
+  const std::string_view Count(
+      CountBuf, static_cast<size_t>(WriteEscaped(CountBuf, fw::IntToStr(PaymentCount_),
+                                                 EscapeTable(false), 12) - CountBuf));
 
   // Head.
-  L.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  {
-    std::string Doc2 = "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.";
-    Doc2 += V;
-    Doc2 +=
-        "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-        "xsi:schemaLocation=\"urn:iso:std:iso:20022:tech:xsd:pain.";
-    Doc2 += V;
-    Doc2 += " pain.";
-    Doc2 += V;
-    Doc2 += ".xsd\">";
-    L.Line(0, Doc2);
+  W.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  if (Transfer) {
+    W.Line(0,
+           "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.002.03\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xsi:schemaLocation=\"urn:iso:std:iso:20022:tech:xsd:pain.001.002.03 "
+           "pain.001.002.03.xsd\">");
+    W.Line(2, "<CstmrCdtTrfInitn>");
+  } else {
+    W.Line(0,
+           "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.008.002.02\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xsi:schemaLocation=\"urn:iso:std:iso:20022:tech:xsd:pain.008.002.02 "
+           "pain.008.002.02.xsd\">");
+    W.Line(2, "<CstmrDrctDbtInitn>");
   }
-  L.Line(2, Transfer ? "<CstmrCdtTrfInitn>" : "<CstmrDrctDbtInitn>");
-  L.Line(3, "<GrpHdr>");
-  L.Escaped(4, "<MsgId>", MessageID, "</MsgId>");
+  W.Line(3, "<GrpHdr>");
+  W.Open(4, "<MsgId>");
+  W.Escaped(MessageID);
+  W.Close("</MsgId>");
   {
     // The clock is read twice: first for the date, then for the time; local time, not UTC.
-    L.Open(4, "<CreDtTm>");
-    AppendDate(Doc, fw::Now());
-    Doc += 'T';
+    W.Open(4, "<CreDtTm>");
+    W.Date(fw::Now());
+    W.Lit("T");
     int Hour = 0, Min = 0, Sec = 0, MSec = 0;
     fw::DecodeTime(fw::Now(), Hour, Min, Sec, MSec);
-    AppendTwo(Doc, Hour);
-    Doc += fw::FormatSettings.TimeSeparator;
-    AppendTwo(Doc, Min);
-    Doc += fw::FormatSettings.TimeSeparator;
-    AppendTwo(Doc, Sec);
-    L.Close(".000Z</CreDtTm>");
+    const char Sep = fw::FormatSettings.TimeSeparator;
+    W.Two(Hour);
+    W.Text(std::string_view(&Sep, 1));
+    W.Two(Min);
+    W.Text(std::string_view(&Sep, 1));
+    W.Two(Sec);
+    W.Close(".000Z</CreDtTm>");
   }
-  L.Raw(4, "<NbOfTxs>", Count, "</NbOfTxs>");
-  L.Raw(4, "<CtrlSum>", Sum, "</CtrlSum>");
-  L.Line(4, "<InitgPty>");
-  L.Escaped(5, "<Nm>", Kontoinhaber, "</Nm>", kNameLength);
-  L.Line(4, "</InitgPty>");
-  L.Line(3, "</GrpHdr>");
-  L.Line(3, "<PmtInf>");
-  L.Escaped(4, "<PmtInfId>", MessageID, "</PmtInfId>");
-  L.Raw(4, "<PmtMtd>", Method, "</PmtMtd>");
-  L.Line(4, PaymentCount_ != 1 && Kontoauszug_Sammler ? "<BtchBookg>true</BtchBookg>"
-                                                       : "<BtchBookg>false</BtchBookg>");
-  L.Raw(4, "<NbOfTxs>", Count, "</NbOfTxs>");
-  L.Raw(4, "<CtrlSum>", Sum, "</CtrlSum>");
-  L.Line(4, "<PmtTpInf>");
-  L.Line(5, "<SvcLvl>");
-  L.Line(6, "<Cd>SEPA</Cd>");
-  L.Line(5, "</SvcLvl>");
+  W.Open(4, "<NbOfTxs>");
+  W.Text(Count);
+  W.Close("</NbOfTxs>");
+  W.Open(4, "<CtrlSum>");
+  W.Amount(PaymentSum_);
+  W.Close("</CtrlSum>");
+  W.Line(4, "<InitgPty>");
+  W.Open(5, "<Nm>");
+  W.Escaped(Kontoinhaber, kNameLength);
+  W.Close("</Nm>");
+  W.Line(4, "</InitgPty>");
+  W.Line(3, "</GrpHdr>");
+  W.Line(3, "<PmtInf>");
+  W.Open(4, "<PmtInfId>");
+  W.Escaped(MessageID);
+  W.Close("</PmtInfId>");
+  if (Transfer)
+    W.Line(4, "<PmtMtd>TRF</PmtMtd>");
+  else
+    W.Line(4, "<PmtMtd>DD</PmtMtd>");
+  if (PaymentCount_ != 1 && Kontoauszug_Sammler)
+    W.Line(4, "<BtchBookg>true</BtchBookg>");
+  else
+    W.Line(4, "<BtchBookg>false</BtchBookg>");
+  W.Open(4, "<NbOfTxs>");
+  W.Text(Count);
+  W.Close("</NbOfTxs>");
+  W.Open(4, "<CtrlSum>");
+  W.Amount(PaymentSum_);
+  W.Close("</CtrlSum>");
+  W.Line(4, "<PmtTpInf>");
+  W.Line(5, "<SvcLvl>");
+  W.Line(6, "<Cd>SEPA</Cd>");
+  W.Line(5, "</SvcLvl>");
   if (!Transfer) {
-    L.Line(5, "<LclInstrm>");
-    L.Line(6, Kind == 10 ? "<Cd>CORE</Cd>" : "<Cd>B2B</Cd>");
-    L.Line(5, "</LclInstrm>");
+    W.Line(5, "<LclInstrm>");
+    if (Kind == 10)
+      W.Line(6, "<Cd>CORE</Cd>");
+    else
+      W.Line(6, "<Cd>B2B</Cd>");
+    W.Line(5, "</LclInstrm>");
     // The sequence type comes from a database column: escaped like every other free text.
-    L.Escaped(5, "<SeqTp>", H->lArt, "</SeqTp>");
+    W.Open(5, "<SeqTp>");
+    W.Escaped(H->lArt);
+    W.Close("</SeqTp>");
   }
-  L.Line(4, "</PmtTpInf>");
+  W.Line(4, "</PmtTpInf>");
   if (Transfer) {
-    L.Date(4, "<ReqdExctnDt>", H->Termin, "</ReqdExctnDt>");
-    L.Line(5, "<Dbtr>");
-    L.Escaped(6, "<Nm>", Kontoinhaber, "</Nm>", kNameLength);
-    L.Line(5, "</Dbtr>");
-    L.Line(5, "<DbtrAcct>");
-    L.Line(6, "<Id>");
-    L.Escaped(7, "<IBAN>", IBAN, "</IBAN>");
-    L.Line(6, "</Id>");
-    L.Line(5, "</DbtrAcct>");
-    L.Line(5, "<DbtrAgt>");
-    L.Line(6, "<FinInstnId>");
-    L.Escaped(7, "<BIC>", BIC, "</BIC>");
-    L.Line(6, "</FinInstnId>");
-    L.Line(5, "</DbtrAgt>");
+    W.Open(4, "<ReqdExctnDt>");
+    W.Date(H->Termin);
+    W.Close("</ReqdExctnDt>");
+    W.Line(5, "<Dbtr>");
+    W.Open(6, "<Nm>");
+    W.Escaped(Kontoinhaber, kNameLength);
+    W.Close("</Nm>");
+    W.Line(5, "</Dbtr>");
+    W.Line(5, "<DbtrAcct>");
+    W.Line(6, "<Id>");
+    W.Open(7, "<IBAN>");
+    W.Escaped(IBAN);
+    W.Close("</IBAN>");
+    W.Line(6, "</Id>");
+    W.Line(5, "</DbtrAcct>");
+    W.Line(5, "<DbtrAgt>");
+    W.Line(6, "<FinInstnId>");
+    W.Open(7, "<BIC>");
+    W.Escaped(BIC);
+    W.Close("</BIC>");
+    W.Line(6, "</FinInstnId>");
+    W.Line(5, "</DbtrAgt>");
   } else {
-    L.Date(4, "<ReqdColltnDt>", H->Termin, "</ReqdColltnDt>");
-    L.Line(5, "<Cdtr>");
-    L.Escaped(6, "<Nm>", Kontoinhaber, "</Nm>", kNameLength);
-    L.Line(5, "</Cdtr>");
-    L.Line(5, "<CdtrAcct>");
-    L.Line(6, "<Id>");
-    L.Escaped(7, "<IBAN>", IBAN, "</IBAN>");
-    L.Line(6, "</Id>");
-    L.Line(5, "</CdtrAcct>");
-    L.Line(5, "<CdtrAgt>");
-    L.Line(6, "<FinInstnId>");
-    L.Escaped(7, "<BIC>", BIC, "</BIC>");
-    L.Line(6, "</FinInstnId>");
-    L.Line(5, "</CdtrAgt>");
+    W.Open(4, "<ReqdColltnDt>");
+    W.Date(H->Termin);
+    W.Close("</ReqdColltnDt>");
+    W.Line(5, "<Cdtr>");
+    W.Open(6, "<Nm>");
+    W.Escaped(Kontoinhaber, kNameLength);
+    W.Close("</Nm>");
+    W.Line(5, "</Cdtr>");
+    W.Line(5, "<CdtrAcct>");
+    W.Line(6, "<Id>");
+    W.Open(7, "<IBAN>");
+    W.Escaped(IBAN);
+    W.Close("</IBAN>");
+    W.Line(6, "</Id>");
+    W.Line(5, "</CdtrAcct>");
+    W.Line(5, "<CdtrAgt>");
+    W.Line(6, "<FinInstnId>");
+    W.Open(7, "<BIC>");
+    W.Escaped(BIC);
+    W.Close("</BIC>");
+    W.Line(6, "</FinInstnId>");
+    W.Line(5, "</CdtrAgt>");
   }
-  L.Line(5, "<ChrgBr>SLEV</ChrgBr>");
+  W.Line(5, "<ChrgBr>SLEV</ChrgBr>");
   if (!Transfer) {
-    L.Line(5, "<CdtrSchmeId>");
-    L.Line(6, "<Id>");
-    L.Line(7, "<PrvtId>");
-    L.Line(8, "<Othr>");
-    L.Escaped(9, "<Id>", GlaeubigerID, "</Id>");
-    L.Line(9, "<SchmeNm>");
-    L.Line(10, "<Prtry>SEPA</Prtry>");
-    L.Line(9, "</SchmeNm>");
-    L.Line(8, "</Othr>");
-    L.Line(7, "</PrvtId>");
-    L.Line(6, "</Id>");
-    L.Line(5, "</CdtrSchmeId>");
+    W.Line(5, "<CdtrSchmeId>");
+    W.Line(6, "<Id>");
+    W.Line(7, "<PrvtId>");
+    W.Line(8, "<Othr>");
+    W.Open(9, "<Id>");
+    W.Escaped(GlaeubigerID);
+    W.Close("</Id>");
+    W.Line(9, "<SchmeNm>");
+    W.Line(10, "<Prtry>SEPA</Prtry>");
+    W.Line(9, "</SchmeNm>");
+    W.Line(8, "</Othr>");
+    W.Line(7, "</PrvtId>");
+    W.Line(6, "</Id>");
+    W.Line(5, "</CdtrSchmeId>");
   }
 
+  Parts.End();
+
   // Transactions, from the record added last to the first.
-  std::string Remittance;
+  char Remittance[kRemittanceLength + kSlack];
   for (size_t I = Payments_.size(); I-- > 0;) {
     TSEPA* R = Payments_[I];
     if (R->Referenz.empty()) R->Referenz = "NOTPROVIDED";
-    Remittance.clear();
-    AppendEscaped(Remittance, R->Verwendungszweck, false, kRemittanceLength);
+    Parts.Begin(kTransactionFixed + Room(R->Referenz) + Room(R->BIC) + Room(R->Name, kNameLength) +
+                Room(R->IBAN) + Room(R->Mandat) + Room(R->AmendmentIndicator) +
+                kRemittanceLength + AmountBound(R->Betrag) + kDateBound);
+    // The remittance text, cut; an empty Ustrd is not allowed, so the optional RmtInf is left
+    // out for an empty one.
+    const std::string_view Ustrd(
+        Remittance, static_cast<size_t>(WriteEscaped(Remittance, R->Verwendungszweck,
+                                                     EscapeTable(false), kRemittanceLength) -
+                                        Remittance));
     if (Transfer) {
-      L.Line(5, "<CdtTrfTxInf>");
-      L.Line(6, "<PmtId>");
-      L.Escaped(7, "<EndToEndId>", R->Referenz, "</EndToEndId>");
-      L.Line(6, "</PmtId>");
-      L.Line(6, "<Amt>");
-      L.Raw(7, "<InstdAmt Ccy=\"EUR\">", FormatAmount(R->Betrag), "</InstdAmt>");
-      L.Line(6, "</Amt>");
-      L.Line(6, "<CdtrAgt>");
-      L.Line(7, "<FinInstnId>");
-      L.Escaped(8, "<BIC>", R->BIC, "</BIC>");
-      L.Line(7, "</FinInstnId>");
-      L.Line(6, "</CdtrAgt>");
-      L.Line(6, "<Cdtr>");
-      L.Escaped(7, "<Nm>", R->Name, "</Nm>", kNameLength);
-      L.Line(6, "</Cdtr>");
-      L.Line(6, "<CdtrAcct>");
-      L.Line(7, "<Id>");
-      L.Escaped(8, "<IBAN>", R->IBAN, "</IBAN>");
-      L.Line(7, "</Id>");
-      L.Line(6, "</CdtrAcct>");
-      // An empty Ustrd is not allowed; the optional RmtInf is left out instead.
-      if (!Remittance.empty()) {
-        L.Line(6, "<RmtInf>");
-        L.Raw(7, "<Ustrd>", Remittance, "</Ustrd>");
-        L.Line(6, "</RmtInf>");
+      W.Line(5, "<CdtTrfTxInf>");
+      W.Line(6, "<PmtId>");
+      W.Open(7, "<EndToEndId>");
+      W.Escaped(R->Referenz);
+      W.Close("</EndToEndId>");
+      W.Line(6, "</PmtId>");
+      W.Line(6, "<Amt>");
+      W.Open(7, "<InstdAmt Ccy=\"EUR\">");
+      W.Amount(R->Betrag);
+      W.Close("</InstdAmt>");
+      W.Line(6, "</Amt>");
+      W.Line(6, "<CdtrAgt>");
+      W.Line(7, "<FinInstnId>");
+      W.Open(8, "<BIC>");
+      W.Escaped(R->BIC);
+      W.Close("</BIC>");
+      W.Line(7, "</FinInstnId>");
+      W.Line(6, "</CdtrAgt>");
+      W.Line(6, "<Cdtr>");
+      W.Open(7, "<Nm>");
+      W.Escaped(R->Name, kNameLength);
+      W.Close("</Nm>");
+      W.Line(6, "</Cdtr>");
+      W.Line(6, "<CdtrAcct>");
+      W.Line(7, "<Id>");
+      W.Open(8, "<IBAN>");
+      W.Escaped(R->IBAN);
+      W.Close("</IBAN>");
+      W.Line(7, "</Id>");
+      W.Line(6, "</CdtrAcct>");
+      if (!Ustrd.empty()) {
+        W.Line(6, "<RmtInf>");
+        W.Open(7, "<Ustrd>");
+        W.Text(Ustrd);
+        W.Close("</Ustrd>");
+        W.Line(6, "</RmtInf>");
       }
-      L.Line(5, "</CdtTrfTxInf>");
+      W.Line(5, "</CdtTrfTxInf>");
     } else {
-      L.Line(5, "<DrctDbtTxInf>");
-      L.Line(6, "<PmtId>");
-      L.Escaped(7, "<EndToEndId>", R->Referenz, "</EndToEndId>");
-      L.Line(6, "</PmtId>");
-      L.Raw(6, "<InstdAmt Ccy=\"EUR\">", FormatAmount(R->Betrag), "</InstdAmt>");
-      L.Line(6, "<DrctDbtTx>");
-      L.Line(7, "<MndtRltdInf>");
-      L.Escaped(8, "<MndtId>", R->Mandat, "</MndtId>");
-      L.Date(8, "<DtOfSgntr>", R->MandatDatum, "</DtOfSgntr>");
-      L.Escaped(8, "<AmdmntInd>", R->AmendmentIndicator, "</AmdmntInd>");
-      L.Line(7, "</MndtRltdInf>");
-      L.Line(6, "</DrctDbtTx>");
-      L.Line(6, "<DbtrAgt>");
-      L.Line(7, "<FinInstnId>");
-      L.Escaped(8, "<BIC>", R->BIC, "</BIC>");
-      L.Line(7, "</FinInstnId>");
-      L.Line(6, "</DbtrAgt>");
-      L.Line(6, "<Dbtr>");
-      L.Escaped(7, "<Nm>", R->Name, "</Nm>", kNameLength);
-      L.Line(6, "</Dbtr>");
-      L.Line(6, "<DbtrAcct>");
-      L.Line(7, "<Id>");
-      L.Escaped(8, "<IBAN>", R->IBAN, "</IBAN>");
-      L.Line(7, "</Id>");
-      L.Line(6, "</DbtrAcct>");
-      if (!Remittance.empty()) {
-        L.Line(6, "<RmtInf>");
-        L.Raw(7, "<Ustrd>", Remittance, "</Ustrd>");
-        L.Line(6, "</RmtInf>");
+      W.Line(5, "<DrctDbtTxInf>");
+      W.Line(6, "<PmtId>");
+      W.Open(7, "<EndToEndId>");
+      W.Escaped(R->Referenz);
+      W.Close("</EndToEndId>");
+      W.Line(6, "</PmtId>");
+      W.Open(6, "<InstdAmt Ccy=\"EUR\">");
+      W.Amount(R->Betrag);
+      W.Close("</InstdAmt>");
+      W.Line(6, "<DrctDbtTx>");
+      W.Line(7, "<MndtRltdInf>");
+      W.Open(8, "<MndtId>");
+      W.Escaped(R->Mandat);
+      W.Close("</MndtId>");
+      W.Open(8, "<DtOfSgntr>");
+      W.Date(R->MandatDatum);
+      W.Close("</DtOfSgntr>");
+      W.Open(8, "<AmdmntInd>");
+      W.Escaped(R->AmendmentIndicator);
+      W.Close("</AmdmntInd>");
+      W.Line(7, "</MndtRltdInf>");
+      W.Line(6, "</DrctDbtTx>");
+      W.Line(6, "<DbtrAgt>");
+      W.Line(7, "<FinInstnId>");
+      W.Open(8, "<BIC>");
+      W.Escaped(R->BIC);
+      W.Close("</BIC>");
+      W.Line(7, "</FinInstnId>");
+      W.Line(6, "</DbtrAgt>");
+      W.Line(6, "<Dbtr>");
+      W.Open(7, "<Nm>");
+      W.Escaped(R->Name, kNameLength);
+      W.Close("</Nm>");
+      W.Line(6, "</Dbtr>");
+      W.Line(6, "<DbtrAcct>");
+      W.Line(7, "<Id>");
+      W.Open(8, "<IBAN>");
+      W.Escaped(R->IBAN);
+      W.Close("</IBAN>");
+      W.Line(7, "</Id>");
+      W.Line(6, "</DbtrAcct>");
+      if (!Ustrd.empty()) {
+        W.Line(6, "<RmtInf>");
+        W.Open(7, "<Ustrd>");
+        W.Text(Ustrd);
+        W.Close("</Ustrd>");
+        W.Line(6, "</RmtInf>");
       }
-      L.Line(5, "</DrctDbtTxInf>");
+      W.Line(5, "</DrctDbtTxInf>");
     }
+    Parts.End();
   }
 
   // Closing lines; no line end after the last.
-  L.Line(4, "</PmtInf>");
-  L.Line(2, Transfer ? "</CstmrCdtTrfInitn>" : "</CstmrDrctDbtInitn>");
-  Doc += "</Document>";
-  Xml = std::move(Doc);
+  Parts.Begin(kTailFixed);
+  W.Line(4, "</PmtInf>");
+  if (Transfer)
+    W.Line(2, "</CstmrCdtTrfInitn>");
+  else
+    W.Line(2, "</CstmrDrctDbtInitn>");
+  W.Lit("</Document>");
+  Parts.End();
 }
 
 }  // namespace nvx_SEPA
