@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "data/ado_layer/AdoDataSet.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
@@ -371,7 +372,7 @@ std::string FieldQuoteCharOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::
       if (fw::TField* F = Table->FindField(std::string(Name))) return IsQuotedFieldType(F->DataType) ? "'" : "";
     }
     if (Structure) {
-      Structure->FieldDefs.Update();
+      if (Structure->FieldDefs.Count() == 0) Structure->FieldDefs.Update();
       if (const fw::TFieldDef* D = Structure->FieldDefs.Find(std::string(Name)))
         return IsQuotedFieldType(D->DataType) ? "'" : "";
     }
@@ -400,6 +401,11 @@ std::string TranslateSqlDialect(std::string_view Text, int Kind) {
     S = ReplaceText(S, " ISNULL(", " IFNULL(", All);
   }
   return S;
+}
+
+void SetUpdateCriteriaKey(fw::TDataSet* DataSet) {
+  auto* Ado = dynamic_cast<fw::TCustomADODataSet*>(DataSet);
+  if (Ado && Ado->Recordset()) Ado->Recordset()->Properties("Update Criteria").Value = fw::Variant(fw::adCriteriaKey);
 }
 
 }  // namespace NVXQuery

@@ -1,0 +1,60 @@
+#include "data/NVXConnection.h"
+
+#include "data/NVXSqlText.h"
+
+namespace NVXQuery {
+
+int CurrentUserID = 0;
+
+int DetectKindFromText(std::string_view Text, int Kind) {
+  if (Text.find("SQLOLEDB") != std::string_view::npos) return 0;
+  if (Text.find("MySQL") != std::string_view::npos) return 2;
+  if (Text.find("Microsoft.Jet") != std::string_view::npos) return 1;
+  return Kind;
+}
+
+TNVXConnection::TNVXConnection(fw::TComponent* Owner) : fw::TADOConnection(Owner) {
+  IsoDateMode = -1;
+  BeforeConnect = [this](fw::TComponent* Sender) { ResetSessionState(Sender); };
+}
+
+void TNVXConnection::SetUserID(int Value) {
+  UserID_ = Value;
+  CurrentUserID = Value;
+}
+
+void TNVXConnection::ResetSessionState(fw::TComponent* /*Sender*/) {
+  CurrentProviderKind = -1;
+  IsoDateMode = -1;
+  CurrentUserID = -1;
+  UserID_ = -1;
+}
+
+void BindConnectionString(int& ProviderKind, const std::string& Value) {
+  ProviderKind = DetectKindFromText(Value, ProviderKind);
+  CurrentProviderKind = ProviderKind;
+}
+
+void BindConnection(fw::TCustomADODataSet& DataSet, int& ProviderKind, fw::TADOConnection* Value) {
+  if (!Value) return;
+  DataSet.CursorLocation = Value->CursorLocation;
+  DataSet.CommandTimeout = Value->CommandTimeout;
+  ProviderKind = DetectKindFromText(Value->ConnectionString(), ProviderKind);
+  CurrentProviderKind = ProviderKind;
+}
+
+int DetectProviderOf(const fw::TCustomADODataSet& DataSet, int& ProviderKind) {
+  if (ProviderKind < 0) {
+    const std::string Text = DataSet.Connection() ? DataSet.Connection()->ConnectionString() : DataSet.ConnectionString();
+    ProviderKind = DetectKindFromText(Text, ProviderKind);
+  }
+  CurrentProviderKind = ProviderKind;
+  return ProviderKind;
+}
+
+void InheritConnectionMaxRecords(const fw::TCustomADODataSet& DataSet, int& MaxRecords) {
+  if (MaxRecords != 0) return;
+  if (auto* C = dynamic_cast<TNVXConnection*>(DataSet.Connection()); C && C->Connected()) MaxRecords = C->MaxRecords;
+}
+
+}  // namespace NVXQuery

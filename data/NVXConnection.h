@@ -1,0 +1,59 @@
+#pragma once
+// The connection component and the provider detection shared by the query and the table.
+// A data set recognises its database product from a connection string (its own, or that of the
+// connection it is bound to) and publishes it as CurrentProviderKind, which the SQL text helpers
+// read (NVXSqlText.h).
+#include <string>
+#include <string_view>
+
+#include "data/ado_layer/AdoConnection.h"
+#include "data/ado_layer/AdoDataSet.h"
+
+namespace NVXQuery {
+
+class TNVXTable;
+
+// Number of the working user, for the write-back and the change log. Starts at 0; a
+// TNVXConnection sets it to -1 before every connect and to its UserID when that is written.
+extern int CurrentUserID;
+
+// The kind a connection-string text names, tested case-sensitively in this order: "SQLOLEDB" 0,
+// "MySQL" 2, "Microsoft.Jet" 1; none of them gives Kind unchanged.
+int DetectKindFromText(std::string_view Text, int Kind);
+
+class TNVXConnection : public fw::TADOConnection {
+ public:
+  // The framework's connection; IsoDateMode := -1; ResetSessionState becomes the BeforeConnect
+  // event (a handler assigned later replaces it).
+  explicit TNVXConnection(fw::TComponent* Owner);
+
+  // Record limit that bound queries and tables take over while their own limit is 0.
+  int MaxRecords = 0;
+  // A second table that a table's post-error handling uses to re-apply a failed update (not owned).
+  TNVXTable* NVX_Table = nullptr;
+
+  int UserID() const { return UserID_; }
+  // Stores the value and copies it to CurrentUserID.
+  void SetUserID(int Value);
+
+  // Runs before every connect: CurrentProviderKind, IsoDateMode, CurrentUserID and UserID := -1.
+  void ResetSessionState(fw::TComponent* Sender);
+
+ private:
+  int UserID_ = 0;
+};
+
+// ---- binding shared by TNVXQuery and TNVXTable; each keeps its own ProviderKind (-1 at creation) ----
+
+// After the framework's ConnectionString setter: detect from Value, publish the kind.
+void BindConnectionString(int& ProviderKind, const std::string& Value);
+// After the framework's Connection setter: with a connection, take over its cursor location and
+// command timeout, detect from its string and publish the kind; with none, nothing changes.
+void BindConnection(fw::TCustomADODataSet& DataSet, int& ProviderKind, fw::TADOConnection* Value);
+// Detects the kind while it is unknown (from the bound connection's string, else the data set's
+// own), publishes it as CurrentProviderKind and returns it.
+int DetectProviderOf(const fw::TCustomADODataSet& DataSet, int& ProviderKind);
+// A data set's own limit of 0 takes over the MaxRecords of a connected TNVXConnection it is bound to.
+void InheritConnectionMaxRecords(const fw::TCustomADODataSet& DataSet, int& MaxRecords);
+
+}  // namespace NVXQuery

@@ -1,0 +1,327 @@
+#include "data/NVXQuery.h"
+
+#include "framework/core/DateTime.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Os.h"
+#include "framework/core/Text.h"
+#include "framework/db/DataSource.h"
+
+namespace NVXQuery {
+
+// ---- pure text steps ----
+
+std::string MainTableNameOf(std::string_view Sql) {
+  const std::string L = fw::LowerCase(Sql);
+  int Start = 6;
+  if (const int P = fw::Pos(" from ", L); P > 0) {
+    Start = P + 6;
+  } else if (const int P2 = fw::Pos("from ", L); P2 > 0) {
+    Start = P2 + 5;
+  }
+  std::string Name = fw::Trim(fw::Copy(Sql, Start, 200));
+  const int Blank = fw::Pos(" ", Name);
+  Name = Blank > 0 ? fw::Trim(fw::Copy(Name, 1, Blank)) : std::string();
+  return ReplaceText(Name, "(", "", ReplaceAll);
+}
+
+std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, int Kind) {
+  const std::string L = fw::LowerCase(C);
+  if (L.rfind("select", 0) != 0) return std::string(C);
+  if (Kind == 2) {
+    std::string R(C);
+    if (const int P = fw::Pos(" limit ", L); P > 0) R = fw::Copy(C, 1, P);
+    if (MaxRecords > 0) R += " LIMIT " + fw::IntToStr(MaxRecords);
+    return R;
+  }
+  const int FromPos = fw::Pos(" from ", L);
+  const std::string F = FromPos > 0 ? fw::Copy(L, 1, FromPos) : std::string();
+  int TailStart = 8;
+  if (fw::Pos(" top ", F) > 0) {
+    const int T = fw::Pos(" top ", L);
+    const std::string R = fw::Copy(C, T + 5, static_cast<int>(C.size()));
+    TailStart = T + fw::Pos(" ", R) + 5;
+  }
+  const std::string Limit = MaxRecords > 0 ? " TOP " + fw::IntToStr(MaxRecords) + " " : std::string(" ");
+  return "SELECT" + Limit + fw::Copy(C, TailStart, static_cast<int>(C.size()));
+}
+
+std::string MasterValueText(const fw::TField& Field, int Kind) {
+  switch (Field.DataType) {
+    case fw::ftSmallint:
+    case fw::ftInteger:
+    case fw::ftWord:
+    case fw::ftAutoInc:
+    case fw::ftLargeint:
+      return fw::IntToStr(Field.AsInteger());
+    case fw::ftDate:
+      return "'" + fw::FormatDateTime("yyyy-mm-dd", Field.AsDateTime()) + "'";
+    case fw::ftDateTime:
+      return "'" + fw::FormatDateTime("yyyy-mm-dd hh:nn:ss", Field.AsDateTime()) + "'";
+    case fw::ftTime:
+      return "'" + fw::FormatDateTime("hh:nn:ss", Field.AsDateTime()) + "'";
+    case fw::ftString:
+    case fw::ftMemo:
+    case fw::ftFmtMemo:
+    case fw::ftFixedChar:
+    case fw::ftWideString:
+    case fw::ftVariant: {
+      std::string S = ReplaceText(Field.AsString(), "'", "''", ReplaceAll);
+      if (Kind == 2) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
+      return "'" + S + "'";
+    }
+    default:
+      return Field.AsString();
+  }
+}
+
+// ---- the component ----
+
+TNVXQuery::TNVXQuery(fw::TComponent* Owner) : fw::TADOQuery(Owner) {
+  CacheSize = 1;
+  AutoCalcFields = false;
+  InMasterChange = false;
+  CursorLocation = fw::clUseClient;
+  CursorType = fw::ctKeyset;
+  LockType = fw::ltOptimistic;
+  MarshalOptions = fw::moMarshalModifiedOnly;
+  ProviderTag = "ADO";
+  ProviderKind = -1;
+  OnPostError = [this](fw::TDataSet* D, const fw::Exception& E, fw::TDataAction& A) { HandlePostError(D, E, A); };
+  if (DetectProvider() == 2) MasterLink().OnMasterChange = [this](fw::TComponent* S) { ApplyMasterValues(S); };
+}
+
+TNVXQuery::~TNVXQuery() {
+  try {
+    StatementCommand.reset();
+  } catch (...) {
+  }
+  try {
+    if (StructureDataSet && StructureDataSet->Active()) StructureDataSet->Close();
+  } catch (...) {
+  }
+  try {
+    StructureDataSet.reset();
+  } catch (...) {
+  }
+}
+
+void TNVXQuery::SetConnection(fw::TADOConnection* Value) {
+  fw::TADOQuery::SetConnection(Value);
+  BindConnection(*this, ProviderKind, Value);
+}
+
+void TNVXQuery::SetConnectionString(const std::string& Value) {
+  fw::TADOQuery::SetConnectionString(Value);
+  BindConnectionString(ProviderKind, Value);
+}
+
+int TNVXQuery::DetectProvider() { return DetectProviderOf(*this, ProviderKind); }
+
+void TNVXQuery::SetActive(bool Value) {
+  if (Value) SQL.SetText(TranslateSqlDialect(SQL.Text(), DetectProvider()));
+  TraceBegin("Query Active", SQL.Text());
+  if (CacheSize <= 0) CacheSize = 1;
+  fw::TADOQuery::SetActive(Value);
+  CheckAfterOpen();
+  TraceOk();
+}
+
+void TNVXQuery::SetFilter(const std::string& Value) {
+  TraceBegin("SetFilter Query Filter: " + Value, CommandText());
+  fw::TADOQuery::SetFilter(TranslateFilterText(Value));
+  TraceOk();
+}
+
+void TNVXQuery::SetMaxRecords(int Value) {
+  MaxRecords_ = Value;
+  if (!Active()) return;
+  ApplyMaxRecords();
+  TraceBegin("SetMaxRecords QUERY", CommandText());
+  ExecuteCommandText(CommandText(), ExecuteOptions);
+  TraceOk();
+}
+
+fw::TParam* TNVXQuery::ParamByName(std::string_view /*Name*/) { return nullptr; }
+
+void TNVXQuery::OpenQuery() {
+  SQL.SetText(TranslateSqlDialect(SQL.Text(), DetectProvider()));
+  TraceBegin("Query Open", SQL.Text());
+  if (CacheSize < 1) CacheSize = 1;
+  MainTableName = MainTableNameOf(SQL.Text());
+  OpenWithRetry();
+  CheckAfterOpen();
+  TraceOk();
+}
+
+void TNVXQuery::OpenWithRetry() {
+  try {
+    Open();
+    CheckAfterOpen();
+    return;
+  } catch (const fw::Exception& E) {
+    const std::string M = E.Message;
+    try {
+      Reconnect();
+      if (M.find("sync") != std::string::npos) {
+        // The MySQL driver reports "commands out of sync" here; open again for up to 120 s.
+        const unsigned long Deadline = fw::GetTickCount() + 120000;
+        while (fw::GetTickCount() < Deadline && !Active()) {
+          try {
+            Open();
+          } catch (const fw::Exception&) {
+            fw::Sleep(200);
+          }
+        }
+        Open();
+      }
+      if (!Active()) Open();
+      if (Active()) CheckAfterOpen();
+    } catch (const fw::Exception& F) {
+      WriteSqlErrorLog("Open Fehler: " + Name + "; " + F.Message);
+      WriteSqlErrorLog(CommandText());
+      throw fw::Exception("Open Fehler: " + Name + "; " + F.Message);
+    }
+  }
+}
+
+void TNVXQuery::Reconnect() {
+  Close();
+  fw::TADOConnection* C = Connection();
+  const std::string S = ConnectionString();
+  SetConnection(nullptr);
+  SetConnectionString("");
+  SetConnection(C);
+  SetConnectionString(S);
+}
+
+void TNVXQuery::ApplyMaxRecords() {
+  InheritConnectionMaxRecords(*this, MaxRecords_);
+  const std::string Text = QueryMaxRecordsText(CommandText(), MaxRecords_, DetectProvider());
+  if (Text != CommandText()) SetCommandText(Text);
+}
+
+void TNVXQuery::CheckAfterOpen() {
+  TraceBegin("CkeckFirstError " + SQL.Text(), CommandText());
+  if (Active()) {
+    if (RefreshAfterOpen) {
+      RefreshAfterOpen = false;
+      try {
+        fw::TDataSource* Src = DataSource();
+        fw::TDataSet* Master = Src ? Src->DataSet() : nullptr;
+        if (Master && Master->Active() && Master->RecordCount() > 0 && RecordCount() == 0) {
+          ApplyMasterValues(this);
+          if (DetectProvider() == 2) MasterLink().OnMasterChange = [this](fw::TComponent* S) { ApplyMasterValues(S); };
+        }
+      } catch (...) {
+        // A detail that cannot follow its master now stays as it opened.
+      }
+      RefreshAfterOpen = false;
+    }
+    if (ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking) && RecordCount() > 0 && Bof() && !Eof()) {
+      Recordset()->MoveFirst();
+      CursorPosChanged();
+      Resync({});
+      DoAfterScroll();
+    }
+  }
+  TraceOk();
+}
+
+namespace {
+
+// Clears a flag on every way out of a scope.
+struct TFlagGuard {
+  bool& Flag;
+  ~TFlagGuard() { Flag = false; }
+};
+
+}  // namespace
+
+void TNVXQuery::ApplyMasterValues(fw::TComponent* /*Sender*/) {
+  if (!Active() || InMasterChange) return;
+  InMasterChange = true;
+  TFlagGuard Guard{InMasterChange};
+
+  const std::string Fields = fw::Trim(MasterFields);
+  if (!Fields.empty() && Parameters.Count() == 0) {
+    std::string Rest = Fields;
+    for (int P = fw::Pos(";", Rest); P > 0; P = fw::Pos(";", Rest)) {
+      Parameters.CreateParameter(fw::Copy(Rest, 1, P - 1), fw::ftUnknown, fw::pdInput, 0);
+      Rest = fw::Copy(Rest, P + 1, 999);
+    }
+    if (const std::string Last = fw::Trim(Rest); !Last.empty()) {
+      Parameters.CreateParameter(Last, fw::ftUnknown, fw::pdInput, 0);
+    }
+  }
+  if (Parameters.Count() > 0) {
+    std::vector<std::string> Names;
+    for (int I = 0; I < Parameters.Count(); ++I) Names.push_back(Parameters[I].Name);
+    if (MasterFields.empty()) {
+      for (size_t I = 0; I < Names.size(); ++I) MasterFields += (I ? ";" : "") + Names[I];
+    }
+    const int Kind = DetectProvider();
+    std::string S = SQL.Text();
+    for (const std::string& N : Names) {
+      fw::TDataSource* Src = DataSource();
+      fw::TDataSet* Master = Src ? Src->DataSet() : nullptr;
+      if (!Master) continue;
+      // A closed master: nothing is executed and the trace gets no " OK".
+      if (!Master->Active()) return;
+      fw::TField* F = Master->FindField(N);
+      if (!F) continue;
+      S = ReplaceText(S, ":" + N, MasterValueText(*F, Kind), ReplaceAll | IgnoreCase);
+    }
+    if (Kind == 2 && ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking)) {
+      const unsigned long Start = fw::GetTickCount();
+      while (fw::GetTickCount() - Start < 30000 && Recordset() &&
+             Recordset()->State().Contains(fw::stFetching)) {
+        fw::Sleep(200);
+      }
+    }
+    try {
+      ExecuteCommandText(S, {});
+    } catch (const fw::Exception&) {
+      Reconnect();
+      OpenQuery();
+    }
+  }
+  TraceOk();
+}
+
+void TNVXQuery::ExecuteCommandText(const std::string& Text, fw::TExecuteOptions Options) {
+  KeepCommandText_ = true;
+  TFlagGuard Guard{KeepCommandText_};
+  if (Text != CommandText()) SetCommandText(Text);
+  // The layer closes a data set whose command text changes; the new text is then opened as it is.
+  if (Active()) {
+    Requery(Options);
+  } else {
+    Open();
+  }
+}
+
+void TNVXQuery::DoBeforeOpen() {
+  if (!KeepCommandText_) {
+    const std::string Text = SQL.Text();
+    SQL.SetText("");
+    SQL.SetText(Text);
+  }
+  CacheSize = 1;
+  CursorLocation = fw::clUseClient;
+  CursorType = fw::ctKeyset;
+  LockType = fw::ltOptimistic;
+  MarshalOptions = fw::moMarshalModifiedOnly;
+  fw::TADOQuery::DoBeforeOpen();
+}
+
+// ---- write-back hooks: the framework's steps ----
+
+void TNVXQuery::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& /*E*/, fw::TDataAction& /*Action*/) {}
+
+void TNVXQuery::DoBeforePost() { fw::TADOQuery::DoBeforePost(); }
+
+void TNVXQuery::DoAfterPost() { fw::TADOQuery::DoAfterPost(); }
+
+void TNVXQuery::InternalDelete() { fw::TADOQuery::InternalDelete(); }
+
+}  // namespace NVXQuery
