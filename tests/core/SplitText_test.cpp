@@ -34,7 +34,10 @@ TEST(SplitText, PiecesBetweenSeparators) {
 TEST(SplitText, AtMostTwentyPiecesTheLastKeepsTheRest) {
   auto Fields = [](int N) {
     std::string S;
-    for (int I = 1; I <= N; ++I) S += (I > 1 ? ";" : "") + std::to_string(I);
+    for (int I = 1; I <= N; ++I) {
+      if (I > 1) S += ';';
+      S += std::to_string(I);
+    }
     return S;
   };
   fw::TStringDynArray Parts;
