@@ -101,14 +101,15 @@ class TCustomADODataSet : public TDataSet {
   ~TCustomADODataSet() override;
 
   // The shared connection (not owned); nullptr for none. When assigned it is used instead of the
-  // data set's own ConnectionString. Changing either closes an open data set.
+  // data set's own ConnectionString. Changing either leaves an open data set open; the next
+  // execution (Requery, Open) uses the new connection.
   TADOConnection* Connection() const { return Connection_; }
   virtual void SetConnection(TADOConnection* Value);
   virtual std::string ConnectionString() const { return ConnectionString_; }
   virtual void SetConnectionString(const std::string& Value);
 
   // SQL for cmdText, a table name for cmdTable and cmdTableDirect. Setting it re-reads the
-  // declared parameters (":name") and closes an open data set.
+  // declared parameters (":name"); an open data set stays open and Requery runs the new text.
   const std::string& CommandText() const { return CommandText_; }
   virtual void SetCommandText(const std::string& Value);
   TCommandType CommandType() const { return CommandType_; }
@@ -132,7 +133,8 @@ class TCustomADODataSet : public TDataSet {
   const std::string& IndexFieldNames() const { return IndexFieldNames_; }
   virtual void SetIndexFieldNames(const std::string& Value);
 
-  // Runs the command again with the current parameter values and shows the first record.
+  // Runs the command again with the current parameter values and shows the first record (a result
+  // with other columns reopens the data set).
   void Requery(TExecuteOptions Options = {});
   // Writes the posts kept by ltBatchOptimistic (the others were written at once); arAll is the
   // only scope.
@@ -169,14 +171,16 @@ class TCustomADODataSet : public TDataSet {
   // The statement the open runs: CommandText for cmdText, "SELECT * FROM <table>" for cmdTable
   // and cmdTableDirect.
   virtual std::string SelectText() const;
+  // Executes the command with the parameters handed over. ForStructure: no rows are wanted
+  // (tables get "WHERE 1=0"); IsOpen: an open of the data set (the step that sets
+  // RefreshAfterOpen runs).
+  std::unique_ptr<ado::TCursor> ExecuteCommand(bool ForStructure, bool IsOpen = true);
 
  private:
   friend class TADORecordset;
   friend class TADOConnection;
   struct TBaseTable;
 
-  // Executes the command with the provider parameters; the field-definition pass fills FieldDefs.
-  std::unique_ptr<ado::TCursor> ExecuteCommand(bool ForStructure);
   void BuildFieldDefs(const std::vector<ado::TColumnInfo>& Columns);
   void FetchRows(ado::TCursor& Cursor);
   void SortRows();
@@ -199,6 +203,7 @@ class TCustomADODataSet : public TDataSet {
   // declared parameters at every execution unless the fallback detached them.
   std::vector<ado::TBindValue> ProviderParams_;
   bool ProviderParamsDetached_ = false;
+  std::vector<TFieldType> HandedTypes_;     // declared types at the last hand-over
   std::vector<ado::TColumnInfo> Columns_;   // of the open result
   std::unique_ptr<TBaseTable> BaseTable_;
   std::unique_ptr<TADORecordset> Recordset_;
@@ -286,6 +291,9 @@ class TADOCommand : public TComponent {
   std::unique_ptr<ado::TProvider> OwnProvider_;
   std::string OwnProviderString_;
   std::string CommandText_;
+  std::vector<ado::TBindValue> ProviderParams_;
+  bool ProviderParamsDetached_ = false;
+  std::vector<TFieldType> HandedTypes_;
 };
 
 }  // namespace fw

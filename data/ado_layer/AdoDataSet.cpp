@@ -1,0 +1,773 @@
+#include "data/ado_layer/AdoDataSet.h"
+
+#include <algorithm>
+
+#include "data/ado_layer/ConnectionString.h"
+#include "framework/core/Text.h"
+#include "framework/db/DatabaseError.h"
+
+namespace fw {
+
+namespace {
+
+bool CommandBased(TCommandType T) { return T != cmdTableDirect && T != cmdFile; }
+
+bool HasSize(TFieldType T) {
+  return T == ftString || T == ftFixedChar || T == ftWideString || T == ftBytes || T == ftVarBytes || T == ftGuid;
+}
+
+std::string Unbracket(std::string_view Name) {
+  std::string N = Trim(Name);
+  if (N.size() >= 2 && ((N.front() == '[' && N.back() == ']') || (N.front() == '`' && N.back() == '`') ||
+                        (N.front() == '"' && N.back() == '"')))
+    N = N.substr(1, N.size() - 2);
+  return N;
+}
+
+// Names in "A;B" or "A,B".
+std::vector<std::string> SplitNames(std::string_view S) {
+  std::vector<std::string> R;
+  std::string Cur;
+  for (char C : S) {
+    if (C == ';' || C == ',') {
+      if (!Trim(Cur).empty()) R.push_back(Trim(Cur));
+      Cur.clear();
+    } else {
+      Cur += C;
+    }
+  }
+  if (!Trim(Cur).empty()) R.push_back(Trim(Cur));
+  return R;
+}
+
+// A declared parameter as the provider gets it. Raises when the parameter has no type or its value
+// does not fit its type (the provider would refuse it).
+ado::TBindValue ToProviderParam(const TParam& P) {
+  if (P.DataType == ftUnknown)
+    DatabaseError("Parameter '" + P.Name + "' hat weder Datentyp noch Wert und kann nicht \xFC" "bergeben werden.");
+  const Variant& V = P.Value();
+  if (!V.IsNullOrEmpty()) {
+    if (IsIntegerFieldType(P.DataType)) V.AsInt();
+    else if (IsFloatFieldType(P.DataType)) V.AsFloat();
+    else if (IsDateFieldType(P.DataType)) V.AsDateTime();
+    else if (P.DataType == ftBoolean) V.AsBool();
+  }
+  return {P.Name, Variant(), P.DataType};
+}
+
+// The parameter hand-over: the provider's collection is reset and filled from the declared
+// parameters; when that raises, every parameter is re-created by name as an integer parameter
+// without a value and ParametersFallbackUsed is set. The modified mark is cleared in both cases.
+void HandOverParameters(TParams& Declared, std::vector<ado::TBindValue>& ProviderParams, bool& Detached,
+                        std::vector<TFieldType>& HandedTypes) {
+  try {
+    ProviderParams.push_back({"_", Variant(), ftInteger});
+    while (!ProviderParams.empty()) ProviderParams.pop_back();
+  } catch (...) {
+    // The reset cannot fail here; whatever it raised would be ignored.
+  }
+  HandedTypes.clear();
+  for (int I = 0; I < Declared.Count(); ++I) HandedTypes.push_back(Declared[I].DataType);
+  try {
+    for (int I = 0; I < Declared.Count(); ++I) ProviderParams.push_back(ToProviderParam(Declared[I]));
+    Detached = false;
+  } catch (const Exception&) {
+    ParametersFallbackUsed = true;
+    while (!ProviderParams.empty()) ProviderParams.pop_back();
+    for (int I = 0; I < Declared.Count(); ++I) ProviderParams.push_back({Declared[I].Name, Variant(), ftInteger});
+    Detached = true;
+  }
+  Declared.SetModified(false);
+}
+
+// The hand-over runs when the declared parameters were modified: the list changed, or a parameter
+// got another type since the last hand-over.
+bool NeedsHandOver(const TParams& Declared, const std::vector<ado::TBindValue>& ProviderParams,
+                   const std::vector<TFieldType>& HandedTypes) {
+  if (Declared.Modified()) return true;
+  if (static_cast<int>(ProviderParams.size()) != Declared.Count()) return true;
+  if (static_cast<int>(HandedTypes.size()) != Declared.Count()) return true;
+  for (int I = 0; I < Declared.Count(); ++I) {
+    if (!SameText(Declared[I].Name, ProviderParams[static_cast<size_t>(I)].Name)) return true;
+    if (Declared[I].DataType != HandedTypes[static_cast<size_t>(I)]) return true;
+  }
+  return false;
+}
+
+// Values for the "?" markers: each marker's name looked up in the provider's parameters; values
+// come from the declared parameters unless the fallback detached them.
+std::vector<ado::TBindValue> MarkerValues(const std::vector<std::string>& Names, const TParams& Declared,
+                                          const std::vector<ado::TBindValue>& ProviderParams, bool Detached) {
+  std::vector<ado::TBindValue> R;
+  R.reserve(Names.size());
+  for (const auto& N : Names) {
+    ado::TBindValue B{N, Variant::Null(), ftUnknown};
+    for (const auto& P : ProviderParams)
+      if (SameText(P.Name, N)) {
+        B.DataType = P.DataType;
+        break;
+      }
+    if (!Detached)
+      if (const TParam* D = Declared.FindParam(N)) B.Value = D->Value();
+    R.push_back(std::move(B));
+  }
+  return R;
+}
+
+int CompareValues(const Variant& A, const Variant& B) {
+  const bool Na = A.IsNullOrEmpty(), Nb = B.IsNullOrEmpty();
+  if (Na || Nb) return Na == Nb ? 0 : (Na ? -1 : 1);
+  if (A.Kind() == TVarKind::String || B.Kind() == TVarKind::String) {
+    const std::string Sa = UpperCase(VarToStr(A)), Sb = UpperCase(VarToStr(B));
+    return Sa < Sb ? -1 : (Sb < Sa ? 1 : 0);
+  }
+  const double Da = A.AsFloat(), Db = B.AsFloat();
+  return Da < Db ? -1 : (Db < Da ? 1 : 0);
+}
+
+}  // namespace
+
+// ---- the record set ----
+
+TADORecordset::TADORecordset(TCustomADODataSet* Owner) : Owner_(Owner) {
+  Props_.push_back({"Update Criteria", Variant(adCriteriaUpdCols)});
+  Props_.push_back({"Unique Table", Variant("")});
+  Props_.push_back({"Resync Command", Variant("")});
+}
+
+int TADORecordset::RecordCount() const {
+  if (Owner_->CursorLocation == clUseServer) return -1;
+  return Owner_->RecordCount();
+}
+
+void TADORecordset::MoveFirst() { Owner_->SetCursorRow(0); }
+
+void TADORecordset::MoveLast() { Owner_->SetCursorRow(std::max(0, Owner_->RecordCount() - 1)); }
+
+void TADORecordset::MoveNext() { Owner_->SetCursorRow(std::min(Owner_->CursorRow() + 1, Owner_->RecordCount())); }
+
+void TADORecordset::MovePrevious() { Owner_->SetCursorRow(std::max(Owner_->CursorRow() - 1, -1)); }
+
+bool TADORecordset::Eof() const { return Owner_->CursorRow() >= Owner_->RecordCount(); }
+
+bool TADORecordset::Bof() const { return Owner_->CursorRow() < 0 || Owner_->RecordCount() == 0; }
+
+TObjectStates TADORecordset::State() const { return Owner_->Active() ? TObjectStates{stOpen} : TObjectStates{stClosed}; }
+
+TADOProperty& TADORecordset::Properties(std::string_view Name) {
+  for (auto& P : Props_)
+    if (SameText(P.Name, Name)) return P;
+  DatabaseError("Die Eigenschaft '" + std::string(Name) + "' gibt es f\xFCr diese Datenmenge nicht.");
+}
+
+int TADORecordset::UpdateCriteria() const {
+  for (const auto& P : Props_)
+    if (P.Name == "Update Criteria") {
+      try {
+        return static_cast<int>(P.Value.AsInt());
+      } catch (const Exception&) {
+        return adCriteriaUpdCols;
+      }
+    }
+  return adCriteriaUpdCols;
+}
+
+// ---- TCustomADODataSet ----
+
+// The table the layer's own post writes, found on first use after an open.
+struct TCustomADODataSet::TBaseTable {
+  std::string Name;
+  std::vector<int> KeyColumns;  // result columns of the key
+  std::string Error;            // why the result cannot be posted; empty when it can
+};
+
+TCustomADODataSet::TCustomADODataSet(TComponent* Owner) : TDataSet(Owner) { ParametersFallbackUsed = false; }
+
+TCustomADODataSet::~TCustomADODataSet() {
+  try {
+    if (Active()) Close();
+  } catch (...) {
+    // A destructor never raises; the records go with the object.
+  }
+  if (Connection_) Connection_->Detach(this);
+}
+
+void TCustomADODataSet::SetConnection(TADOConnection* Value) {
+  if (Value == Connection_) return;
+  if (Connection_) Connection_->Detach(this);
+  Connection_ = Value;
+  if (Connection_) Connection_->Attach(this);
+}
+
+void TCustomADODataSet::ConnectionGone() { Connection_ = nullptr; }
+
+void TCustomADODataSet::SetConnectionString(const std::string& Value) { ConnectionString_ = Value; }
+
+void TCustomADODataSet::SetCommandText(const std::string& Value) {
+  CommandText_ = Value;
+  Parameters.ParseSQL(Value, true);
+  Parameters.SetModified(true);
+}
+
+void TCustomADODataSet::SetCommandType(TCommandType Value) { CommandType_ = Value; }
+
+ado::TProvider* TCustomADODataSet::Provider() {
+  if (Connection_) return Connection_->Provider();
+  if (!OwnProvider_ || OwnProviderString_ != ConnectionString_) {
+    OwnProvider_.reset();
+    OwnProvider_ = ado::OpenProvider(ConnectionString_);
+    OwnProviderString_ = ConnectionString_;
+  }
+  return OwnProvider_.get();
+}
+
+std::string TCustomADODataSet::SelectText() const {
+  if (CommandType_ == cmdTable || CommandType_ == cmdTableDirect) {
+    auto* Self = const_cast<TCustomADODataSet*>(this);
+    return "SELECT * FROM " + Self->Provider()->QuoteName(Unbracket(CommandText_));
+  }
+  if (CommandType_ == cmdStoredProc || CommandType_ == cmdFile)
+    DatabaseError("Der Befehlstyp dieser Datenmenge (gespeicherte Prozedur oder Datei) wird nicht unterst\xFCtzt.");
+  return CommandText_;
+}
+
+void TCustomADODataSet::AppendParameters() {
+  HandOverParameters(Parameters, ProviderParams_, ProviderParamsDetached_, HandedTypes_);
+}
+
+std::vector<ado::TBindValue> TCustomADODataSet::BindValues() const {
+  return MarkerValues(ParsedNames_, Parameters, ProviderParams_, ProviderParamsDetached_);
+}
+
+std::unique_ptr<ado::TCursor> TCustomADODataSet::ExecuteCommand(bool ForStructure, bool IsOpen) {
+  ado::TProvider* P = Provider();
+  P->SetCommandTimeout(CommandTimeout);
+  std::string Sql = SelectText();
+  if (CommandType_ == cmdTable || CommandType_ == cmdTableDirect) {
+    ParsedNames_.clear();
+    if (ForStructure) Sql += " WHERE 1=0";
+  } else {
+    TParsedSql Parsed = ParseSqlParams(Sql);
+    Sql = std::move(Parsed.Sql);
+    ParsedNames_ = std::move(Parsed.Names);
+  }
+  if (CommandBased(CommandType_) && NeedsHandOver(Parameters, ProviderParams_, HandedTypes_)) AppendParameters();
+  if (IsOpen && !ForStructure && CommandBased(CommandType_) && ProviderTag == "ADO") RefreshAfterOpen = ParametersFallbackUsed;
+  return P->Execute(Sql, BindValues());
+}
+
+void TCustomADODataSet::BuildFieldDefs(const std::vector<ado::TColumnInfo>& Columns) {
+  FieldDefs.Clear();
+  std::string Cs = Trim(ConnectionString_);
+  if (Cs.empty() && Connection_) Cs = Connection_->ConnectionString();
+  AdoDetectProviderKind(Cs);
+  TFieldDefPass Pass;
+  std::vector<std::string> Names;
+  for (const auto& C : Columns) {
+    TFieldType T = AdoFieldDefColumnStep(Pass, C.Name, C.DataType, C.Attributes, FieldDefs.Count());
+    if (T == ftUnknown) continue;
+    if (T == ftInteger && C.AutoIncrement) T = ftAutoInc;
+    // Equal names (a join of tables with the same column) get a number: ID, ID_1, ID_2.
+    std::string Name = C.Name;
+    for (int N = 1; std::any_of(Names.begin(), Names.end(), [&](const std::string& X) { return SameText(X, Name); });
+         ++N)
+      Name = C.Name + "_" + IntToStr(N);
+    Names.push_back(Name);
+    TFieldDef& D = FieldDefs.AddFieldDef();
+    D.Name = Name;
+    D.DataType = T;
+    D.Size = HasSize(T) ? C.Size : 0;
+    D.Precision = T == ftBCD ? C.Precision : 0;
+    D.Required = C.Required && !C.AutoIncrement;
+    D.Attributes = C.Attributes;
+    D.BaseTableName = C.BaseTable;
+    D.BaseColumnName = C.BaseColumn;
+    D.AutoIncrement = C.AutoIncrement;
+  }
+}
+
+void TCustomADODataSet::FetchRows(ado::TCursor& Cursor) {
+  // Columns of an unknown type got no definition and are left out; a column whose definition
+  // became Boolean (the InterBase step) keeps its rows as Booleans.
+  const auto& Cols = Cursor.Columns();
+  std::vector<size_t> Take;
+  std::vector<bool> ToBool;
+  for (size_t I = 0; I < Cols.size(); ++I) {
+    if (Cols[I].DataType == ftUnknown) continue;
+    const int Def = static_cast<int>(Take.size());
+    Take.push_back(I);
+    ToBool.push_back(Def < FieldDefs.Count() && FieldDefs[Def].DataType == ftBoolean && Cols[I].DataType != ftBoolean);
+  }
+  const bool All = Take.size() == Cols.size();
+  const bool AnyBool = std::find(ToBool.begin(), ToBool.end(), true) != ToBool.end();
+  std::vector<Variant> Row, Out;
+  int Count = 0;
+  while ((MaxRecords <= 0 || Count < MaxRecords) && Cursor.Fetch(Row)) {
+    std::vector<Variant>* R = &Row;
+    if (!All) {
+      Out.resize(Take.size());
+      for (size_t K = 0; K < Take.size(); ++K) Out[K] = std::move(Row[Take[K]]);
+      R = &Out;
+    }
+    if (AnyBool)
+      for (size_t K = 0; K < ToBool.size(); ++K)
+        if (ToBool[K] && !(*R)[K].IsNullOrEmpty()) (*R)[K] = Variant((*R)[K].AsFloat() != 0);
+    AppendRow(*R);
+    ++Count;
+  }
+  Columns_.clear();
+  for (size_t I : Take) Columns_.push_back(Cols[I]);
+}
+
+void TCustomADODataSet::SortRows() {
+  if (IndexFieldNames_.empty() || Rows().Count() < 2) return;
+  std::vector<int> Keys;
+  for (const auto& N : SplitNames(IndexFieldNames_)) {
+    const int I = FieldDefs.IndexOf(N);
+    if (I < 0) DatabaseError("Feld '" + N + "' nicht gefunden");
+    Keys.push_back(I);
+  }
+  const int N = Rows().Count(), Cols = FieldDefs.Count();
+  std::vector<std::vector<Variant>> All(static_cast<size_t>(N));
+  for (int R = 0; R < N; ++R) Rows().Decode(R, Cols, All[static_cast<size_t>(R)]);
+  std::stable_sort(All.begin(), All.end(), [&](const std::vector<Variant>& A, const std::vector<Variant>& B) {
+    for (int K : Keys) {
+      const int C = CompareValues(A[static_cast<size_t>(K)], B[static_cast<size_t>(K)]);
+      if (C != 0) return C < 0;
+    }
+    return false;
+  });
+  ClearRows();
+  for (const auto& R : All) AppendRow(R);
+}
+
+void TCustomADODataSet::SetIndexFieldNames(const std::string& Value) {
+  if (Active()) {
+    for (const auto& N : SplitNames(Value))
+      if (FieldDefs.IndexOf(N) < 0) DatabaseError("Feld '" + N + "' nicht gefunden");
+  }
+  IndexFieldNames_ = Value;
+  if (Active() && !Value.empty()) {
+    CheckBrowseMode();
+    SortRows();
+    RowsChanged();
+    First();
+  }
+}
+
+void TCustomADODataSet::InternalOpen() {
+  ParametersFallbackUsed = false;
+  BaseTable_.reset();
+  Pending_.clear();
+  auto Cursor = ExecuteCommand(false);
+  BuildFieldDefs(Cursor->Columns());
+  FetchRows(*Cursor);
+  Cursor.reset();
+  SortRows();
+  Recordset_ = std::make_unique<TADORecordset>(this);
+}
+
+void TCustomADODataSet::InternalClose() {
+  Recordset_.reset();
+  BaseTable_.reset();
+  Columns_.clear();
+  TDataSet::InternalClose();
+}
+
+void TCustomADODataSet::InternalRequery() {
+  auto Cursor = ExecuteCommand(false, false);
+  // The same columns are expected (another WHERE, new parameter values); other columns need a
+  // new open.
+  const auto& Cols = Cursor->Columns();
+  size_t Usable = 0;
+  for (const auto& C : Cols)
+    if (C.DataType != ftUnknown) ++Usable;
+  if (static_cast<int>(Usable) != FieldDefs.Count())
+    DatabaseError("Das Ergebnis der erneuten Abfrage hat andere Spalten; die Datenmenge muss neu ge\xF6" "ffnet werden.");
+  ClearRows();
+  BaseTable_.reset();
+  FetchRows(*Cursor);
+  Cursor.reset();
+  SortRows();
+}
+
+void TCustomADODataSet::InternalRefresh() { InternalRequery(); }
+
+void TCustomADODataSet::Requery(TExecuteOptions /*Options*/) {
+  CheckActive();
+  CheckBrowseMode();
+  try {
+    InternalRequery();
+  } catch (const EDatabaseError& E) {
+    if (E.Message.find("andere Spalten") == std::string::npos) throw;
+    Close();
+    Open();
+    return;
+  }
+  RowsChanged();
+  First();
+}
+
+void TCustomADODataSet::UpdateBatch(TAffectRecords /*AffectRecords*/) {
+  CheckActive();
+  std::vector<TPendingWrite> Work;
+  Work.swap(Pending_);
+  for (size_t I = 0; I < Work.size(); ++I) {
+    try {
+      const TADOLockType Saved = LockType;
+      LockType = ltOptimistic;
+      try {
+        ExecuteWrite(Work[I].Sql, Work[I].Params, Work[I].MustHitRow);
+      } catch (...) {
+        LockType = Saved;
+        throw;
+      }
+      LockType = Saved;
+    } catch (...) {
+      // What was not written stays waiting for the next UpdateBatch.
+      Pending_.insert(Pending_.begin(), Work.begin() + static_cast<std::ptrdiff_t>(I), Work.end());
+      throw;
+    }
+  }
+}
+
+void TCustomADODataSet::CancelBatch(TAffectRecords /*AffectRecords*/) {
+  Pending_.clear();
+  if (Active()) Requery();
+}
+
+int TCustomADODataSet::RecNo() const {
+  if (CursorLocation == clUseServer && Active()) return -1;
+  return TDataSet::RecNo();
+}
+
+void TCustomADODataSet::InitFieldDefs() {
+  auto Cursor = ExecuteCommand(true);
+  BuildFieldDefs(Cursor->Columns());
+}
+
+void TCustomADODataSet::UpdateIndexDefs() {
+  std::string Table;
+  if (CommandType_ == cmdTable || CommandType_ == cmdTableDirect) {
+    Table = Unbracket(CommandText_);
+  } else if (Active()) {
+    const TBaseTable& B = BaseTable();
+    Table = B.Name;
+  }
+  IndexDefs.Clear();
+  if (Table.empty()) return;
+  for (const auto& I : Provider()->CatalogIndexes(Table)) {
+    std::string Fields;
+    for (const auto& C : I.Columns) Fields += (Fields.empty() ? "" : ";") + C;
+    TIndexOptions O;
+    if (I.Primary) O.Include(ixPrimary);
+    if (I.Unique) O.Include(ixUnique);
+    if (I.Descending) O.Include(ixDescending);
+    IndexDefs.Add(I.Name, Fields, O);
+  }
+}
+
+const TCustomADODataSet::TBaseTable& TCustomADODataSet::BaseTable() {
+  if (BaseTable_) return *BaseTable_;
+  BaseTable_ = std::make_unique<TBaseTable>();
+  TBaseTable& B = *BaseTable_;
+  std::vector<std::string> Tables;
+  for (const auto& C : Columns_)
+    if (!C.BaseTable.empty() && std::none_of(Tables.begin(), Tables.end(), [&](const std::string& T) { return SameText(T, C.BaseTable); }))
+      Tables.push_back(C.BaseTable);
+  if (Tables.empty()) {
+    B.Error = "Der Datensatz kann nicht gespeichert werden: das Ergebnis hat keine Tabelle, in die er geschrieben werden "
+              "k\xF6nnte.";
+    return B;
+  }
+  if (Tables.size() > 1) {
+    std::string List;
+    for (const auto& T : Tables) List += (List.empty() ? "" : ", ") + T;
+    B.Error = "Der Datensatz kann nicht gespeichert werden: das Ergebnis verbindet mehrere Tabellen (" + List + ").";
+    return B;
+  }
+  B.Name = Tables[0];
+  std::vector<ado::TColumnInfo> Catalog;
+  try {
+    Catalog = Provider()->CatalogColumns(B.Name);
+  } catch (const Exception& E) {
+    B.Error = "Der Datensatz kann nicht gespeichert werden: " + E.Message;
+    return B;
+  }
+  for (const auto& K : Catalog) {
+    if (!K.InPrimaryKey) continue;
+    int Found = -1;
+    for (size_t I = 0; I < Columns_.size(); ++I)
+      if (SameText(Columns_[I].BaseTable, B.Name) && SameText(Columns_[I].BaseColumn, K.Name)) Found = static_cast<int>(I);
+    if (Found < 0) {
+      B.Error = "Der Datensatz kann nicht gespeichert werden: die Schl\xFCsselspalte " + K.Name + " der Tabelle " + B.Name +
+                " ist nicht im Ergebnis.";
+      return B;
+    }
+    B.KeyColumns.push_back(Found);
+  }
+  if (B.KeyColumns.empty())
+    B.Error = "Der Datensatz kann nicht gespeichert werden: die Tabelle " + B.Name + " hat keinen Prim\xE4rschl\xFCssel.";
+  return B;
+}
+
+void TCustomADODataSet::ExecuteWrite(const std::string& Sql, const std::vector<ado::TBindValue>& Params, bool MustHitRow) {
+  if (LockType == ltBatchOptimistic) {
+    Pending_.push_back({Sql, Params, MustHitRow});
+    return;
+  }
+  ado::TProvider* P = Provider();
+  P->SetCommandTimeout(CommandTimeout);
+  auto C = P->Execute(Sql, Params);
+  if (MustHitRow && C->RowsAffected() == 0)
+    DatabaseError("Der Datensatz wurde nicht gefunden; er wurde inzwischen ge\xE4ndert oder gel\xF6scht.");
+}
+
+void TCustomADODataSet::WriteRecord(bool Insert) {
+  if (LockType == ltReadOnly) DatabaseError("Die Datenmenge ist schreibgesch\xFCtzt.");
+  const TBaseTable& B = BaseTable();
+  if (!B.Error.empty()) DatabaseError(B.Error);
+  ado::TProvider* P = Provider();
+  const int Criteria = Recordset_ ? Recordset_->UpdateCriteria() : adCriteriaUpdCols;
+  // Field of each result column (fields are bound by position).
+  std::vector<TField*> ByColumn(Columns_.size(), nullptr);
+  for (TField* F : Fields)
+    if (F->FieldNo() >= 1 && F->FieldNo() <= static_cast<int>(Columns_.size())) ByColumn[static_cast<size_t>(F->FieldNo() - 1)] = F;
+  auto Mine = [&](size_t I) { return SameText(Columns_[I].BaseTable, B.Name) && !Columns_[I].BaseColumn.empty(); };
+  auto Changed = [&](TField* F) {
+    const Variant Old = F->OldValue(), New = F->Value();
+    if (Old.IsNullOrEmpty() || New.IsNullOrEmpty()) return Old.IsNullOrEmpty() != New.IsNullOrEmpty();
+    return !(Old == New) || VarToStr(Old) != VarToStr(New);
+  };
+  auto Bind = [&](size_t I, const Variant& V) {
+    return ado::TBindValue{Columns_[I].BaseColumn, V, FieldDefs[static_cast<int>(I)].DataType};
+  };
+  std::vector<ado::TBindValue> Params;
+  auto AddWhere = [&](std::string& Sql, size_t I, const Variant& V) {
+    Sql += Sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ";
+    if (V.IsNullOrEmpty()) {
+      Sql += P->QuoteName(Columns_[I].BaseColumn) + " IS NULL";
+    } else {
+      Sql += P->QuoteName(Columns_[I].BaseColumn) + "=?";
+      Params.push_back(Bind(I, V));
+    }
+  };
+  if (Insert) {
+    std::string Cols, Marks;
+    int AutoCol = -1;
+    for (size_t I = 0; I < Columns_.size(); ++I) {
+      TField* F = ByColumn[I];
+      if (!F) continue;
+      if (Columns_[I].AutoIncrement && Mine(I)) AutoCol = static_cast<int>(I);
+      const Variant V = F->Value();
+      if (V.IsNullOrEmpty()) continue;
+      if (!Mine(I))
+        DatabaseError("Der Datensatz kann nicht gespeichert werden: die Spalte " + F->FieldName +
+                      " geh\xF6rt nicht zur Tabelle " + B.Name + ".");
+      Cols += (Cols.empty() ? "" : ",") + P->QuoteName(Columns_[I].BaseColumn);
+      Marks += Marks.empty() ? "?" : ",?";
+      Params.push_back(Bind(I, V));
+    }
+    std::string Sql = "INSERT INTO " + P->QuoteName(B.Name);
+    if (Cols.empty()) Sql += P->Dialect() == ado::TDialect::MySql ? " () VALUES ()" : " DEFAULT VALUES";
+    else Sql += " (" + Cols + ") VALUES (" + Marks + ")";
+    ExecuteWrite(Sql, Params, false);
+    // The identity the database gave the new record is shown at once.
+    if (AutoCol >= 0 && LockType != ltBatchOptimistic && ByColumn[static_cast<size_t>(AutoCol)]->Value().IsNullOrEmpty()) {
+      const long long Id = P->LastIdentity();
+      if (Id != 0) SetCurrentValue(AutoCol, Variant(Id));
+    }
+    return;
+  }
+  std::string Sets;
+  std::vector<size_t> ChangedCols;
+  for (size_t I = 0; I < Columns_.size(); ++I) {
+    TField* F = ByColumn[I];
+    if (!F || !Changed(F)) continue;
+    if (!Mine(I))
+      DatabaseError("Der Datensatz kann nicht gespeichert werden: die Spalte " + F->FieldName +
+                    (Columns_[I].BaseTable.empty() ? " ist keine Tabellenspalte." : " geh\xF6rt nicht zur Tabelle " + B.Name + "."));
+    Sets += (Sets.empty() ? "" : ",") + P->QuoteName(Columns_[I].BaseColumn) + "=?";
+    Params.push_back(Bind(I, F->Value()));
+    ChangedCols.push_back(I);
+  }
+  if (Sets.empty()) return;
+  std::string Sql = "UPDATE " + P->QuoteName(B.Name) + " SET " + Sets;
+  for (int K : B.KeyColumns) AddWhere(Sql, static_cast<size_t>(K), ByColumn[static_cast<size_t>(K)] ? ByColumn[static_cast<size_t>(K)]->OldValue() : Variant::Null());
+  if (Criteria == adCriteriaUpdCols || Criteria == adCriteriaAllCols) {
+    for (size_t I = 0; I < Columns_.size(); ++I) {
+      if (!ByColumn[I] || !Mine(I) || IsBlobFieldType(FieldDefs[static_cast<int>(I)].DataType)) continue;
+      if (std::find(B.KeyColumns.begin(), B.KeyColumns.end(), static_cast<int>(I)) != B.KeyColumns.end()) continue;
+      const bool IsChanged = std::find(ChangedCols.begin(), ChangedCols.end(), I) != ChangedCols.end();
+      if (Criteria == adCriteriaAllCols || IsChanged) AddWhere(Sql, I, ByColumn[I]->OldValue());
+    }
+  }
+  ExecuteWrite(Sql, Params, true);
+}
+
+void TCustomADODataSet::InternalPost() {
+  WriteRecord(State() == dsInsert);
+  TDataSet::InternalPost();
+}
+
+void TCustomADODataSet::InternalDelete() {
+  if (LockType == ltReadOnly) DatabaseError("Die Datenmenge ist schreibgesch\xFCtzt.");
+  const TBaseTable& B = BaseTable();
+  if (!B.Error.empty()) {
+    std::string Msg = B.Error;
+    const size_t At = Msg.find("gespeichert");
+    if (At != std::string::npos) Msg.replace(At, 11, "gel\xF6scht");
+    DatabaseError(Msg);
+  }
+  ado::TProvider* P = Provider();
+  std::vector<ado::TBindValue> Params;
+  std::string Sql = "DELETE FROM " + P->QuoteName(B.Name);
+  bool First = true;
+  const int Criteria = Recordset_ ? Recordset_->UpdateCriteria() : adCriteriaUpdCols;
+  auto Add = [&](size_t I) {
+    TField* F = nullptr;
+    for (TField* X : Fields)
+      if (X->FieldNo() == static_cast<int>(I) + 1) F = X;
+    const Variant V = F ? F->Value() : Variant::Null();
+    Sql += First ? " WHERE " : " AND ";
+    First = false;
+    if (V.IsNullOrEmpty()) {
+      Sql += P->QuoteName(Columns_[I].BaseColumn) + " IS NULL";
+    } else {
+      Sql += P->QuoteName(Columns_[I].BaseColumn) + "=?";
+      Params.push_back({Columns_[I].BaseColumn, V, FieldDefs[static_cast<int>(I)].DataType});
+    }
+  };
+  for (int K : B.KeyColumns) Add(static_cast<size_t>(K));
+  if (Criteria == adCriteriaAllCols)
+    for (size_t I = 0; I < Columns_.size(); ++I)
+      if (SameText(Columns_[I].BaseTable, B.Name) &&
+          std::find(B.KeyColumns.begin(), B.KeyColumns.end(), static_cast<int>(I)) == B.KeyColumns.end() &&
+          !IsBlobFieldType(FieldDefs[static_cast<int>(I)].DataType))
+        Add(I);
+  ExecuteWrite(Sql, Params, true);
+  TDataSet::InternalDelete();
+}
+
+// ---- TSQLStrings, TADOQuery, TADOTable ----
+
+std::string TSQLStrings::Text() const {
+  std::string R;
+  for (const auto& L : Lines_) {
+    R += L;
+    R += "\r\n";
+  }
+  return R;
+}
+
+void TSQLStrings::SetText(std::string_view S) {
+  Lines_.clear();
+  std::string Cur;
+  for (size_t I = 0; I < S.size(); ++I) {
+    if (S[I] == '\r' || S[I] == '\n') {
+      Lines_.push_back(Cur);
+      Cur.clear();
+      if (S[I] == '\r' && I + 1 < S.size() && S[I + 1] == '\n') ++I;
+    } else {
+      Cur += S[I];
+    }
+  }
+  if (!Cur.empty()) Lines_.push_back(Cur);
+  Changed();
+}
+
+void TSQLStrings::Add(std::string_view Line) {
+  Lines_.emplace_back(Line);
+  Changed();
+}
+
+void TSQLStrings::Clear() {
+  Lines_.clear();
+  Changed();
+}
+
+void TSQLStrings::EndUpdate() {
+  if (Updating_ > 0 && --Updating_ == 0) Changed();
+}
+
+void TSQLStrings::Changed() {
+  if (Updating_ == 0 && OnChange) OnChange();
+}
+
+TADOQuery::TADOQuery(TComponent* Owner) : TCustomADODataSet(Owner) {
+  SetCommandType(cmdText);
+  SQL.OnChange = [this] { SetCommandText(SQL.Text()); };
+}
+
+int TADOQuery::ExecSQL() {
+  auto Cursor = ExecuteCommand(false, false);
+  RowsAffected = Cursor->RowsAffected();
+  return static_cast<int>(RowsAffected);
+}
+
+TADOTable::TADOTable(TComponent* Owner) : TCustomADODataSet(Owner) { SetCommandType(cmdTable); }
+
+void TADOTable::SetTableName(const std::string& Value) {
+  TableName_ = Value;
+  SetCommandType(cmdTable);
+  SetCommandText(Value);
+}
+
+// ---- TADOCommand ----
+
+TADOCommand::TADOCommand(TComponent* Owner) : TComponent(Owner) {}
+
+TADOCommand::~TADOCommand() {
+  if (Connection_) Connection_->Detach(this);
+}
+
+void TADOCommand::SetConnection(TADOConnection* Value) {
+  if (Value == Connection_) return;
+  if (Connection_) Connection_->Detach(this);
+  Connection_ = Value;
+  if (Connection_) Connection_->Attach(this);
+}
+
+void TADOCommand::SetConnectionString(const std::string& Value) { ConnectionString_ = Value; }
+
+void TADOCommand::SetCommandText(const std::string& Value) {
+  CommandText_ = Value;
+  Parameters.ParseSQL(Value, true);
+  Parameters.SetModified(true);
+}
+
+ado::TProvider* TADOCommand::Provider() {
+  if (Connection_) return Connection_->Provider();
+  if (!OwnProvider_ || OwnProviderString_ != ConnectionString_) {
+    OwnProvider_.reset();
+    OwnProvider_ = ado::OpenProvider(ConnectionString_);
+    OwnProviderString_ = ConnectionString_;
+  }
+  return OwnProvider_.get();
+}
+
+TADOResultPtr TADOCommand::Execute() {
+  ado::TProvider* P = Provider();
+  P->SetCommandTimeout(CommandTimeout);
+  std::string Sql;
+  std::vector<std::string> Names;
+  if (CommandType == cmdTable || CommandType == cmdTableDirect) {
+    Sql = "SELECT * FROM " + P->QuoteName(Unbracket(CommandText_));
+  } else {
+    TParsedSql Parsed = ParseSqlParams(CommandText_);
+    Sql = std::move(Parsed.Sql);
+    Names = std::move(Parsed.Names);
+    if (NeedsHandOver(Parameters, ProviderParams_, HandedTypes_))
+      HandOverParameters(Parameters, ProviderParams_, ProviderParamsDetached_, HandedTypes_);
+  }
+  auto Cursor = P->Execute(Sql, MarkerValues(Names, Parameters, ProviderParams_, ProviderParamsDetached_));
+  return ReadResult(*Cursor, !ExecuteOptions.Contains(eoExecuteNoRecords));
+}
+
+TADOResultPtr TADOCommand::Execute(long long& RecordsAffected) {
+  auto R = Execute();
+  RecordsAffected = R->RecordsAffected();
+  return R;
+}
+
+}  // namespace fw
