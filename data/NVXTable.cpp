@@ -348,3 +348,1317 @@ std::string SingleRecordText(std::string_view CommandText, std::string_view Fiel
 }
 
 }  // namespace NVXQuery
+
+//==== TNVXTable ==================================================================================
+
+#include "data/NVXConnection.h"
+#include "data/NVXLog.h"
+#include "framework/core/Format.h"
+#include "framework/core/Os.h"
+#include "framework/db/DataSource.h"
+#include "framework/ui/Dialogs.h"
+
+namespace NVXQuery {
+
+namespace {
+
+// Takes a data set's after-scroll handler away for the lifetime of the object.
+class TAfterScrollAway {
+ public:
+  explicit TAfterScrollAway(fw::TDataSet* D) : D_(D), Saved_(std::move(D->AfterScroll)) { D_->AfterScroll = nullptr; }
+  ~TAfterScrollAway() { D_->AfterScroll = std::move(Saved_); }
+  TAfterScrollAway(const TAfterScrollAway&) = delete;
+  TAfterScrollAway& operator=(const TAfterScrollAway&) = delete;
+
+ private:
+  fw::TDataSet* D_;
+  fw::TDataSetNotifyEvent Saved_;
+};
+
+// DisableControls now, EnableControls when the object goes.
+class TControlsOff {
+ public:
+  explicit TControlsOff(fw::TDataSet* D) : D_(D) { D_->DisableControls(); }
+  ~TControlsOff() { D_->EnableControls(); }
+  TControlsOff(const TControlsOff&) = delete;
+  TControlsOff& operator=(const TControlsOff&) = delete;
+
+ private:
+  fw::TDataSet* D_;
+};
+
+// Clears a flag when the object goes.
+class TFlagReset {
+ public:
+  explicit TFlagReset(bool& Flag) : Flag_(Flag) {}
+  ~TFlagReset() { Flag_ = false; }
+  TFlagReset(const TFlagReset&) = delete;
+  TFlagReset& operator=(const TFlagReset&) = delete;
+
+ private:
+  bool& Flag_;
+};
+
+bool HasText(std::string_view S, std::string_view Sub) { return S.find(Sub) != std::string_view::npos; }
+
+bool AsyncFetch(const fw::TCustomADODataSet& D) { return D.ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking); }
+
+bool IsAutoIncDef(const fw::TFieldDef& D) { return D.DataType == fw::ftAutoInc || D.AutoIncrement; }
+
+// A plain text escaped as ArgToSqlText escapes a string argument.
+std::string EscapedText(const std::string& S) { return ArgToSqlText(TArgs{TArg::AnsiString(S)}, 0); }
+
+// The log of a failure that must not raise: an unwritable log file is ignored here.
+void LogQuietly(const std::string& Line) {
+  try {
+    WriteSqlErrorLog(Line);
+  } catch (const std::exception&) {
+  }
+}
+
+constexpr const char* kUnmatchable = "\xE4\xF6\xFC\xDF";  // "äöüß": matches no record
+
+}  // namespace
+
+TNVXTable::TNVXTable(fw::TComponent* Owner) : fw::TADOTable(Owner) {
+  CacheSize = 1;
+  AutoCalcFields = false;
+  CursorLocation = fw::clUseClient;
+  CursorType = fw::ctKeyset;
+  LockType = fw::ltOptimistic;
+  MarshalOptions = fw::moMarshalModifiedOnly;
+  SetCommandType(fw::cmdTable);
+  MasterLink().OnMasterChange = [this](fw::TComponent* Sender) { MasterChanged(Sender); };
+  OnPostError = [this](fw::TDataSet* D, const fw::Exception& E, fw::TDataAction& A) { HandlePostError(D, E, A); };
+  ProviderTag = "ADO";
+  ProviderKind = -1;
+}
+
+TNVXTable::~TNVXTable() {
+  try {
+    if (Active()) CloseTable();
+  } catch (const std::exception&) {
+  }
+  try {
+    if (StructureDataSet && StructureDataSet->Active()) StructureDataSet->Close();
+  } catch (const std::exception&) {
+  }
+  delete StructureDataSet;
+  StructureDataSet = nullptr;
+  delete StatementCommand;
+  StatementCommand = nullptr;
+  ChangeLogField = nullptr;
+}
+
+// ---- properties ----
+
+std::string TNVXTable::BaseTableName() const { return BaseTableNameOf(TableName()); }
+
+void TNVXTable::SetTableName(const std::string& Value) {
+  fw::TADOTable::SetTableName(Value);
+  SetCommandType(fw::cmdTable);
+  SetCommandText(BaseTableName());
+}
+
+void TNVXTable::SetFilter(const std::string& Value) {
+  TraceBegin("SetFilter " + TableName() + " Filter: " + Value, CommandText());
+  fw::TADOTable::SetFilter(TranslateFilterText(Value));
+  TraceOk();
+}
+
+bool TNVXTable::Active() const {
+  if (HideActive_) return false;
+  return State() != fw::dsInactive && State() != fw::dsOpening;
+}
+
+void TNVXTable::SetActive(bool Value) {
+  if (Value) {
+    if (CacheSize <= 0) CacheSize = 1;
+    if (IsMultiTableView())
+      ViewSetActive(true);
+    else
+      OpenTable();
+    LastOpenTime = fw::Now();
+  } else {
+    if (IsMultiTableView())
+      ViewSetActive(false);
+    else
+      CloseTable();
+  }
+}
+
+void TNVXTable::SetConnection(fw::TADOConnection* Value) {
+  fw::TADOTable::SetConnection(Value);
+  BindConnection(*this, ProviderKind, Value);
+}
+
+void TNVXTable::SetConnectionString(const std::string& Value) {
+  fw::TADOTable::SetConnectionString(Value);
+  BindConnectionString(ProviderKind, Value);
+}
+
+int TNVXTable::DetectProvider() { return DetectProviderOf(*this, ProviderKind); }
+
+void TNVXTable::SetMaxRecords(int Value) {
+  MaxRecords_ = Value;
+  ApplyMaxRecords();
+  if (!Active()) return;
+  TraceBegin("SetMaxRecords " + TableName(), CommandText());
+  try {
+    RequeryWithRetry(fw::TExecuteOptions{fw::eoAsyncFetchNonBlocking});
+    CheckAfterOpen();
+    TraceOk();
+  } catch (const fw::Exception&) {
+    Close();
+    RebindConnection();
+    OpenWithRetry();
+    SetUpdateCriteriaKey(this);
+    CheckAfterOpen();
+  }
+}
+
+void TNVXTable::SetCommandTextKeepOpen(const std::string& Value) {
+  if (Value == CommandText()) return;
+  HideActive_ = true;
+  TFlagReset Reset(HideActive_);
+  SetCommandText(Value);
+}
+
+// ---- opening ----
+
+void TNVXTable::RebindConnection() {
+  if (!StructureDataSet) return;  // nothing to take the connection over from
+  fw::TADOConnection* C = StructureDataSet->Connection();
+  std::string S = StructureDataSet->ConnectionString();
+  SetConnection(nullptr);
+  SetConnectionString("");
+  SetConnection(C);
+  SetConnectionString(S);
+}
+
+void TNVXTable::CloseTable() {
+  Close();
+  ChangeLogField = nullptr;
+  if (StructureDataSet) {
+    RebindConnection();
+    FindKeyCache.clear();
+    FindKeyFirstValue.clear();
+  }
+}
+
+void TNVXTable::DropStructure() {
+  try {
+    if (StructureDataSet && StructureDataSet->Active()) StructureDataSet->Close();
+  } catch (const std::exception&) {
+  }
+  delete StructureDataSet;
+  StructureDataSet = nullptr;
+}
+
+void TNVXTable::PrepareStructure() {
+  try {
+    if (!StructureDataSet) StructureDataSet = fw::Create<fw::TADOTable>(this);
+    fw::TADOTable* S = StructureDataSet;
+    if (S->CommandText() == TableName()) return;
+    S->Close();
+    S->SetConnection(Connection());
+    S->SetConnectionString(ConnectionString());
+    IndexDefs.Clear();
+    S->Close();
+    S->IndexDefs.Clear();
+    S->CacheSize = 1;
+    S->MaxRecords = 1;
+    S->SetConnection(Connection());
+    S->SetConnectionString(ConnectionString());
+    S->CursorLocation = fw::clUseClient;
+    S->SetCommandType(fw::cmdTable);
+    S->SetCommandText(BaseTableName());
+    S->IndexDefs.Update();
+    S->Close();
+    IndexDefs.Assign(S->IndexDefs);
+    IndexCacheName.clear();
+    IndexCacheFields.clear();
+    FindKeyCache.clear();
+    FindKeyFirstValue.clear();
+    RecNoCacheKey.clear();
+    RecNoCacheValue = "0";
+  } catch (const std::exception&) {
+  }
+}
+
+std::string TNVXTable::IndexFieldList(const std::string& Names, const fw::TIndexDefs* Defs, bool Brackets) {
+  std::string Result = Names;
+  if (Defs) {
+    const std::string N = IndexName.empty() ? std::string("DEFAULT") : IndexName;
+    if (N == IndexCacheName) {
+      Result = IndexCacheFields;
+    } else {
+      IndexCacheName = N;
+      const fw::TIndexDef* Found = nullptr;
+      for (int I = 0; I < Defs->Count() && !Found; ++I) {
+        const fw::TIndexDef& D = (*Defs)[I];
+        if (CursorLocation == fw::clUseClient ? fw::SameText(D.Name, N) : D.DisplayName() == N) Found = &D;
+      }
+      if (Found) Result = Found->Fields;
+    }
+  }
+  if (Result.empty() && Active() && FieldCount() > 0) Result = Fields[0]->FieldName;
+  Result = FormatIndexFields(Result, Brackets);
+  IndexCacheFields = Result;
+  return Result;
+}
+
+void TNVXTable::ApplyMaxRecords() {
+  InheritConnectionMaxRecords(*this, MaxRecords_);
+  SetCommandTextKeepOpen(ApplyMaxRecordsText(CommandText(), MaxRecords_, DetectProvider()));
+}
+
+std::string TNVXTable::MaxRecordsText(const std::string& S, int N) { return MaxRecordsTextOf(S, N, DetectProvider()); }
+
+void TNVXTable::LanguageCheck() {
+  try {
+    PrepareStatementCommand();
+    StatementCommand->SetCommandText("select @@LANGUAGE");
+  } catch (const std::exception&) {
+    IsoDateMode = 1;
+    return;
+  }
+  try {
+    auto R = StatementCommand->Execute();
+    std::string L;
+    if (R && R->FieldCount() > 0 && R->RecordCount() > 0) L = fw::VarToStr(R->Fields(0));
+    IsoDateMode = fw::UpperCase(fw::Trim(L)) == "DEUTSCH" ? 0 : 1;
+  } catch (const std::exception&) {
+    // IsoDateMode stays -1: the next open asks again.
+  }
+}
+
+void TNVXTable::BuildSelectText() {
+  if (fw::Trim(TableName()).empty())
+    fw::ShowMessage("Fehler keine Tabellenzuweisung: \r" + Name + "  " + (Owner() ? Owner()->Name : std::string()) + "\r" +
+                    TableName());
+  if (CommandType() != fw::cmdText) SetCommandType(fw::cmdText);
+  const fw::TIndexDefs* Defs = StructureDataSet ? &StructureDataSet->IndexDefs : nullptr;
+  TSelectParts P;
+  P.TableName = TableName();
+  P.SelectOverride = SelectOverride;
+  P.SelectTableName = SelectTableName;
+  P.MasterLink = !fw::Trim(MasterFields).empty() && DataSource() != nullptr;
+  P.MasterFields = MasterFields;
+  P.ExtraWhere = ExtraWhere;
+  P.ExtraWhereJoin = ExtraWhereJoin;
+  P.OrderByOverride = OrderByOverride;
+  P.ProviderKind = DetectProvider();
+  if (P.MasterLink) {
+    Parameters.Clear();
+    std::string K = IndexFieldList(IndexFieldNames(), Defs, false);
+    if (IndexFieldNames().empty()) {
+      try {
+        // The layer's index field list separates its columns by ";".
+        SetIndexFieldNames(ReplaceText(K, ",", ";", ReplaceAll));
+      } catch (const std::exception&) {
+      }
+    }
+    if (int C = fw::Pos(",", K); C > 0) K = fw::Copy(K, 1, C - 1);
+    P.MasterKey = K;
+  }
+  if (OrderByOverride.empty()) {
+    try {
+      P.OrderFields = IndexFieldList(IndexFieldNames(), Defs, true);
+    } catch (const std::exception&) {
+      P.OrderFields.clear();
+    }
+  }
+  SetCommandText(ComposeSelectText(P));
+}
+
+void TNVXTable::OpenTable() {
+  if (NVXOpenByRange && MasterFields.empty() && !DataSource() && !NVXIndexWithoutOpen) return;
+  CloseTable();
+  FindKeyCache.clear();
+  FindKeyFirstValue.clear();
+  InMasterChange = false;
+  if (StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName())) DropStructure();
+  if (StructureDataSet) RebindConnection();
+  if (fw::TADOConnection* C = Connection()) {
+    CursorLocation = C->CursorLocation;
+    CommandTimeout = C->CommandTimeout;
+    if (CurrentProviderKind == 0 && IsoDateMode < 0) LanguageCheck();
+  }
+  if (CacheSize < 1) CacheSize = 1;
+  if (NVXOpenByRange && (fw::Trim(MasterFields).empty() || !DataSource())) {
+    if (NVXIndexWithoutOpen) PrepareStructure();
+  } else {
+    PrepareStructure();
+    for (int Attempt = 0; Attempt < 50; ++Attempt) {
+      try {
+        BuildSelectText();
+        break;
+      } catch (const std::exception&) {
+        fw::Sleep(100);
+      }
+    }
+    if (DetectProvider() == 2) {
+      SetCommandText(BracketsToBackticks(CommandText()));
+      if (!HasText(fw::LowerCase(CommandText()), " limit ")) ApplyMaxRecords();
+    } else if (!HasText(fw::LowerCase(CommandText()), " top ")) {
+      ApplyMaxRecords();
+    }
+    TraceBegin(TableName(), CommandText());
+    LastOpenSql = CommandText();
+    OpenWithRetry();
+    SetUpdateCriteriaKey(this);
+    LastOpenTime = fw::Now();
+    TraceOk();
+  }
+  if (StructureDataSet) {
+    try {
+      IndexDefs.Assign(StructureDataSet->IndexDefs);
+    } catch (const std::exception&) {
+    }
+  }
+  if (Active()) {
+    try {
+      ChangeLogField = FindField("NVX_CHANGE_LOG");
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+namespace {
+
+// The wait of the retry loops: up to 120 s after Start while the open keeps failing.
+template <class TTry>
+void RetrySync(TTry Try, std::string& Message, const std::function<bool()>& Active) {
+  const unsigned long Start = fw::GetTickCount();
+  while (fw::GetTickCount() - Start < 120000UL && !Active()) {
+    try {
+      Try();
+    } catch (const fw::Exception& E) {
+      Message = E.Message;
+      fw::Sleep(200);
+    }
+  }
+}
+
+}  // namespace
+
+void TNVXTable::OpenWithRetry() {
+  std::string M;
+  try {
+    Open();
+    CheckAfterOpen();
+    return;
+  } catch (const fw::Exception& E) {
+    M = E.Message;
+  }
+  try {
+    CloseTable();
+    RebindConnection();
+    if (HasText(M, "sync")) {
+      RetrySync(
+          [this] {
+            RebindConnection();
+            Open();
+          },
+          M, [this] { return Active(); });
+      Open();
+    }
+    if (!Active()) Open();
+    if (Active()) {
+      SetUpdateCriteriaKey(this);
+      CheckAfterOpen();
+    }
+  } catch (const fw::Exception& E2) {
+    WriteSqlErrorLog("Open Fehler: " + Name + "; " + E2.Message);
+    WriteSqlErrorLog(CommandText());
+    throw fw::Exception("Open Fehler: " + Name + "; " + E2.Message);
+  }
+}
+
+void TNVXTable::RequeryWithRetry(fw::TExecuteOptions Options) {
+  std::string M;
+  try {
+    Requery(Options);
+    CheckAfterOpen();
+    return;
+  } catch (const fw::Exception& E) {
+    M = E.Message;
+  }
+  try {
+    CloseTable();
+    RebindConnection();
+    if (HasText(M, "sync")) {
+      RetrySync(
+          [this] {
+            RebindConnection();
+            Open();
+          },
+          M, [this] { return Active(); });
+      Open();
+    }
+    OpenTable();
+    SetUpdateCriteriaKey(this);
+    CheckAfterOpen();
+  } catch (const fw::Exception& E2) {
+    LogQuietly("Requery Fehler: " + Name + "; " + E2.Message);
+    LogQuietly(CommandText());
+  }
+}
+
+void TNVXTable::CheckAfterOpen() {
+  TraceBegin("CkeckFirstError " + TableName(), CommandText());
+  if (Active()) {
+    if (RefreshAfterOpen) {
+      RefreshAfterOpen = false;
+      try {
+        fw::TDataSet* Master = DataSource() ? DataSource()->DataSet() : nullptr;
+        if (Master && Master->Active() && Master->RecordCount() >= 1 && RecordCount() == 0) MasterChanged(this);
+      } catch (const std::exception&) {
+      }
+      RefreshAfterOpen = false;
+    }
+    if (AsyncFetch(*this) && RecordCount() > 0 && Bof() && !Eof() && Recordset()) {
+      Recordset()->MoveFirst();
+      CursorPosChanged();
+      Resync();
+      DoAfterScroll();
+    }
+  }
+  TraceOk();
+}
+
+void TNVXTable::DoBeforeOpen() {
+  MaxKeyValue = 0;
+  CacheSize = 1;
+  CursorLocation = fw::clUseClient;
+  CursorType = fw::ctKeyset;
+  LockType = fw::ltOptimistic;
+  MarshalOptions = fw::moMarshalModifiedOnly;
+  if (DetectProvider() == 2) ExecuteOptions = fw::TExecuteOptions{};
+  fw::TADOTable::DoBeforeOpen();
+}
+
+void TNVXTable::DoAfterOpen() {
+  CheckAfterOpen();
+  if (FirstFieldIsAutoInc() && !IsEmpty()) {
+    try {
+      MaxKeyValue = Fields[0]->AsInteger();
+    } catch (const std::exception&) {
+    }
+  }
+  fw::TADOTable::DoAfterOpen();
+}
+
+bool TNVXTable::FirstFieldIsAutoInc() const { return FieldCount() > 0 && Fields[0]->DataType == fw::ftAutoInc; }
+
+fw::TADOCommand* TNVXTable::PrepareStatementCommand() {
+  if (!StatementCommand) StatementCommand = fw::Create<fw::TADOCommand>(this);
+  StatementCommand->SetConnection(Connection());
+  StatementCommand->SetConnectionString(ConnectionString());
+  return StatementCommand;
+}
+
+std::string TNVXTable::ExecuteScalar(const std::string& Sql) {
+  fw::TADOCommand* C = PrepareStatementCommand();
+  C->SetCommandText(Sql);
+  auto R = C->Execute();
+  if (!R || R->FieldCount() == 0 || R->RecordCount() == 0) return std::string();
+  return fw::VarToStr(R->Fields(0));
+}
+
+void TNVXTable::ExecuteStatement(const std::string& Sql) {
+  fw::TADOCommand* C = PrepareStatementCommand();
+  C->SetCommandText(Sql);
+  C->Execute();
+}
+
+// ---- navigation and record numbers ----
+
+void TNVXTable::GotoFirst() {
+  try {
+    const int N = Recordset() ? Recordset()->RecordCount() : 0;
+    if (N > 0 && AsyncFetch(*this)) {
+      TraceBegin("First " + TableName(), CommandText());
+      Recordset()->MoveFirst();
+      CursorPosChanged();
+      Resync();
+      DoAfterScroll();
+    } else {
+      First();
+    }
+    if (RecNo() > 1) {
+      Next();
+      Prior();
+      Prior();
+    }
+    TraceOk();
+  } catch (const std::exception&) {
+    First();
+  }
+}
+
+void TNVXTable::GotoLast() {
+  try {
+    if (AsyncFetch(*this)) {
+      if (!Recordset() || Recordset()->RecordCount() <= 0) {
+        Last();
+      } else {
+        TraceBegin("Last " + TableName(), CommandText());
+        Recordset()->MoveLast();
+        CursorPosChanged();
+        Resync();
+        DoAfterScroll();
+      }
+    } else {
+      Last();
+    }
+    TraceOk();
+  } catch (const std::exception&) {
+    Last();
+  }
+}
+
+bool TNVXTable::WaitWhileFetching() {
+  if (!AsyncFetch(*this)) return Eof();
+  const bool E = Eof();
+  if (E && RecordCount() > 0) {
+    try {
+      const unsigned long Deadline = fw::GetTickCount() + 500;
+      while (Active() && fw::GetTickCount() < Deadline && Recordset() &&
+             Recordset()->State().Contains(fw::stFetching) && Eof()) {
+      }
+      if (!Active()) return E;
+    } catch (const std::exception&) {
+    }
+  }
+  return Eof();
+}
+
+int TNVXTable::RecNo() const {
+  if (!Active()) return 0;
+  const int R = fw::TADOTable::RecNo();
+  if (R >= 0 || State() != fw::dsBrowse) return R;
+  // The provider does not count its rows: walk backwards to the first record.
+  auto* Self = const_cast<TNVXTable*>(this);
+  const std::string K = Fields[0]->AsString();
+  if (K == RecNoCacheKey) return static_cast<int>(fw::StrToIntDef(RecNoCacheValue, 0));
+  TraceBegin("GETRecNo " + TableName(), CommandText());
+  int Result = 0;
+  {
+    TAfterScrollAway Away(Self);
+    if (RecordCount() > 0) {
+      if (Bof()) {
+        Result = 1;
+      } else {
+        TControlsOff Off(Self);
+        Result = 1;
+        const std::string S = Fields[0]->AsString();
+        std::string P = S;
+        while (!Bof()) {
+          Self->Prior();
+          const std::string Cur = Fields[0]->AsString();
+          if (Cur != P) ++Result;
+          P = Cur;
+        }
+        if (S == Fields[0]->AsString())
+          Result = 1;
+        else if (!S.empty())
+          Self->Locate(Fields[0]->FieldName, fw::Variant(S));
+        else
+          Self->MoveBy(Result - 1);
+      }
+      Self->RecNoCacheKey = Fields[0]->AsString();
+      Self->RecNoCacheValue = fw::IntToStr(Result);
+    }
+  }
+  TraceOk();
+  return Result;
+}
+
+void TNVXTable::SetRecNo(int Value) {
+  if (!Active()) return;
+  TraceBegin("SETRecNo " + TableName(), CommandText());
+  try {
+    TAfterScrollAway Away(this);
+    TControlsOff Off(this);
+    GotoFirst();
+    if (AsyncFetch(*this) && Value > 0) {
+      if (Value > RecordCount()) {
+        for (int I = 0; I < Value - 1; ++I)
+          if (!WaitWhileFetching()) Next();
+      } else {
+        MoveBy(Value - 1);
+      }
+    } else if (Value > 0) {
+      MoveBy(Value - 1);
+    }
+    TraceOk();
+  } catch (...) {
+    // Controls and the handler are back (the guards are gone); the scroll step still fires once.
+    DoAfterScroll();
+    throw;
+  }
+  DoAfterScroll();
+}
+
+void TNVXTable::RefreshTable(bool Force, bool KeepRow) {
+  TraceBegin("REFRESH " + TableName(), CommandText());
+  TControlsOff Off(this);
+  if (!Active()) {
+    TraceOk();
+    return;
+  }
+  if (!Force && fw::Now() - 1.15e-5 <= LastOpenTime) {
+    TraceOk();
+    return;
+  }
+  std::string K;
+  try {
+    {
+      TAfterScrollAway Away(this);
+      K = Fields[0]->AsString();
+      const int R = RecNo();
+      LastOpenTime = fw::Now();
+      RequeryWithRetry();
+      if (Active() && !Locate(Fields[0]->FieldName, fw::Variant(K)) && !K.empty() && !HasText(CommandText(), ":")) {
+        if (R > 0) {
+          try {
+            SetRecNo(R - 1);
+          } catch (const std::exception&) {
+            GotoFirst();
+          }
+        }
+        if (KeepRow) {
+          const std::string C = CommandText();
+          try {
+            const fw::TFieldType T = Fields[0]->DataType;
+            const bool Quoted = T == fw::ftString || T == fw::ftDate || T == fw::ftTime || T == fw::ftDateTime ||
+                                T == fw::ftMemo;
+            const int Kind = DetectProvider();
+            SetCommandTextKeepOpen(SingleRecordText(C, Fields[0]->FieldName, Quoted, EscapedText(K), Kind));
+            RequeryWithRetry(ExecuteOptions);
+          } catch (...) {
+            SetCommandTextKeepOpen(C);
+            throw;
+          }
+          SetCommandTextKeepOpen(C);
+        }
+      }
+    }
+    if (Active() && FieldCount() > 0 && Fields[0]->AsString() != K) DoAfterScroll();
+  } catch (const std::exception&) {
+    GotoLast();
+  }
+  TraceOk();
+}
+
+// ---- key search, ranges, master/detail ----
+
+bool TNVXTable::FindKey(const TArgs& KeyValues, bool NoRange, bool ShowSteps) {
+  bool Found = false;
+  try {
+    if (Active() && StructureDataSet) {
+      std::string Keys;
+      if (!(FirstFieldIsAutoInc() && Fields[0]->AsInteger() < 1))
+        Keys = IndexFieldList(IndexFieldNames(), &StructureDataSet->IndexDefs, false);
+      TraceBegin("FindKey " + TableName() + " Index " + Keys, CommandText());
+      if (ShowSteps) fw::ShowMessage(LastAction);
+      if (!Keys.empty()) {
+        std::string T;
+        std::vector<fw::Variant> V;
+        for (int I = 0; I < static_cast<int>(KeyValues.size()); ++I) {
+          std::string Text = ArgToSqlText(KeyValues, I);
+          if (I > 0) T += ";";
+          T += Text;
+          V.emplace_back(Text);
+        }
+        const std::string S = Keys + "|" + T;
+        if (S == FindKeyCache && !NoRange) Found = Fields[0]->AsString() == FindKeyFirstValue;
+        FindKeyCache = S;
+        if (!Found) {
+          Keys = ReplaceText(Keys, ",", ";", ReplaceAll);
+          if (ShowSteps) fw::ShowMessage("LOCATE " + Keys + "\r" + "ss " + T + "\r");
+          if (HasText(Keys, ";")) {
+            Found = Locate(Keys, fw::VarArrayOf(V), fw::TLocateOptions{fw::loCaseInsensitive});
+          } else if (!T.empty()) {
+            const std::string LT = fw::LowerCase(T);
+            Found = fw::LowerCase(FieldByName(Keys)->AsString()) == LT;
+            if (!Found && RecordCount() > 1) {
+              Found = Locate(Keys, fw::Variant(T), fw::TLocateOptions{fw::loCaseInsensitive});
+              if (Found) Found = fw::LowerCase(FieldByName(Keys)->AsString()) == LT;
+            }
+          }
+          if (ShowSteps) fw::ShowMessage("LOCATE fertig");
+        }
+        TraceOk();
+      }
+    }
+  } catch (const std::exception&) {
+    Found = false;
+  }
+  if (!Found && !NoRange) {
+    if (ShowSteps) fw::ShowMessage("SETRANGE");
+    SetRange(KeyValues, KeyValues, false);
+    if (RecordCount() < 1) {
+      const std::string Saved = ExtraWhere;
+      ExtraWhere.clear();
+      SetRange(KeyValues, KeyValues, false);
+      ExtraWhere = Saved;
+    }
+    if (RecordCount() > 1) {
+      if (ShowSteps) fw::ShowMessage("SETRANGE " + fw::IntToStr(RecordCount()));
+      FindKey(KeyValues, true, ShowSteps);
+    }
+    Found = Active() && !Eof();
+  }
+  try {
+    if (Found) {
+      FindKeyFirstValue = Fields[0]->AsString();
+    } else {
+      FindKeyCache.clear();
+      FindKeyFirstValue.clear();
+    }
+  } catch (const std::exception&) {
+    FindKeyFirstValue = kUnmatchable;
+  }
+  return Found;
+}
+
+TRangeSelect TNVXTable::RangeSettings() {
+  TRangeSelect R;
+  R.Select.TableName = TableName();
+  R.Select.SelectOverride = SelectOverride;
+  R.Select.SelectTableName = SelectTableName;
+  R.Select.OrderByOverride = OrderByOverride;
+  R.Select.ProviderKind = DetectProvider();
+  const fw::TIndexDefs* Defs = StructureDataSet ? &StructureDataSet->IndexDefs : nullptr;
+  R.Keys.Keys = ReplaceText(IndexFieldList(IndexFieldNames(), Defs, false), ",", ";", ReplaceAll);
+  R.Keys.ArtList = ArtList;
+  R.Keys.SkipMandant = SkipMandant;
+  R.Keys.ExtraWhere = ExtraWhere;
+  R.Keys.ExtraWhereJoin = ExtraWhereJoin;
+  R.Keys.QuoteChar = [this](const std::string& Column, const std::string& Value) {
+    return FieldQuoteChar(this, Column, Value);
+  };
+  if (OrderByOverride.empty()) R.Select.OrderFields = IndexFieldList(IndexFieldNames(), Defs, true);
+  return R;
+}
+
+void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool MasterRange,
+                              const std::vector<std::string>* Values, int Retry) {
+  const bool MySql = DetectProvider() == 2;
+  auto RequeryBlock = [this] {
+    try {
+      RequeryWithRetry(ExecuteOptions);
+      CheckAfterOpen();
+      TraceOk();
+    } catch (const fw::Exception&) {
+      Close();
+      RebindConnection();
+      OpenWithRetry();
+      SetUpdateCriteriaKey(this);
+      CheckAfterOpen();
+    }
+  };
+  if (Active() && CommandText() == Sql && !ForceReopen) {
+    TraceBegin("SetRange Requery 2 " + TableName(), CommandText());
+    RequeryBlock();
+  } else if (!Active() || ForceReopen) {
+    Close();
+    RebindConnection();
+    NVXOpenByRange = false;
+    SetCommandType(fw::cmdText);
+    SetCommandText(Sql);
+    ApplyMaxRecords();
+    if (MySql) SetCommandText(BracketsToBackticks(CommandText()));
+    TraceBegin("SetRange Open " + TableName(), CommandText());
+    LastOpenSql = CommandText();
+    if (CacheSize < 1) CacheSize = 1;
+    OpenWithRetry();
+    SetUpdateCriteriaKey(this);
+    LastOpenTime = fw::Now();
+    TraceOk();
+    if (!MasterRange) {
+      CheckAfterOpen();
+      if (Active()) {
+        try {
+          ChangeLogField = FindField("NVX_CHANGE_LOG");
+        } catch (const std::exception&) {
+        }
+      }
+    }
+  } else if (!MasterRange) {
+    SetCommandTextKeepOpen(Sql);
+    ApplyMaxRecords();
+    if (MySql) SetCommandTextKeepOpen(BracketsToBackticks(CommandText()));
+    TraceBegin("SetRange Requery " + TableName(), CommandText());
+    RequeryBlock();
+  } else {
+    try {
+      SetCommandTextKeepOpen(Sql);
+      ApplyMaxRecords();
+      if (MySql) SetCommandTextKeepOpen(BracketsToBackticks(CommandText()));
+      TraceBegin("SetRange Requery " + TableName(), CommandText());
+      RequeryBlock();
+    } catch (const fw::Exception& E) {
+      if (Retry < 20) {
+        fw::Sleep(100);
+        ApplyMasterRange(*Values, Retry + 1);
+      } else {
+        fw::ShowMessage(TableName() + "\r" + CommandText() + "\r" + E.Message);
+      }
+    }
+  }
+}
+
+void TNVXTable::SetRange(const TArgs& StartValues, const TArgs& EndValues, bool ForceReopen) {
+  std::string Err;
+  bool Failed = false;
+  try {
+    if (Active()) {
+      CheckBrowseMode();
+    } else if (StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName())) {
+      DropStructure();
+    }
+    if (!StructureDataSet) PrepareStructure();
+    TRangeSelect R = RangeSettings();
+    if (R.Keys.Keys.empty() && StructureDataSet) {
+      if (StructureDataSet->FieldDefs.Count() == 0) StructureDataSet->FieldDefs.Update();
+      if (StructureDataSet->FieldDefs.Count() > 0) R.FirstFieldName = StructureDataSet->FieldDefs[0].Name;
+    }
+    std::vector<std::string> Lo, Hi;
+    for (int I = 0; I < static_cast<int>(StartValues.size()); ++I) {
+      Lo.push_back(ArgToSqlText(StartValues, I));
+      Hi.push_back(ArgToSqlText(EndValues, I));
+    }
+    ApplyRangeSql(RangeSelectText(R, Lo, Hi, &Err), ForceReopen, false, nullptr, 0);
+  } catch (const fw::Exception& E) {
+    Failed = true;
+    Err += " SETRANGE UNTEN:" + E.Message + " NAME " + Name + " Tabelle " + TableName() + " Command " + CommandText();
+  }
+  if (Failed) {
+    WriteSqlErrorLog("SQLFehler: " + Err);
+    WriteSqlErrorLog(CommandText());
+    if (Active()) {
+      DropStructure();
+      Close();
+      SetRange(StartValues, EndValues, ForceReopen);
+    }
+  }
+}
+
+void TNVXTable::ApplyMasterRange(const std::vector<std::string>& Values, int Retry) {
+  if (Active()) {
+    CheckBrowseMode();
+  } else if (StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName())) {
+    DropStructure();
+  }
+  if (!StructureDataSet) PrepareStructure();
+  TRangeSelect R = RangeSettings();
+  if (FieldCount() > 0) R.FirstFieldName = Fields[0]->FieldName;
+  std::vector<std::string> Escaped;
+  for (const std::string& V : Values) Escaped.push_back(EscapedText(V));
+  ApplyRangeSql(MasterRangeSelectText(R, Escaped), false, true, &Values, Retry);
+}
+
+void TNVXTable::MasterChanged(fw::TComponent* Sender) {
+  if (!Active() || InMasterChange) return;
+  InMasterChange = true;
+  TFlagReset Reset(InMasterChange);
+  fw::TDataSet* Master = DataSource() ? DataSource()->DataSet() : nullptr;
+  if (Parameters.Count() > 0) {
+    bool UseParam = false;
+    bool NeedRefresh = true;
+    fw::TField* M = nullptr;
+    try {
+      const std::vector<std::string> LinkFields = MasterLink().FieldNames();
+      if (Master && Master->Active() && LinkFields.empty()) {
+        if (HasText(CommandText(), ":")) {
+          Parameters.Clear();
+          InMasterChange = false;
+          MasterChanged(Sender);
+        }
+        return;
+      }
+      if (Parameters.Count() == 1 && LinkFields.size() == 1 && Master && Master->Active() &&
+          Master->State() != fw::dsSetKey) {
+        Master->UpdateCursorPos();
+        M = Master->FieldByName(LinkFields[0]);
+        try {
+          NeedRefresh = !(Parameters[0].AsString() == M->AsString() && RecordCount() >= 1);
+        } catch (const std::exception&) {
+          NeedRefresh = true;
+        }
+        UseParam = DetectProvider() == 2;
+      }
+    } catch (const std::exception&) {
+    }
+    if (NeedRefresh) {
+      {
+        TControlsOff Off(this);
+        TraceBegin("MasterChange " + TableName(), CommandText());
+        try {
+          if (UseParam && M) {
+            const fw::TFieldType T = M->DataType;
+            if (T == fw::ftSmallint || T == fw::ftInteger || T == fw::ftWord || T == fw::ftAutoInc)
+              Parameters[0].SetAsInteger(M->AsInteger());
+            else
+              Parameters[0].SetAsString(M->AsString());
+            RequeryWithRetry();
+            std::string K = ReplaceText(
+                IndexFieldList(IndexFieldNames(), StructureDataSet ? &StructureDataSet->IndexDefs : nullptr, false), ",",
+                ";", ReplaceAll);
+            if (int P = fw::Pos(";", K); P > 0) K = fw::Copy(K, 1, P - 1);
+            fw::TField* KF = FindField(K);
+            if (KF && KF->AsString() != M->AsString()) {
+              Parameters.Clear();
+              InMasterChange = false;
+              MasterChanged(Sender);
+            }
+          } else {
+            MasterChangedDefault();
+          }
+          TraceOk();
+        } catch (const std::exception&) {
+        }
+      }
+      TraceBegin("MasterChange " + TableName(), CommandText());
+      TraceOk();
+    }
+    return;
+  }
+  try {
+    if (!StructureDataSet) PrepareStructure();
+    const std::string K = ReplaceText(
+        IndexFieldList(IndexFieldNames(), StructureDataSet ? &StructureDataSet->IndexDefs : nullptr, false), ",", ";",
+        ReplaceAll);
+    std::string Cur;
+    try {
+      if (fw::TField* F = FindField(K)) Cur = F->AsString();
+    } catch (const std::exception&) {
+      Cur.clear();
+    }
+    if (MasterFields.empty() && HasText(CommandText(), ":")) {
+      const std::string T = fw::Copy(CommandText(), fw::Pos(":", CommandText()) + 1, 50);
+      const int B = fw::Pos(" ", T);
+      MasterFields = B > 0 ? fw::Copy(T, 1, B - 1) : std::string();
+    }
+    if (!MasterFields.empty() && Master) {
+      if (!Master->Active()) return;
+      if (fw::TField* MF = Master->FindField(MasterFields)) {
+        std::string V;
+        try {
+          V = MF->AsString();
+        } catch (const std::exception&) {
+          V.clear();
+        }
+        try {
+          if (V != Cur) {
+            if (DetectProvider() == 2 && AsyncFetch(*this)) {
+              const unsigned long Start = fw::GetTickCount();
+              while (fw::GetTickCount() - Start < 30000UL && Recordset() &&
+                     Recordset()->State().Contains(fw::stFetching))
+                fw::Sleep(200);
+            }
+            ApplyMasterRange({V}, 0);
+          }
+        } catch (const std::exception&) {
+        }
+      }
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+// ---- write-back and change log ----
+
+void TNVXTable::WriteChangeLog() {
+  if (ExplicitKey || NoChangeLog || !ChangeLogField) return;
+  try {
+    // The field objects of the open result; the one found at open may have been replaced since.
+    ChangeLogField = FindField("NVX_CHANGE_LOG");
+    if (!ChangeLogField) return;
+    std::vector<TChangeLogValue> Values;
+    for (int I = 1; I < FieldCount(); ++I) {
+      fw::TField* F = Fields[I];
+      TChangeLogValue V;
+      V.FieldName = F->FieldName;
+      V.IsMemo = F->DataType == fw::ftMemo || F->DataType == fw::ftFmtMemo;
+      V.IsBoolean = F->DataType == fw::ftBoolean;
+      V.OldText = fw::VarToStr(F->OldValue());
+      V.NewText = fw::VarToStr(F->NewValue());
+      Values.push_back(std::move(V));
+    }
+    std::string Text;
+    if (ComposeChangeLog(State() == fw::dsInsert, ChangeLogField->AsString(), Values, AlwaysLogChange, fw::Now(), Text))
+      ChangeLogField->SetAsString(Text);
+  } catch (const std::exception&) {
+  }
+}
+
+void TNVXTable::DoBeforePost() {
+  if (!ExplicitKey) {
+    InsertMarker.clear();
+    if (FirstFieldIsAutoInc() || FirstFieldIsKey) {
+      try {
+        const long long V = Fields[0]->AsInteger();
+        if (V > MaxKeyValue) MaxKeyValue = V;
+      } catch (const std::exception&) {
+      }
+    }
+    PostState = State();
+    PostedBySql = false;
+    if (PostState == fw::dsInsert && DetectProvider() == 2) {
+      try {
+        InsertMarker = InsertMarkerText(CurrentUserID, fw::Now(), fw::GetTickCount());
+        FieldByName("NVX_dummy")->SetAsString(InsertMarker);
+      } catch (const std::exception&) {
+        InsertMarker.clear();
+      }
+    }
+    WriteChangeLog();
+  }
+  fw::TADOTable::DoBeforePost();
+}
+
+void TNVXTable::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& /*E*/, fw::TDataAction& Action) {
+  PostedBySql = true;
+  struct TBrowseAtEnd {
+    TNVXTable* T;
+    ~TBrowseAtEnd() {
+      try {
+        T->SetState(fw::dsBrowse);
+      } catch (const std::exception&) {
+      }
+    }
+  } BrowseAtEnd{this};
+  TraceBegin("Handle Posterror " + TableName(), CommandText());
+  std::string Cols, Vals, Sets;
+  PrepareStructure();
+  PrepareStatementCommand();
+  StructureDataSet->FieldDefs.Update();
+  const fw::TFieldDefs& Defs = StructureDataSet->FieldDefs;
+  const int Kind = DetectProvider();
+  const TIdentQuotes Q = IdentQuotes(Kind);
+  const bool Insert = State() == fw::dsInsert;
+  const int S = Defs.Count() > 0 && IsAutoIncDef(Defs[0]) && !ExplicitKey ? 1 : 0;
+  for (int I = S; I < Defs.Count(); ++I) {
+    const fw::TFieldDef& D = Defs[I];
+    fw::TField* F = FieldByName(D.Name);
+    if (Insert) {
+      if (!fw::Trim(Cols).empty()) {
+        Cols += ",";
+        Vals += ",";
+      }
+      Cols += Q.Open + D.Name + Q.Close;
+      Vals += FieldToSqlLiteral(F);
+      if (I == 0 && ExplicitKey && Vals == "NULL" && IsAutoIncDef(Defs[0])) Vals = fw::IntToStr(Tag);
+    } else if (fw::VarToStr(F->OldValue()) != fw::VarToStr(F->NewValue())) {
+      if (!fw::Trim(Sets).empty()) Sets += ",";
+      Sets += Q.Open + D.Name + Q.Close + "=" + FieldToSqlLiteral(F);
+    }
+  }
+  const std::string Table = StructureDataSet->CommandText();
+  if (Insert) {
+    if (!fw::Trim(Cols).empty()) {
+      const std::string Stmt = InsertStatement(Kind, Table, Cols, Vals);
+      try {
+        ExecuteStatement(Stmt);
+      } catch (const fw::Exception& E) {
+        WriteSqlErrorLog("SQLFehler: " + E.Message);
+        WriteSqlErrorLog(Stmt);
+      }
+    }
+  } else if (fw::Trim(Sets).empty()) {
+    PostedBySql = false;
+  } else {
+    const std::string Key = Defs.Count() > 0 ? Defs[0].Name : Fields[0]->FieldName;
+    const std::string Stmt = UpdateStatement(Kind, Table, Sets, Key, FieldToSqlLiteral(FieldByName(Key)));
+    try {
+      ExecuteStatement(Stmt);
+    } catch (const fw::Exception& E) {
+      OverflowRecovery(E, Stmt);
+    }
+    SetState(fw::dsBrowse);
+  }
+  Action = fw::daRetry;
+  TraceOk();
+}
+
+void TNVXTable::OverflowRecovery(const fw::Exception& E, const std::string& Statement) {
+  bool Handled = false;
+  try {
+    auto* C = dynamic_cast<TNVXConnection*>(Connection());
+    const long long K = Fields[0]->AsInteger();
+    // A recovery table that is this table itself (or is already recovering) would post into its
+    // own recovery.
+    if (K > 0 && C && C->NVX_Table && C->NVX_Table != this && !C->NVX_Table->InOverflowRecovery_) {
+      TNVXTable* T = C->NVX_Table;
+      InOverflowRecovery_ = true;
+      TFlagReset Reset(InOverflowRecovery_);
+      try {
+        T->CloseTable();
+        T->NVXOpenByRange = true;
+        T->IndexName.clear();
+        T->SetTableName(TableName());
+        T->OpenTable();
+        T->SetRange(TArgs{TArg::Int64(K)}, TArgs{TArg::Int64(K)}, false);
+        T->Edit();
+        const fw::TFieldDefs& Defs = StructureDataSet->FieldDefs;
+        for (int I = 1; I < Defs.Count(); ++I) {
+          try {
+            fw::TField* F = FieldByName(Defs[I].Name);
+            if (fw::VarToStr(F->OldValue()) != fw::VarToStr(F->NewValue()))
+              T->FieldByName(Defs[I].Name)->SetAsString(F->AsString());
+          } catch (const std::exception&) {
+          }
+        }
+        try {
+          T->Post();
+        } catch (const fw::Exception&) {
+          if (fw::TField* L = T->FindField("NVX_CHANGE_LOG")) {
+            L->SetAsString(ChangeLogClearOverflow(fw::Now()));
+            T->Post();
+          }
+        }
+        T->CloseTable();
+        Handled = true;
+      } catch (const std::exception&) {
+        try {
+          if (T->State() == fw::dsEdit || T->State() == fw::dsInsert) T->Cancel();
+        } catch (const std::exception&) {
+        }
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  if (!Handled) {
+    WriteSqlErrorLog("SQLFehler: " + E.Message);
+    WriteSqlErrorLog(Statement);
+  }
+}
+
+void TNVXTable::DoAfterPost() {
+  const bool Identity = (FirstFieldIsAutoInc() || FirstFieldIsKey) && !ExplicitKey;
+  if (Identity) {
+    const int Kind = DetectProvider();
+    if (Kind == 2 && !InsertMarker.empty()) {
+      try {
+        if (FieldByName("NVX_dummy")->AsString() == InsertMarker) {
+          InsertMarker.clear();
+          PostState = fw::dsEdit;
+        }
+      } catch (const std::exception&) {
+      }
+    }
+    long long V = 0;
+    try {
+      V = Fields[0]->AsInteger();
+    } catch (const std::exception&) {
+    }
+    const bool Known =
+        InsertMarker.empty() && (PostState != fw::dsInsert || (!PostedBySql && V > MaxKeyValue));
+    if (Known) {
+      if (V > MaxKeyValue) MaxKeyValue = V;
+      if (PostedBySql) RefreshTable(true, true);
+    } else {
+      TraceBegin("DoAfterPost " + Name + " " + TableName(), CommandText());
+      const std::string C = CommandText();
+      const std::string Base = BaseTableName();
+      const std::string First = Fields[0]->FieldName;
+      try {
+        UpdateBatch();
+      } catch (const std::exception&) {
+      }
+      std::string N;
+      std::string Sql = "SELECT @@IDENTITY";
+      if (Kind == 2)
+        Sql = !InsertMarker.empty() ? "SELECT * FROM " + Base + " WHERE NVX_dummy='" + InsertMarker + "'"
+                                    : std::string("SELECT LAST_INSERT_ID()");
+      try {
+        N = ExecuteScalar(Sql);
+      } catch (const std::exception&) {
+        if (Kind == 2 && !InsertMarker.empty()) {
+          try {
+            N = ExecuteScalar("SELECT LAST_INSERT_ID()");
+          } catch (const std::exception&) {
+          }
+        }
+      }
+      if (N.empty() || N == "0") {
+        try {
+          N = ExecuteScalar(MaxRecordsText("SELECT " + First + " FROM " + Base + " order by " + First + " Desc", 1));
+        } catch (const std::exception&) {
+          N.clear();
+        }
+      }
+      bool Disabled = false;
+      if (Fields[0]->AsString() == N && V > 0) {
+        MaxKeyValue = V;
+      } else {
+        DisableControls();
+        Disabled = true;
+        TAfterScrollAway Away(this);
+        try {
+          const std::string Q =
+              HasText(fw::LowerCase(CommandText()), " join ") ? "[" + Base + "]." : std::string();
+          if (!N.empty()) {
+            RequeryWithRetry();
+            if (Filtered() && RecordCount() == 0) SetFiltered(false);
+            if (!Locate(First, fw::Variant(N))) {
+              std::string T = CutBeforeWhere(CommandText()) + " WHERE " + Q + First + "=" + BareValueText(N);
+              if (Kind == 2) T = BracketsToBackticks(T);
+              SetCommandTextKeepOpen(T);
+              RequeryWithRetry(ExecuteOptions);
+            }
+          } else {
+            std::string T = CutBeforeWhere(CommandText(), true) + " order by " + Q + First + " Desc";
+            if (Kind == 2) T = BracketsToBackticks(T);
+            SetCommandTextKeepOpen(T);
+            RequeryWithRetry(ExecuteOptions);
+          }
+        } catch (const std::exception&) {
+        }
+      }
+      try {
+        SetCommandTextKeepOpen(C);
+      } catch (const std::exception&) {
+      }
+      TraceOk();
+      if (Disabled) EnableControls();
+    }
+  } else if (PostedBySql && !ExplicitKey) {
+    RefreshTable(true, false);
+    if (PostState == fw::dsInsert) GotoLast();
+  }
+  fw::TADOTable::DoAfterPost();
+}
+
+void TNVXTable::InternalDelete() {
+  if (!IsMultiTableView() && !HasText(fw::LowerCase(CommandText()), " join ")) {
+    fw::TADOTable::InternalDelete();
+    return;
+  }
+  TraceBegin("Delete " + TableName(), CommandText());
+  PrepareStatementCommand();
+  const int Kind = DetectProvider();
+  const std::string First = Fields[0]->FieldName;
+  std::string S = "DELETE FROM " + BaseTableName();
+  const std::string Key = Fields[0]->AsString();
+  fw::TField* Dummy = Kind == 2 && (Key.empty() || Key == "0") ? FindField("NVX_dummy") : nullptr;
+  if (Dummy && Dummy->AsString().size() >= 9)
+    S += " WHERE NVX_dummy=" + FieldToSqlLiteral(Dummy);
+  else
+    S += " WHERE " + First + "=" + FieldToSqlLiteral(Fields[0]);
+  Next();
+  if (Eof()) Prior();
+  const std::string R = Fields[0]->AsString();
+  if (Kind == 2) S = BracketsToBackticks(S);
+  ExecuteStatement(S);
+  RequeryWithRetry();
+  Locate(First, fw::Variant(R));
+  TraceOk();
+}
+
+}  // namespace NVXQuery

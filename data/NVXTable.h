@@ -104,3 +104,179 @@ std::string SingleRecordText(std::string_view CommandText, std::string_view Fiel
                              std::string_view EscapedKey, int ProviderKind);
 
 }  // namespace NVXQuery
+
+//==== The table component ========================================================================
+
+#include "data/NVXSqlText.h"
+#include "data/ado_layer/AdoDataSet.h"
+
+namespace NVXQuery {
+
+class TNVXTable : public fw::TADOTable {
+ public:
+  // A closed table: client cursor, keyset, optimistic locks, command type cmdTable; MasterChanged
+  // on the master link, HandlePostError as the post-error event.
+  explicit TNVXTable(fw::TComponent* Owner);
+  // Closes the table; frees the structure data set and the statement command (errors ignored).
+  ~TNVXTable() override;
+
+  // ---- published properties ----
+  bool NVXOpenByRange = false;       // open only through a master link, SetRange or FindKey
+  bool NVXIndexWithoutOpen = false;  // with NVXOpenByRange: still read the index definitions
+  std::string IndexName;             // index whose columns give the order and the key
+  std::string DatabaseName;          // stored
+  std::string SessionName;           // stored
+  bool DefaultIndex = true;          // stored
+  bool Exclusive = false;            // stored
+  bool ObjectView = false;           // stored
+  bool StoreDefs = false;            // stored
+  int TableType = 0;                 // stored
+  int UpdateMode = 0;                // stored
+  fw::TComponent* UpdateObject = nullptr;      // stored; not owned
+  std::vector<std::string> Constraints;        // stored
+  std::function<void(fw::TDataSet*)> OnUpdateError;   // stored, never fired
+  std::function<void(fw::TDataSet*)> OnUpdateRecord;  // stored, never fired
+  bool AutoRefresh() const { return false; }
+  void SetAutoRefresh(bool) {}
+  bool CachedUpdates() const { return false; }
+  void SetCachedUpdates(bool) {}
+  fw::TFilterOptions FilterOptions() const { return FilterOptions_; }  // stored; the framework's stay
+  void SetFilterOptions(fw::TFilterOptions Value) { FilterOptions_ = Value; }
+
+  // Row limit written into the SELECT text; setting it on an open table requeries.
+  int MaxRecords() const { return MaxRecords_; }
+  void SetMaxRecords(int Value);
+  // Stores the name; command type cmdTable with the BaseTableName as command text.
+  void SetTableName(const std::string& Value) override;
+  // The framework's filter := TranslateFilterText(Value); reading gives the translated text.
+  void SetFilter(const std::string& Value) override;
+  // Open state (neither inactive nor opening); true runs OpenTable (a view its own open), false
+  // CloseTable.
+  bool Active() const override;
+  void SetActive(bool Value) override;
+  // Provider detection and binding (the setters publish the detected kind as CurrentProviderKind).
+  void SetConnection(fw::TADOConnection* Value) override;
+  void SetConnectionString(const std::string& Value) override;
+  // The kind of the table's own or its connection's string (detected once); published as
+  // CurrentProviderKind.
+  int DetectProvider();
+
+  // ---- state shared with the multi-table view and the write-back ----
+  fw::TADOTable* StructureDataSet = nullptr;   // owned; bound to the table name, gives definitions
+  fw::TADOCommand* StatementCommand = nullptr; // owned; language query and write-back statements
+  int ProviderKind = -1;
+  std::string SelectOverride;
+  std::string SelectTableName;
+  std::string ExtraWhere;
+  std::string ExtraWhereJoin = "AND";
+  std::string OrderByOverride;
+  std::string ArtList;
+  bool SkipMandant = false;
+  bool NoChangeLog = false;
+  bool AlwaysLogChange = false;
+  bool ExplicitKey = false;
+  bool FirstFieldIsKey = false;
+  bool InMasterChange = false;
+  fw::TField* ChangeLogField = nullptr;  // NVX_CHANGE_LOG of the open data set; not owned
+  std::string IndexCacheName;
+  std::string IndexCacheFields;
+  std::string FindKeyCache;
+  std::string FindKeyFirstValue;
+  std::string RecNoCacheKey;
+  std::string RecNoCacheValue = "0";
+  long long MaxKeyValue = 0;
+  std::string InsertMarker;
+  bool PostedBySql = false;
+  fw::TDataSetState PostState = fw::dsInactive;
+  std::string LastOpenSql;
+  fw::TDateTime LastOpenTime = 0;
+
+  // ---- opening ----
+  // BaseTableName of the TableName.
+  std::string BaseTableName() const;
+  // Builds the SELECT text and opens it (nothing with NVXOpenByRange and no master link).
+  void OpenTable();
+  void CloseTable();
+  // Connection and ConnectionString taken over again from the structure data set.
+  void RebindConnection();
+  // The structure data set bound to the table name and the index definitions copied (errors
+  // swallowed).
+  void PrepareStructure();
+  // Comma-separated key columns: Names, or the columns of the index IndexName ("DEFAULT" when
+  // empty) among Defs (cached), or the first field of an open table; with or without brackets.
+  std::string IndexFieldList(const std::string& Names, const fw::TIndexDefs* Defs, bool Brackets);
+  // Rewrites the command text with MaxRecords (taking over the connection's limit when 0).
+  void ApplyMaxRecords();
+  // S with the row limit N (TOP N or LIMIT N after the provider).
+  std::string MaxRecordsText(const std::string& S, int N);
+  // Open, reconnecting once and waiting up to 120 s for "sync" errors; raises "Open Fehler: ".
+  void OpenWithRetry();
+  // Requery, falling back to a reopen; never raises (failures go to the SQL error log).
+  void RequeryWithRetry(fw::TExecuteOptions Options = {});
+  // Pending master refresh and the first-record fix after an open or requery.
+  void CheckAfterOpen();
+  // The SELECT text of steps 9.2 to 10 of OpenTable, written into the command text.
+  void BuildSelectText();
+
+  // ---- navigation and record numbers ----
+  void GotoFirst();
+  void GotoLast();
+  // EOF after waiting up to 500 ms for background fetching.
+  bool WaitWhileFetching();
+  // 1-based number of the current record; counted backwards (and cached) when the provider
+  // reports -1; 0 when inactive or empty.
+  int RecNo() const override;
+  void SetRecNo(int Value) override;
+  // Requeries and returns to the current record; with KeepRow a record that left the condition is
+  // shown alone. Without Force nothing happens within a second of the last open or refresh.
+  void RefreshTable(bool Force, bool KeepRow);
+
+  // ---- key search, ranges, master/detail ----
+  bool FindKey(const TArgs& KeyValues, bool NoRange = false, bool ShowSteps = false);
+  void SetRange(const TArgs& StartValues, const TArgs& EndValues, bool ForceReopen = false);
+  void ApplyMasterRange(const std::vector<std::string>& Values, int Retry = 0);
+  // Handler of the master link's change event.
+  void MasterChanged(fw::TComponent* Sender);
+
+  // ---- write-back and change log ----
+  // Writes the record with an INSERT or UPDATE of its own; Action := daRetry in browse state.
+  void HandlePostError(fw::TDataSet* DataSet, const fw::Exception& E, fw::TDataAction& Action);
+  // The change-log step of DoBeforePost.
+  void WriteChangeLog();
+  void DoBeforeOpen() override;
+  void DoAfterOpen() override;
+  void DoBeforePost() override;
+  void DoAfterPost() override;
+
+  // ---- hooks of the multi-table view ----
+  virtual bool IsMultiTableView() const { return false; }
+  // The view's own open (true) and close (false) run by SetActive.
+  virtual void ViewSetActive(bool /*Value*/) {}
+
+ protected:
+  void InternalDelete() override;
+
+ private:
+  // The statement command bound to the table's connection (created when missing).
+  fw::TADOCommand* PrepareStatementCommand();
+  // First column of the first row of Sql run on the statement command; raises on errors.
+  std::string ExecuteScalar(const std::string& Sql);
+  void ExecuteStatement(const std::string& Sql);
+  void LanguageCheck();
+  void DropStructure();
+  TRangeSelect RangeSettings();
+  void ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool MasterRange, const std::vector<std::string>* Values,
+                     int Retry);
+  void OverflowRecovery(const fw::Exception& E, const std::string& Statement);
+  // Sets the command text of an open table without closing it (the shown records stay until the
+  // next requery).
+  void SetCommandTextKeepOpen(const std::string& Value);
+  bool FirstFieldIsAutoInc() const;
+
+  int MaxRecords_ = 0;
+  fw::TFilterOptions FilterOptions_;
+  bool HideActive_ = false;     // Active() reads false while the command text is exchanged
+  bool InOverflowRecovery_ = false;
+};
+
+}  // namespace NVXQuery
