@@ -73,29 +73,39 @@ TEST_F(RuleFileTest, FindLineContaining) {
       {"abc;def  x", -1}, {"\t;x", -1}, {";", 0},
   };
   for (const auto& C : kCases) EXPECT_EQ(FindLineContaining(List, C.Key), C.Index) << "[" << C.Key << "]";
+
+  // Lines that hold every four-byte piece of a key without holding the key.
+  const TRuleList Pieces({"ABCD-BCDE", "12345678;0", "0000206890;0000", "abcde", "12345678;02"});
+  const struct { std::string Key; int Index; } kPieces[] = {
+      {"ABCDE", 3}, {"BCDE", 0}, {"12345678;02", 4}, {"12345678;0", 1}, {"0000206890;00000", -1}, {"8;02", 4},
+  };
+  for (const auto& C : kPieces) EXPECT_EQ(FindLineContaining(Pieces, C.Key), C.Index) << "[" << C.Key << "]";
 }
 
 TEST_F(RuleFileTest, FindLineContainingAgreesWithTheSearchAsItReads) {
   std::mt19937 Rng(42);
-  const std::string Bytes = "0123456789;#abAB \t\xE4\xC4";
-  auto Text = [&](size_t MaxLen) {
-    std::string S(Rng() % (MaxLen + 1), ' ');
-    for (char& C : S) C = Bytes[Rng() % Bytes.size()];
-    return S;
-  };
-  for (int Round = 0; Round < 300; ++Round) {
-    std::vector<std::string> Lines;
-    for (int I = 0, N = 1 + static_cast<int>(Rng() % 40); I < N; ++I) Lines.push_back(Text(12));
-    const TRuleList List(Lines);
-    for (int Q = 0; Q < 40; ++Q) {
-      // Half of the keys are cut out of a line, so that many are found.
-      std::string Key = Text(4);
-      if (Q % 2 == 0) {
-        const std::string& L = Lines[Rng() % Lines.size()];
-        const size_t From = L.empty() ? 0 : Rng() % L.size();
-        Key = L.substr(From, Rng() % 6);
+  // The second set has few distinct bytes, so that lines share most of their pieces with each
+  // other and with the keys.
+  for (const std::string Bytes : {std::string("0123456789;#abAB \t\xE4\xC4"), std::string("01;a A")}) {
+    auto Text = [&](size_t MaxLen) {
+      std::string S(Rng() % (MaxLen + 1), ' ');
+      for (char& C : S) C = Bytes[Rng() % Bytes.size()];
+      return S;
+    };
+    for (int Round = 0; Round < 300; ++Round) {
+      std::vector<std::string> Lines;
+      for (int I = 0, N = 1 + static_cast<int>(Rng() % 40); I < N; ++I) Lines.push_back(Text(12));
+      const TRuleList List(Lines);
+      for (int Q = 0; Q < 40; ++Q) {
+        // Half of the keys are cut out of a line, so that many are found.
+        std::string Key = Text(8);
+        if (Q % 2 == 0) {
+          const std::string& L = Lines[Rng() % Lines.size()];
+          const size_t From = L.empty() ? 0 : Rng() % L.size();
+          Key = L.substr(From, Rng() % 10);
+        }
+        ASSERT_EQ(FindLineContaining(List, Key), LiteralFind(Lines, Key)) << "[" << Key << "]";
       }
-      ASSERT_EQ(FindLineContaining(List, Key), LiteralFind(Lines, Key)) << "[" << Key << "]";
     }
   }
 }
