@@ -262,6 +262,7 @@ TEST_F(CheckIbanTest, ResultsAndReasons) {
       {"SE4550000000058398257466", true, ""},
       {"", false, "Land ist falsch"},
       {"D", false, "Land ist falsch"},
+      {"Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (7)", false, "Land ist falsch"},
       {"DE", false, Length},
       {" DE89370400440532013000", false, "Land ist falsch"},
       {"DE89370400440532013000 ", false, Length},
@@ -360,6 +361,10 @@ TEST_F(ComputeIbanTest, ResultsWithoutRuleFiles) {
       {"A", "1", "1", "AT500000100000000001", ""},
       {" \xD6s ", "1", "1", "AT500000100000000001", ""},
       {"\xD6", "1", "1", "AT500000100000000001", ""},
+      {"\xF6sterreich", "206890", "53260145", "DE51532601450000206890", ""},   // a small umlaut stays small
+      {" schweiz ", "1", "1", "CH1700001000000000001", ""},
+      {"SWISS", "1", "1", "CH1700001000000000001", ""},
+      {"Switzerland", "1", "1", "CH1700001000000000001", ""},
       {"at", "1", "1", "AT500000100000000001", ""},
       {"DE", "532-601-45", "532-601-45", "DE63532601450053260145", ""},
       {"DE", "206890", "532-601-45", "DE51532601450000206890", ""},
