@@ -11,6 +11,26 @@ namespace nvx_SEPA {
 int TNVX_SEPA::ReadPayments(bool SingleRecord) {
   int Added = 0;
   if (DataSet == nullptr || !DataSet->Active()) return 0;
+
+  // The remittance columns when the property lists several ("V1;V2"); the list is the same for
+  // every row. SplitText gives at most 20 pieces, the 20th holding the rest of the list; that
+  // rest is cut again, so that every column of a longer list is read.
+  TStringDynArray Names;
+  const bool SeveralColumns = fw::Pos(";", Field_Verwendungszweck) > 1;
+  if (SeveralColumns) {
+    std::string Rest = Field_Verwendungszweck;
+    for (;;) {
+      TStringDynArray Part;
+      SplitText(Rest, ";", Part);
+      const bool More = Part.size() == 20 && fw::Pos(";", Part.back()) > 0;
+      if (More) {
+        Rest = Part.back();
+        Part.pop_back();
+      }
+      Names.insert(Names.end(), Part.begin(), Part.end());
+      if (!More) break;
+    }
+  }
   while (!DataSet->Eof()) {
     TSEPA* Rec = fw::Create<TSEPA>(this);
     Rec->AmendmentIndicator = "false";
@@ -31,12 +51,9 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
     if (!Field_Referenz.empty()) Rec->Referenz = DataSet->FieldByName(Field_Referenz)->AsString();
 
     if (!Field_Verwendungszweck.empty()) {
-      const int P = fw::Pos(";", Field_Verwendungszweck);
-      if (P <= 1) {
+      if (!SeveralColumns) {
         Rec->Verwendungszweck = DataSet->FieldByName(Field_Verwendungszweck)->AsString();
       } else {
-        TStringDynArray Names;
-        SplitText(Field_Verwendungszweck, ";", Names);
         std::string Text;
         for (const std::string& N : Names) {
           Text += ' ';

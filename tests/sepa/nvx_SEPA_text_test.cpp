@@ -87,8 +87,10 @@ TEST(EscapeXmlText, EveryByteValueThroughTheFilter) {
       EXPECT_EQ(EscapeXmlText(One, Entities), ExpectedForByte(static_cast<unsigned char>(B), Entities))
           << "byte 0x" << std::hex << B << " Entities " << Entities;
       // Between letters the byte is treated the same, and the letters are kept.
-      EXPECT_EQ(EscapeXmlText("x" + One + "y", Entities),
-                "x" + ExpectedForByte(static_cast<unsigned char>(B), Entities) + "y")
+      std::string Between = "x", Expected = "x";
+      Between.append(One).append("y");
+      Expected.append(ExpectedForByte(static_cast<unsigned char>(B), Entities)).append("y");
+      EXPECT_EQ(EscapeXmlText(Between, Entities), Expected)
           << "byte 0x" << std::hex << B << " Entities " << Entities;
     }
   }
