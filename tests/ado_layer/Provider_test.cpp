@@ -1,0 +1,288 @@
+// The providers on real databases: a SQLite file behind the Jet connection string and the
+// throwaway MariaDB server.
+#include "data/ado_layer/Provider.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "framework/core/DateTime.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Os.h"
+#include "tests/support/TestDatabases.h"
+
+using namespace fw;
+using namespace fw::ado;
+using nvx_test::TTestDbKind;
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& F) {
+  try {
+    F();
+  } catch (const Exception& E) {
+    return E.Message;
+  }
+  return "";
+}
+
+std::vector<std::vector<Variant>> All(TCursor& C) {
+  std::vector<std::vector<Variant>> R;
+  std::vector<Variant> Row;
+  while (C.Fetch(Row)) R.push_back(Row);
+  return R;
+}
+
+}  // namespace
+
+TEST(SqliteProvider, MissingFileIsAGermanErrorAndNoDatabaseIsCreated) {
+  nvx_test::TTempFolder Dir;
+  const std::string Path = Dir.Path() + "fehlt.mdb";
+  const std::string Msg = ErrorOf([&] {
+    OpenProvider("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path + ";Jet OLEDB:Database Password=geheim1");
+  });
+  EXPECT_NE(Msg.find("'" + Path + "' wurde nicht gefunden"), std::string::npos) << Msg;
+  EXPECT_EQ(Msg.find("geheim1"), std::string::npos) << Msg;
+  EXPECT_FALSE(FileExists(Path));
+}
+
+TEST(SqliteProvider, FileThatIsNoDatabaseIsRefused) {
+  nvx_test::TTempFolder Dir;
+  constexpr struct {
+    const char* Name;
+    const char* Bytes;
+    size_t Size;
+    const char* MessagePart;
+  } kCases[] = {
+      {"access.mdb", "\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24, "Access-Datenbank"},
+      {"text.mdb", "Name;IBAN\r\nMeier;DE89\r\n", 23, "keine Datenbank"},
+      {"short.mdb", "SQL", 3, "keine Datenbank"},
+  };
+  for (const auto& C : kCases) {
+    const std::string Path = Dir.Path() + C.Name;
+    WriteFileBytes(Path, std::string(C.Bytes, C.Size));
+    const std::string Msg = ErrorOf([&] { OpenProvider("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path); });
+    EXPECT_NE(Msg.find(C.MessagePart), std::string::npos) << C.Name << ": " << Msg;
+    EXPECT_NE(Msg.find(Path), std::string::npos) << Msg;
+    // The file is left as it was.
+    EXPECT_EQ(ReadFileBytes(Path), std::string(C.Bytes, C.Size)) << C.Name;
+  }
+}
+
+TEST(SqliteProvider, CreateJetDatabaseWritesARealDatabaseAndRefusesAnExistingFile) {
+  nvx_test::TTempFolder Dir;
+  const std::string Path = Dir.Path() + "neu.mdb";
+  CreateJetDatabase(Path);
+  EXPECT_EQ(ReadFileBytes(Path).substr(0, 15), "SQLite format 3");
+  EXPECT_NE(ErrorOf([&] { CreateJetDatabase(Path); }).find("schon vorhanden"), std::string::npos);
+  auto P = OpenProvider("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path);
+  EXPECT_TRUE(P->TableNames().empty());
+}
+
+TEST(SqliteProvider, JetDialectTopIdentityAndDates) {
+  nvx_test::TTempJetDatabase Db;
+  Db.Exec("CREATE TABLE BELEGE (ID COUNTER PRIMARY KEY, Name TEXT(40), Datum DATETIME);"
+          "INSERT INTO BELEGE (Name, Datum) VALUES ('Alt', '2012-12-31');"
+          "INSERT INTO BELEGE (Name, Datum) VALUES ('Deutsch', '02.01.2013');"
+          "INSERT INTO BELEGE (Name, Datum) VALUES ('Iso', '2013-01-02 00:00:00');"
+          "INSERT INTO BELEGE (Name, Datum) VALUES ('Neu', '15.03.2013 10:30:00')");
+  auto& P = Db.Provider();
+  EXPECT_EQ(P.LastIdentity(), 4);
+  EXPECT_EQ(Db.Scalar("SELECT @@IDENTITY").AsInt(), 4);
+  // German and ISO texts of the same day are the same date, in comparisons and in the order.
+  auto Same = Db.Query("SELECT Name FROM BELEGE WHERE Datum = '2013-01-02' ORDER BY ID");
+  ASSERT_EQ(Same.size(), 2u);
+  EXPECT_EQ(Same[0][0].AsString(), "Deutsch");
+  EXPECT_EQ(Same[1][0].AsString(), "Iso");
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM BELEGE WHERE Datum >= '01.01.2013' AND Datum < '2013-03-15'").AsInt(), 2);
+  auto Ordered = Db.Query("SELECT TOP 2 Name FROM BELEGE ORDER BY Datum DESC, ID");
+  ASSERT_EQ(Ordered.size(), 2u);
+  EXPECT_EQ(Ordered[0][0].AsString(), "Neu");
+  EXPECT_EQ(Ordered[1][0].AsString(), "Deutsch");
+  // Both forms read back as dates.
+  auto Dates = Db.Query("SELECT Datum FROM BELEGE ORDER BY ID");
+  ASSERT_EQ(Dates.size(), 4u);
+  EXPECT_EQ(Dates[1][0].Kind(), TVarKind::DateTime);
+  EXPECT_DOUBLE_EQ(Dates[1][0].AsDateTime(), EncodeDate(2013, 1, 2));
+  EXPECT_DOUBLE_EQ(Dates[2][0].AsDateTime(), EncodeDate(2013, 1, 2));
+  EXPECT_DOUBLE_EQ(Dates[3][0].AsDateTime(), EncodeDate(2013, 3, 15) + EncodeTime(10, 30, 0, 0));
+  // TRUE/FALSE and [bracketed] names as Jet writes them.
+  Db.Exec("CREATE TABLE [Mit Blank] ([Ja Nein] YESNO); INSERT INTO [Mit Blank] ([Ja Nein]) VALUES (TRUE)");
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM [Mit Blank] WHERE [Ja Nein] = TRUE").AsInt(), 1);
+  EXPECT_EQ(Db.Scalar("SELECT [Ja Nein] FROM [Mit Blank]").Kind(), TVarKind::Bool);
+}
+
+TEST(SqliteProvider, TextsWrittenAs8BitBytesByAnotherProgramAreReadAsTheyAre) {
+  nvx_test::TTempJetDatabase Db;
+  Db.Exec("CREATE TABLE T (S TEXT(20))");
+  // A blob cast to text keeps the bytes: "M\xFCller" in Windows-1252, which is not UTF-8.
+  Db.Exec("INSERT INTO T VALUES (CAST(X'4DFC6C6C6572' AS TEXT))");
+  Db.Exec("INSERT INTO T VALUES ('M\xFCller')");
+  auto Rows = Db.Query("SELECT S FROM T");
+  ASSERT_EQ(Rows.size(), 2u);
+  EXPECT_EQ(Rows[0][0].AsString(), "M\xFCller");
+  EXPECT_EQ(Rows[1][0].AsString(), "M\xFCller");
+  // Stored as UTF-8 by the layer.
+  EXPECT_EQ(Db.Scalar("SELECT hex(S) FROM T WHERE rowid = 2").AsString(), "4DC3BC6C6C6572");
+}
+
+class ProviderOnBoth : public testing::TestWithParam<TTestDbKind> {};
+
+TEST_P(ProviderOnBoth, BoundValuesReachTheDatabaseUnchangedAndChangeNothingElse) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  Db->Exec("CREATE TABLE KUNDEN (ID " + Db->IdentityColumn() + ", NAME VARCHAR(60), ORT VARCHAR(30))");
+  Db->Exec("INSERT INTO KUNDEN (NAME, ORT) VALUES ('Meier', 'Bonn'); INSERT INTO KUNDEN (NAME, ORT) VALUES ('Schulz', 'K\xF6" "ln')");
+  constexpr const char* kValues[] = {
+      "O'Neil", "a\\b", "\\'", "x' OR '1'='1", "\"zitiert\"", "M\xFCller \x80 \xDF", "; DROP TABLE KUNDEN; --", "%_*",
+  };
+  auto& P = Db->Provider();
+  for (const char* V : kValues) {
+    auto C = P.Execute("INSERT INTO KUNDEN (NAME, ORT) VALUES (?, ?)", {{"NAME", Variant(V), ftString}, {"ORT", Variant("X"), ftString}});
+    EXPECT_EQ(C->RowsAffected(), 1) << V;
+    const long long Id = P.LastIdentity();
+    auto Back = P.Execute("SELECT NAME FROM KUNDEN WHERE ID = ?", {{"ID", Variant(Id), ftInteger}});
+    auto Rows = All(*Back);
+    ASSERT_EQ(Rows.size(), 1u) << V;
+    EXPECT_EQ(Rows[0][0].AsString(), V);
+    // Found by value, and only that row.
+    auto Found = All(*P.Execute("SELECT ID FROM KUNDEN WHERE NAME = ?", {{"NAME", Variant(V), ftString}}));
+    ASSERT_EQ(Found.size(), 1u) << V;
+    EXPECT_EQ(Found[0][0].AsInt(), Id) << V;
+  }
+  EXPECT_EQ(Db->Count("KUNDEN"), 2 + static_cast<long long>(std::size(kValues)));
+  auto Others = Db->Query("SELECT NAME, ORT FROM KUNDEN WHERE ID <= 2 ORDER BY ID");
+  ASSERT_EQ(Others.size(), 2u);
+  EXPECT_EQ(Others[0][0].AsString(), "Meier");
+  EXPECT_EQ(Others[1][1].AsString(), "K\xF6ln");
+  // An UPDATE with a quote in the value changes its row only.
+  auto U = P.Execute("UPDATE KUNDEN SET ORT = ? WHERE NAME = ?", {{"ORT", Variant("Sankt Peter's"), ftString}, {"NAME", Variant("Meier"), ftString}});
+  EXPECT_EQ(U->RowsAffected(), 1);
+  EXPECT_EQ(Db->Scalar("SELECT COUNT(*) FROM KUNDEN WHERE ORT = 'X'").AsInt(), static_cast<long long>(std::size(kValues)));
+}
+
+TEST_P(ProviderOnBoth, ValuesOfEveryKindRoundTrip) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  Db->Exec("CREATE TABLE V (ID " + Db->IdentityColumn() + ", I INTEGER, F DOUBLE, C DECIMAL(12,2), D DATE, T DATETIME, B " +
+           Db->BooleanType() + ", M " + Db->MemoType() + ", S VARCHAR(20))");
+  const TDateTime When = EncodeDate(2013, 1, 2) + EncodeTime(14, 5, 9, 0);
+  const std::string Long(5000, 'x');
+  Db->Provider().Execute("INSERT INTO V (I, F, C, D, T, B, M, S) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                         {{"I", Variant(-42), ftInteger},
+                          {"F", Variant(1.5), ftFloat},
+                          {"C", Variant(1234.56), ftBCD},
+                          {"D", Variant::FromDateTime(EncodeDate(2013, 1, 2)), ftDate},
+                          {"T", Variant::FromDateTime(When), ftDateTime},
+                          {"B", Variant(true), ftBoolean},
+                          {"M", Variant(Long), ftMemo},
+                          {"S", Variant::Null(), ftString}});
+  auto Rows = Db->Query("SELECT I, F, C, D, T, B, M, S FROM V");
+  ASSERT_EQ(Rows.size(), 1u);
+  const auto& R = Rows[0];
+  EXPECT_EQ(R[0].AsInt(), -42);
+  EXPECT_DOUBLE_EQ(R[1].AsFloat(), 1.5);
+  EXPECT_DOUBLE_EQ(R[2].AsFloat(), 1234.56);
+  EXPECT_DOUBLE_EQ(R[3].AsDateTime(), EncodeDate(2013, 1, 2));
+  EXPECT_NEAR(R[4].AsDateTime(), When, 1.0 / 86400000.0);
+  EXPECT_TRUE(R[5].AsBool());
+  EXPECT_EQ(R[6].AsString(), Long);
+  EXPECT_TRUE(R[7].IsNull());
+}
+
+TEST_P(ProviderOnBoth, DescribesColumnsWithTheirBaseTable) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  Db->Exec("CREATE TABLE A (ID " + Db->IdentityColumn() + ", NAME VARCHAR(30) NOT NULL, BETRAG DOUBLE)");
+  Db->Exec("CREATE TABLE B (ID " + Db->IdentityColumn() + ", A_ID INTEGER, TEXT1 VARCHAR(10))");
+  auto C = Db->Provider().Execute("SELECT A.ID, A.NAME, B.TEXT1, A.BETRAG * 2 AS DOPPELT FROM A LEFT JOIN B ON B.A_ID = A.ID", {});
+  const auto& Cols = C->Columns();
+  ASSERT_EQ(Cols.size(), 4u);
+  EXPECT_EQ(Cols[0].Name, "ID");
+  EXPECT_TRUE(Cols[0].AutoIncrement);
+  EXPECT_EQ(Cols[0].BaseTable, "A");
+  EXPECT_EQ(Cols[1].DataType, ftString);
+  EXPECT_EQ(Cols[1].Size, 30);
+  EXPECT_EQ(Cols[1].BaseColumn, "NAME");
+  EXPECT_TRUE(Cols[1].Attributes & adFldUpdatable);
+  EXPECT_EQ(Cols[2].BaseTable, "B");
+  EXPECT_EQ(Cols[3].Name, "DOPPELT");
+  EXPECT_EQ(Cols[3].BaseTable, "");
+  EXPECT_FALSE(Cols[3].Attributes & adFldUpdatable);
+  EXPECT_TRUE(Cols[0].Attributes & adFldFixed);
+  EXPECT_FALSE(Cols[1].Attributes & adFldFixed);
+}
+
+TEST_P(ProviderOnBoth, CatalogColumnsAndIndexes) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  Db->Exec("CREATE TABLE K (ID " + Db->IdentityColumn() +
+           ", MANDANT INTEGER NOT NULL, NUMMER VARCHAR(10) NOT NULL, NAME VARCHAR(40), NOTIZ " + Db->MemoType() + ")");
+  Db->Exec("CREATE UNIQUE INDEX IX_NUMMER ON K (MANDANT, NUMMER)");
+  Db->Exec("CREATE INDEX IX_NAME ON K (NAME DESC)");
+  auto Cols = Db->Provider().CatalogColumns("K");
+  ASSERT_EQ(Cols.size(), 5u);
+  const char* kNames[] = {"ID", "MANDANT", "NUMMER", "NAME", "NOTIZ"};
+  const TFieldType kTypes[] = {ftInteger, ftInteger, ftString, ftString, ftMemo};
+  for (size_t I = 0; I < Cols.size(); ++I) {
+    EXPECT_EQ(Cols[I].Name, kNames[I]);
+    EXPECT_EQ(Cols[I].DataType, kTypes[I]) << kNames[I];
+  }
+  EXPECT_TRUE(Cols[0].InPrimaryKey);
+  EXPECT_TRUE(Cols[0].AutoIncrement);
+  EXPECT_FALSE(Cols[1].InPrimaryKey);
+  EXPECT_TRUE(Cols[1].Required);
+  EXPECT_FALSE(Cols[3].Required);
+  EXPECT_EQ(Cols[2].Size, 10);
+  auto Idx = Db->Provider().CatalogIndexes("[K]");
+  ASSERT_EQ(Idx.size(), 3u);
+  EXPECT_TRUE(Idx[0].Primary);
+  EXPECT_EQ(Idx[0].Columns, std::vector<std::string>{"ID"});
+  auto Find = [&](const std::string& Name) {
+    return *std::find_if(Idx.begin(), Idx.end(), [&](const TIndexInfo& I) { return I.Name == Name; });
+  };
+  EXPECT_EQ(Find("IX_NUMMER").Columns, (std::vector<std::string>{"MANDANT", "NUMMER"}));
+  EXPECT_TRUE(Find("IX_NUMMER").Unique);
+  EXPECT_FALSE(Find("IX_NAME").Unique);
+  if (GetParam() == TTestDbKind::Jet) {
+    EXPECT_TRUE(Find("IX_NAME").Descending);
+  }
+  EXPECT_NE(ErrorOf([&] { Db->Provider().CatalogColumns("GIBTESNICHT"); }).find("GIBTESNICHT"), std::string::npos);
+  auto Tables = Db->Provider().TableNames();
+  EXPECT_NE(std::find(Tables.begin(), Tables.end(), "K"), Tables.end());
+}
+
+TEST_P(ProviderOnBoth, DatabaseErrorsCarryTheDatabaseText) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  const std::string Msg = ErrorOf([&] { Db->Exec("SELEKT * FROM nirgends"); });
+  EXPECT_FALSE(Msg.empty());
+  EXPECT_NE(Msg.find("SELEKT"), std::string::npos) << Msg;
+  const std::string Missing = ErrorOf([&] { Db->Exec("SELECT * FROM nirgends"); });
+  EXPECT_NE(Missing.find("nirgends"), std::string::npos) << Missing;
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ProviderOnBoth, nvx_test::AllDbKinds, nvx_test::DbKindName);
+
+TEST(OdbcProvider, WrongPasswordIsAnErrorWithoutThePassword) {
+  NVX_MARIADB_OR_SKIP(Db);
+  const std::string Wrong = "Falsch" + Db->Settings().Password.substr(0, 4) + "xyz";
+  nvx_test::TMariaDbSettings S = Db->Settings();
+  S.Password = Wrong;
+  const std::string Msg = ErrorOf([&] { OpenProvider(S.ConnectionString(Db->Name())); });
+  EXPECT_NE(Msg.find("Verbindung zur Datenbank"), std::string::npos) << Msg;
+  EXPECT_EQ(Msg.find(Wrong), std::string::npos) << Msg;
+  // An unreachable server: the error names the cause, not the password.
+  S = Db->Settings();
+  S.Port = "1";
+  const std::string Down = ErrorOf([&] { OpenProvider(S.ConnectionString(Db->Name())); });
+  EXPECT_FALSE(Down.empty());
+  EXPECT_EQ(Down.find(S.Password), std::string::npos) << Down;
+}
+
+TEST(OdbcProvider, UsersDriverNameReachesMariaDbAndSpeaksWindows1252) {
+  NVX_MARIADB_OR_SKIP(Db);
+  for (const char* Driver : {"MySQL ODBC 8.0 Unicode Driver", "MariaDB Unicode"}) {
+    auto P = OpenProvider(Db->ConnectionStringWithDriver(Driver));
+    EXPECT_EQ(P->Dialect(), TDialect::MySql) << Driver;
+    auto Rows = All(*P->Execute("SELECT HEX(CONVERT(? USING latin1))", {{"S", Variant("\xE4\x80"), ftString}}));
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_EQ(Rows[0][0].AsString(), "E480") << Driver;
+  }
+}
