@@ -1,0 +1,189 @@
+// The IBAN test window driven as a user drives it.
+#include <QLineEdit>
+#include <QPalette>
+#include <QTest>
+
+#include "framework/ui/QtBridge.h"
+#include "sepa/nvx_SEPA.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+class Form1Test : public TAppTest {
+ protected:
+  void Click(fw::TButton* B) { QTest::mouseClick(B->Widget(), Qt::LeftButton); }
+  void Type(fw::TEdit* E, const char* Text) {
+    auto* L = static_cast<QLineEdit*>(E->Widget());
+    L->selectAll();
+    L->del();
+    QTest::keyClicks(L, QString::fromLatin1(Text));
+  }
+  QColor Shown(fw::TEdit* E) { return E->Widget()->palette().color(QPalette::Base); }
+  QColor SystemWindow() { return fw::ToQColor(fw::clWindow); }
+};
+
+TEST_F(Form1Test, StartsWithItsCaptionStartValuesAndTheDatabaseBesideTheProgram) {
+  EXPECT_EQ(fw::Application->MainForm(), Form1);
+  EXPECT_TRUE(Form1->Showing());
+  EXPECT_FALSE(Form2->Showing());
+  EXPECT_EQ(Form1->Caption(), "SEPA Testprogramm (OHNE BIC Datenbanken)");
+  EXPECT_EQ(Form1->Edit1->Text(), "206890");
+  EXPECT_EQ(Form1->Edit2->Text(), "53260145");
+  EXPECT_EQ(Form1->Edit3->Text(), "");
+  EXPECT_EQ(Form1->Edit4->Text(), "");
+  EXPECT_EQ(Form1->Edit5->Text(), "DE98ZZZ09999999999");
+  EXPECT_EQ(Form1->Edit6->Text(), Folder() + "bic.mdb");
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+  EXPECT_FALSE(Form1->NVX_SEPA1->Kontoauszug_Sammler);
+  EXPECT_EQ(Form1->NVX_SEPA1->Default_Land, "DE");
+  EXPECT_EQ(static_cast<void*>(Form1->NVX_SEPA1->ADODataSet), static_cast<void*>(Form1->ADO_BIC_DATA));
+}
+
+TEST_F(Form1Test, ComputesTheIbanFromTheStartValues) {
+  Click(Form1->Button1);
+  EXPECT_EQ(Form1->Edit3->Text(), "DE51532601450000206890");
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+  EXPECT_TRUE(Boxes->Errors.empty());
+  EXPECT_TRUE(Boxes->Messages.empty());
+}
+
+TEST_F(Form1Test, ComputationErrorsAndChecksShowAsTextAndColours) {
+  constexpr struct {
+    const char* Account;
+    const char* BankCode;
+    const char* Iban;  // expected in Edit3
+    bool Valid;        // the following "IBAN prüfen"
+  } kCases[] = {
+      {"206890", "5326014", "Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (7)", false},
+      {"206890", "53260145", "DE51532601450000206890", true},
+      {"532013000", "37040044", "DE89370400440532013000", true},
+  };
+  for (const auto& C : kCases) {
+    Type(Form1->Edit1, C.Account);
+    Type(Form1->Edit2, C.BankCode);
+    Click(Form1->Button1);
+    EXPECT_EQ(Form1->Edit3->Text(), C.Iban) << C.BankCode;
+    Click(Form1->Button2);
+    EXPECT_EQ(Form1->Edit3->Color(), C.Valid ? clCheckValid : clCheckInvalid) << C.BankCode;
+    EXPECT_EQ(Shown(Form1->Edit3), C.Valid ? QColor(176, 255, 176) : QColor(255, 176, 176)) << C.BankCode;
+  }
+  // The check's message is not shown anywhere.
+  EXPECT_TRUE(Boxes->Messages.empty());
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+TEST_F(Form1Test, CheckingAnEmptyIbanOnlyResetsTheColour) {
+  Type(Form1->Edit3, "DE00");
+  Click(Form1->Button2);
+  ASSERT_EQ(Form1->Edit3->Color(), clCheckInvalid);
+  Type(Form1->Edit3, "");
+  Click(Form1->Button2);
+  EXPECT_EQ(Form1->Edit3->Color(), fw::clWindow);
+  EXPECT_EQ(Shown(Form1->Edit3), SystemWindow());
+}
+
+TEST_F(Form1Test, ChecksTheCreditorIdEvenWhenEmpty) {
+  constexpr struct {
+    const char* Id;
+    bool Valid;
+  } kCases[] = {{"DE98ZZZ09999999999", true}, {"DE97ZZZ09999999999", false}, {"", false}, {"DE98ZZZ09999999999", true}};
+  for (const auto& C : kCases) {
+    Type(Form1->Edit5, C.Id);
+    Click(Form1->Button4);
+    EXPECT_EQ(Form1->Edit5->Color(), C.Valid ? clCheckValid : clCheckInvalid) << C.Id;
+  }
+}
+
+TEST_F(Form1Test, NotesOfTheComputationGoToTheWarningLabel) {
+  // A bank-code rule of the program folder replaces 53260145 by 37040044.
+  fw::WriteFileBytes(Folder() + "DE_SONDERBLZ.csv", "53260145;37040044\r\n");
+  Type(Form1->Edit2, "37040044");
+  Click(Form1->Button1);
+  const std::string Replaced = Form1->Edit3->Text();
+  ASSERT_EQ(Replaced.rfind("DE", 0), 0u) << Replaced;
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+
+  Type(Form1->Edit2, "53260145");
+  Click(Form1->Button1);
+  EXPECT_EQ(Form1->Edit3->Text(), Replaced);
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "Blz wurde ersetzt Sonderregel");
+  EXPECT_TRUE(Boxes->Messages.empty());
+
+  // The next computation empties the note before it is filled.
+  Type(Form1->Edit2, "37040044");
+  Click(Form1->Button1);
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+}
+
+TEST_F(Form1Test, FindsTheBicOfTheBankCodeInTheDatabase) {
+  WriteDatabase(DefaultDatabase(), {},
+                {{"53260145", "GENODE51BIK", "Raiffeisenbank Biebergrund-Petersberg", "Petersberg"},
+                 {"37040044", "COBADEFFXXX", "Commerzbank", "K\xF6ln"}});
+  constexpr struct {
+    const char* BankCode;
+    const char* Bic;
+    const char* Warning;
+  } kCases[] = {{"53260145", "GENODE51BIK", ""},
+                {"12345678", "", "Keine BIC zur Bankleitzahl gefunden"},
+                {"37040044", "COBADEFFXXX", ""},
+                {"", "", "Keine BIC zur Bankleitzahl gefunden"}};
+  for (const auto& C : kCases) {
+    Form1->Edit4->SetText("alt");
+    Type(Form1->Edit2, C.BankCode);
+    Click(Form1->Button3);
+    EXPECT_EQ(Form1->Edit4->Text(), C.Bic) << C.BankCode;
+    EXPECT_EQ(Form1->LB_Warnung->Caption(), C.Warning) << C.BankCode;
+  }
+  EXPECT_TRUE(Boxes->Errors.empty());
+  EXPECT_FALSE(Form1->ADO_BIC_DATA->Active());
+}
+
+TEST_F(Form1Test, BicLookupTakesTheBankCodeAsAValueNotAsSql) {
+  WriteDatabase(DefaultDatabase(), {}, {{"53260145", "GENODE51BIK", "Bank", "Ort"}});
+  Type(Form1->Edit2, "x' OR '1'='1");
+  Click(Form1->Button3);
+  EXPECT_EQ(Form1->Edit4->Text(), "");
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "Keine BIC zur Bankleitzahl gefunden");
+}
+
+TEST_F(Form1Test, MissingDatabaseReachesTheErrorBoxAndTheWindowStaysUsable) {
+  Form1->Edit6->SetText(Folder() + "fehlt/bic.mdb");
+  Click(Form1->Button3);
+  ASSERT_EQ(Boxes->Errors.size(), 1u);
+  EXPECT_FALSE(Boxes->Errors[0].empty());
+  EXPECT_EQ(Form1->Edit4->Text(), "");
+  EXPECT_FALSE(fw::FileExists(Folder() + "fehlt/bic.mdb"));
+  // Still answering clicks.
+  Click(Form1->Button1);
+  EXPECT_EQ(Form1->Edit3->Text(), "DE51532601450000206890");
+  EXPECT_TRUE(Form1->Showing());
+}
+
+TEST_F(Form1Test, OpensTheSepaWindowWithoutWaitingAndOnlyOnce) {
+  WriteDatabase(DefaultDatabase(), {TBeleg{}, [] { TBeleg B; B.ID = 2; B.Name = "Zweiter"; return B; }()}, {});
+  Click(Form1->Button5);
+  ASSERT_TRUE(Form2->Showing());
+  EXPECT_TRUE(Form1->Showing());
+  ASSERT_TRUE(Form2->Tbl_DTA->Active());
+  Form2->Tbl_DTA->Next();
+  EXPECT_EQ(Form2->DBEdit1->Text(), "Zweiter");
+  // A second click brings the open window forward and does not open the table again.
+  Click(Form1->Button5);
+  EXPECT_TRUE(Form2->Showing());
+  EXPECT_EQ(Form2->DBEdit1->Text(), "Zweiter");
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+TEST_F(Form1Test, TabSequenceFollowsTheWindowsOrder) {
+  std::vector<std::string> Chain;
+  QWidget* Start = Form1->Button1->Widget();
+  QWidget* W = Start;
+  do {
+    if ((W->focusPolicy() & Qt::TabFocus) && W->isVisibleTo(Form1->Widget())) Chain.push_back(W->objectName().toStdString());
+    W = W->nextInFocusChain();
+  } while (W != Start && Chain.size() < 40);
+  EXPECT_EQ(Chain, (std::vector<std::string>{"Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Button2", "Button3",
+                                             "Edit5", "Button4", "Edit6", "Button5"}));
+}
+
+}  // namespace

@@ -1,0 +1,444 @@
+// The SEPA test window on real database files: data-aware controls, the choice of document, the
+// document of the record on screen and saving it.
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include "framework/core/Text.h"
+#include "framework/db/Field.h"
+#include "sepa/nvx_SEPA.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+// Text between the first "<Tag...>" and its end tag; "?" when the element is missing.
+std::string Element(const std::string& Xml, const std::string& Tag) {
+  size_t Open = Xml.find("<" + Tag + ">");
+  std::string StartTag = "<" + Tag + ">";
+  if (Open == std::string::npos) {
+    Open = Xml.find("<" + Tag + " ");
+    if (Open == std::string::npos) return "?";
+    StartTag = Xml.substr(Open, Xml.find('>', Open) - Open + 1);
+  }
+  size_t Begin = Open + StartTag.size();
+  size_t End = Xml.find("</" + Tag + ">", Begin);
+  return End == std::string::npos ? "?" : Xml.substr(Begin, End - Begin);
+}
+
+int Count(const std::string& Xml, const std::string& Text) {
+  int N = 0;
+  for (size_t P = Xml.find(Text); P != std::string::npos; P = Xml.find(Text, P + 1)) ++N;
+  return N;
+}
+
+std::string IsoDate(fw::TDateTime D) { return fw::FormatDateTime("yyyy-mm-dd", D); }
+
+// Empty when Xml is valid against the schema file; the parser's complaint otherwise.
+std::string SchemaErrors(const std::string& Xml, const std::string& SchemaFile) {
+  std::string Errors;
+  xmlDocPtr Doc = xmlReadMemory(Xml.data(), static_cast<int>(Xml.size()), "memo.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!Doc) return "nicht wohlgeformt";
+  xmlSchemaParserCtxtPtr PCtx = xmlSchemaNewParserCtxt(SchemaFile.c_str());
+  xmlSchemaPtr Schema = xmlSchemaParse(PCtx);
+  if (!Schema) {
+    Errors = "Schema nicht lesbar: " + SchemaFile;
+  } else {
+    xmlSchemaValidCtxtPtr VCtx = xmlSchemaNewValidCtxt(Schema);
+    if (xmlSchemaValidateDoc(VCtx, Doc) != 0) Errors = "ung\xFCltig gegen " + SchemaFile;
+    xmlSchemaFreeValidCtxt(VCtx);
+    xmlSchemaFree(Schema);
+  }
+  xmlSchemaFreeParserCtxt(PCtx);
+  xmlFreeDoc(Doc);
+  return Errors;
+}
+
+enum class TChoice { Transfer, Basis, B2B, B2BThenTransfer };
+
+class Form2Test : public TAppTest {
+ protected:
+  // Writes the sample rows into the database the IBAN window names and opens the SEPA window.
+  void OpenWith(const std::vector<TBeleg>& Rows) {
+    WriteDatabase(DefaultDatabase(), Rows, {});
+    Click(Form1->Button5);
+    ASSERT_TRUE(Form2->Showing());
+    ASSERT_TRUE(Form2->Tbl_DTA->Active());
+  }
+  void Click(fw::TButton* B) { QTest::mouseClick(B->Widget(), Qt::LeftButton); }
+  void Click(fw::TRadioButton* R) { QTest::mouseClick(R->Widget(), Qt::LeftButton, {}, QPoint(6, 8)); }
+  void Choose(TChoice C) {
+    switch (C) {
+      case TChoice::Transfer: Click(Form2->RadioButton4); break;
+      case TChoice::Basis: Click(Form2->RB_Lastschrift); Click(Form2->RB_LABASIS); break;
+      case TChoice::B2B: Click(Form2->RB_Lastschrift); Click(Form2->RB_LA_B2B); break;
+      case TChoice::B2BThenTransfer: Choose(TChoice::B2B); Click(Form2->RadioButton4); break;
+    }
+  }
+  std::string Memo() { return Form2->Memo1->Text(); }
+  static TBeleg Record17() {
+    TBeleg B;
+    B.ID = 17;
+    B.Name = "M\xFCller & S\xF6hne";
+    B.Betrag = 1234.5;
+    B.Termin = fw::EncodeDate(2014, 3, 20);
+    B.Mandatsdatum = fw::EncodeDate(2013, 11, 4);
+    B.Datum = fw::EncodeDate(2014, 3, 1);
+    return B;
+  }
+  const fw::TDateTime Today = fw::EncodeDate(2014, 3, 7);
+};
+
+TEST_F(Form2Test, StartsHiddenWithTransferChosenAndTheDirectDebitBoxesHidden) {
+  EXPECT_FALSE(Form2->Showing());
+  EXPECT_EQ(Form2->Caption(), "SEPA Testform");
+  EXPECT_TRUE(Form2->RadioButton4->Checked());
+  EXPECT_FALSE(Form2->RB_Lastschrift->Checked());
+  EXPECT_TRUE(Form2->RB_LABASIS->Checked());
+  EXPECT_FALSE(Form2->RB_LA_B2B->Checked());
+  EXPECT_FALSE(Form2->GB_Lastschrift->Visible());
+  EXPECT_FALSE(Form2->GB_Lastschrift2->Visible());
+  EXPECT_EQ(Form2->ED_GL_ID->Text(), "DE98ZZZ09999999999");
+  EXPECT_EQ(Form2->DBComboBox1->Items(), (std::vector<std::string>{"OOFF", "FRST", "RCUR", "FNAL"}));
+  EXPECT_TRUE(Form2->DBCB_Mandat->Items().empty());
+  EXPECT_EQ(Form2->Memo1->Text(), "");
+  EXPECT_FALSE(Form2->Tbl_DTA->Active());
+}
+
+TEST_F(Form2Test, RadioButtonsShowTheDirectDebitBoxesOnlyForADirectDebit) {
+  OpenWith({Record17()});
+  constexpr struct {
+    int Click;  // 0 Überweisung, 1 Lastschrift, 2 Basis, 3 Firmen (B2B)
+    bool BoxesShown;
+    bool B2BChecked;
+  } kSteps[] = {{1, true, false}, {3, true, true}, {2, true, false}, {3, true, true},
+                {0, false, true}, {1, true, true}, {0, false, true}};
+  fw::TRadioButton* Buttons[] = {Form2->RadioButton4, Form2->RB_Lastschrift, Form2->RB_LABASIS, Form2->RB_LA_B2B};
+  int Step = 0;
+  for (const auto& S : kSteps) {
+    Click(Buttons[S.Click]);
+    EXPECT_EQ(Form2->GB_Lastschrift->Visible(), S.BoxesShown) << "Schritt " << Step;
+    EXPECT_EQ(Form2->GB_Lastschrift2->Visible(), S.BoxesShown) << "Schritt " << Step;
+    EXPECT_EQ(Form2->GB_Lastschrift->Widget()->isVisible(), S.BoxesShown) << "Schritt " << Step;
+    EXPECT_EQ(Form2->RB_LA_B2B->Checked(), S.B2BChecked) << "Schritt " << Step;
+    EXPECT_NE(Form2->RB_LA_B2B->Checked(), Form2->RB_LABASIS->Checked()) << "Schritt " << Step;
+    ++Step;
+  }
+}
+
+TEST_F(Form2Test, DataControlsShowTheirColumnsOfTheRecordOnScreen) {
+  TBeleg B = Record17();
+  B.Tage = 3;
+  OpenWith({B});
+  const struct {
+    fw::TControl* Control;
+    std::string (*TextOf)(fw::TControl*);
+    const char* Column;
+    const char* Hint;
+  } kControls[] = {
+#define EDIT(C) Form2->C, [](fw::TControl* X) { return static_cast<fw::TDBEdit*>(X)->Text(); }
+#define COMBO(C) Form2->C, [](fw::TControl* X) { return static_cast<fw::TDBComboBox*>(X)->Text(); }
+      {EDIT(DBEdit1), "Name", "Name"},
+      {EDIT(DBEdit2), "IBAN", "Kontonummer"},
+      {EDIT(DBEdit3), "BIC", "Bankleitzahl"},
+      {EDIT(DBEdit5), "Betrag", "Betrag"},
+      {EDIT(DBEdit6), "Verwendungszweck1", "1. Verwendungszweck"},
+      {EDIT(DBEdit7), "Verwendungszweck2", "2. Verwendungszweck"},
+      {EDIT(DBEdit8), "Name2", ""},
+      {EDIT(DBEdit10), "IBAN2", "Auftraggeber Name"},
+      {COMBO(DBCB_Mandat), "MandatsID", "Lastschriftmandatsnummer"},
+      {EDIT(DBEdit11), "Tage", ""},
+      {EDIT(DBEdit12), "Mandatsdatum", ""},
+      {COMBO(DBComboBox1), "Lastschriftart", ""},
+      {EDIT(DBEdit4), "BIC2", "Bankleitzahl"},
+      {EDIT(DBEdit9), "Termin", ""},
+      {EDIT(DBEdit13), "Datum", ""},
+#undef EDIT
+#undef COMBO
+  };
+  for (const auto& C : kControls) {
+    fw::TField* F = Form2->Tbl_DTA->FieldByName(C.Column);
+    EXPECT_FALSE(F->AsString().empty()) << C.Column;
+    EXPECT_EQ(C.TextOf(C.Control), F->Text()) << C.Control->Name;
+    EXPECT_EQ(C.Control->Hint(), C.Hint) << C.Control->Name;
+  }
+  EXPECT_EQ(Form2->DBEdit1->Text(), B.Name);
+  EXPECT_EQ(Form2->DBEdit5->Text(), "1234,5");
+  EXPECT_EQ(Form2->DBEdit9->Text(), "20.03.2014");
+}
+
+TEST_F(Form2Test, SepaAusgabeWritesTheChosenDocumentForTheRecordOnScreen) {
+  OpenWith({Record17()});
+  const struct {
+    TChoice Choice;
+    const char* Root;
+    const char* Method;
+    const char* Instrument;  // "" for none
+  } kCases[] = {{TChoice::Transfer, "CstmrCdtTrfInitn", "TRF", ""},
+                {TChoice::Basis, "CstmrDrctDbtInitn", "DD", "CORE"},
+                {TChoice::B2B, "CstmrDrctDbtInitn", "DD", "B2B"},
+                {TChoice::B2BThenTransfer, "CstmrCdtTrfInitn", "TRF", ""}};
+  const TBeleg B = Record17();
+  for (const auto& C : kCases) {
+    Choose(C.Choice);
+    Click(Form2->Button1);
+    const std::string X = Memo();
+    const bool Debit = std::string(C.Method) == "DD";
+    SCOPED_TRACE(C.Root + std::string("/") + C.Instrument);
+    EXPECT_EQ(Count(X, std::string("<") + C.Root + ">"), 1);
+    EXPECT_EQ(Element(X, "PmtMtd"), C.Method);
+    EXPECT_EQ(Element(X, "MsgId"), "17");
+    EXPECT_EQ(Element(X, "PmtInfId"), "17");
+    EXPECT_EQ(Element(X, "CreDtTm"), "2014-03-07T09:05:03.000Z");
+    EXPECT_EQ(Element(X, "NbOfTxs"), "1");
+    EXPECT_EQ(Element(X, "CtrlSum"), "1234.50");
+    EXPECT_EQ(Element(X, "BtchBookg"), "false");
+    EXPECT_EQ(Element(X, "InstdAmt"), "1234.50");
+    EXPECT_EQ(Element(X, "EndToEndId"), B.MandatsID);
+    EXPECT_EQ(Element(X, "Ustrd"), " " + B.Verwendungszweck1 + " " + B.Verwendungszweck2);
+    // The counterparty's name, made fit for the document.
+    EXPECT_EQ(Count(X, "<Nm>" + nvx_SEPA::EscapeXmlText(B.Name, false) + "</Nm>"), 1);
+    EXPECT_EQ(Count(X, "<Nm>" + B.Name2 + "</Nm>"), 2);  // initiating party and sender
+    EXPECT_EQ(Count(X, "<IBAN>" + B.IBAN2 + "</IBAN>"), 1);
+    EXPECT_EQ(Count(X, "<BIC>" + B.BIC2 + "</BIC>"), 1);
+    EXPECT_EQ(Count(X, "<IBAN>" + B.IBAN + "</IBAN>"), 1);
+    EXPECT_EQ(Count(X, "<BIC>" + B.BIC + "</BIC>"), 1);
+    if (Debit) {
+      EXPECT_EQ(Element(X, "LclInstrm"), "\r\n      <Cd>" + std::string(C.Instrument) + "</Cd>\r\n     ");
+      EXPECT_EQ(Element(X, "SeqTp"), "FRST");
+      EXPECT_EQ(Element(X, "ReqdColltnDt"), "2014-03-20");
+      EXPECT_EQ(Element(X, "MndtId"), B.MandatsID);
+      EXPECT_EQ(Element(X, "DtOfSgntr"), "2013-11-04");
+      EXPECT_NE(X.find("<Id>DE98ZZZ09999999999</Id>"), std::string::npos);
+      EXPECT_EQ(Count(X, "<DrctDbtTxInf>"), 1);
+    } else {
+      EXPECT_EQ(Element(X, "LclInstrm"), "?");
+      EXPECT_EQ(Element(X, "ReqdExctnDt"), "2014-03-20");
+      EXPECT_EQ(Count(X, "<CdtTrfTxInf>"), 1);
+      EXPECT_EQ(X.find("DE98ZZZ09999999999"), std::string::npos);
+    }
+    EXPECT_TRUE(fw::EndsText("</Document>", X));
+    if (const char* Dir = std::getenv("NVX_XSD_DIR"); Dir && std::filesystem::is_directory(Dir)) {
+      std::string Xsd = std::string(Dir) + (Debit ? "/pain.008.002.02.xsd" : "/pain.001.002.03.xsd");
+      EXPECT_EQ(SchemaErrors(X, Xsd), "");
+    }
+  }
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+TEST_F(Form2Test, TheCreditorIdOfTheWindowGoesIntoADirectDebit) {
+  OpenWith({Record17()});
+  Form2->ED_GL_ID->SetText("DE02ZZZ01234567890");
+  Choose(TChoice::Basis);
+  Click(Form2->Button1);
+  EXPECT_NE(Memo().find("<Id>DE02ZZZ01234567890</Id>"), std::string::npos);
+}
+
+TEST_F(Form2Test, RequestedDateFollowsTageTerminAndToday) {
+  const struct {
+    std::optional<int> Tage;
+    std::optional<fw::TDateTime> Termin;
+    fw::TDateTime Expected;
+  } kCases[] = {
+      {5, fw::EncodeDate(2030, 1, 1), fw::EncodeDate(2014, 3, 12)},  // Tage wins over Termin
+      {5, std::nullopt, fw::EncodeDate(2014, 3, 12)},
+      {0, fw::EncodeDate(2014, 4, 1), fw::EncodeDate(2014, 4, 1)},
+      {std::nullopt, fw::EncodeDate(2014, 3, 6), fw::EncodeDate(2014, 3, 7)},  // yesterday: today
+      {std::nullopt, std::nullopt, fw::EncodeDate(2014, 3, 7)},
+  };
+  std::vector<TBeleg> Rows;
+  int Id = 1;
+  for (const auto& C : kCases) {
+    TBeleg B = Record17();
+    B.ID = Id++;
+    B.Tage = C.Tage;
+    B.Termin = C.Termin;
+    Rows.push_back(B);
+  }
+  OpenWith(Rows);
+  Choose(TChoice::Basis);
+  for (const auto& C : kCases) {
+    Click(Form2->Button1);
+    EXPECT_EQ(Element(Memo(), "ReqdColltnDt"), IsoDate(C.Expected)) << "ID " << Form2->Tbl_DTA->Fields[0]->AsString();
+    // The window records the date of the file from Termin, or now when Termin is empty.
+    EXPECT_DOUBLE_EQ(Form2->NVX_SEPA1->Datum, C.Termin ? *C.Termin : Clock.At);
+    Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbNext);
+  }
+}
+
+TEST_F(Form2Test, DocumentCoversOnlyTheRecordOnScreen) {
+  std::vector<TBeleg> Rows;
+  for (int Id : {3, 8, 12}) {
+    TBeleg B = Record17();
+    B.ID = Id;
+    B.Name = "Kunde " + std::to_string(Id);
+    B.Betrag = Id * 1.25;
+    Rows.push_back(B);
+  }
+  OpenWith(Rows);
+  QTest::mouseClick(Form2->DBNavigator1->Button(fw::TNavigateBtn::nbNext), Qt::LeftButton);
+  Click(Form2->Button1);
+  EXPECT_EQ(Element(Memo(), "MsgId"), "8");
+  EXPECT_EQ(Element(Memo(), "NbOfTxs"), "1");
+  EXPECT_EQ(Element(Memo(), "CtrlSum"), "10.00");
+  EXPECT_EQ(Count(Memo(), "<CdtTrfTxInf>"), 1);
+  // The data set stays on that record.
+  EXPECT_EQ(Form2->DBEdit1->Text(), "Kunde 8");
+}
+
+TEST_F(Form2Test, EditedFieldsGoIntoTheDocumentAndThePostIntoTheDatabase) {
+  OpenWith({Record17()});
+  auto* Line = static_cast<QLineEdit*>(Form2->DBEdit1->Widget());
+  Line->setFocus();
+  Line->selectAll();
+  QTest::keyClicks(Line, "Neuer Name");
+  EXPECT_EQ(Form2->Tbl_DTA->State(), fw::dsEdit);
+  Click(Form2->Button1);
+  EXPECT_NE(Memo().find("<Nm>Neuer Name</Nm>"), std::string::npos);
+  Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbPost);
+  EXPECT_TRUE(Boxes->Errors.empty()) << (Boxes->Errors.empty() ? "" : Boxes->Errors[0]);
+  // Closing and showing again reads the record back from the file.
+  Form2->Close();
+  Click(Form1->Button5);
+  EXPECT_EQ(Form2->DBEdit1->Text(), "Neuer Name");
+}
+
+TEST_F(Form2Test, EmptyTableOrEndOfTableWritesNothing) {
+  OpenWith({});
+  Form2->Memo1->SetText("vorher");
+  Click(Form2->Button1);
+  EXPECT_EQ(Memo(), "vorher");
+  EXPECT_TRUE(Boxes->Errors.empty());
+  Form2->Close();
+
+  OpenWith({Record17()});
+  Form2->Tbl_DTA->Next();  // past the end
+  ASSERT_TRUE(Form2->Tbl_DTA->Eof());
+  Click(Form2->Button1);
+  EXPECT_EQ(Memo(), "vorher");
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+TEST_F(Form2Test, SaveWritesTheMemoByteForByte) {
+  OpenWith({Record17()});
+  Choose(TChoice::B2B);
+  Click(Form2->Button1);
+  // The memo holds exactly the writer's document.
+  std::string Direct;
+  Form2->NVX_SEPA1->WriteSepaXml(11, Direct);
+  ASSERT_EQ(Memo(), Direct);
+
+  const std::string Target = Folder() + "lastschrift.xml";
+  fw::WriteFileBytes(Target, std::string(20000, 'x'));  // replaced, not appended to
+  Boxes->SaveAs = Target;
+  Click(Form2->Button2);
+  const std::string Saved = fw::ReadFileBytes(Target);
+  EXPECT_EQ(Saved, Direct);
+  EXPECT_TRUE(fw::EndsText("\r\n  </CstmrDrctDbtInitn>\r\n</Document>", Saved));
+  EXPECT_EQ(Count(Saved, "\n"), Count(Saved, "\r\n"));
+  EXPECT_NE(Saved.find("\r\n"), std::string::npos);
+
+  // The user's changes to the memo are what is saved.
+  Form2->Memo1->SetText(Memo() + "\r\n<!-- gepr\xFC" "ft -->");
+  Click(Form2->Button2);
+  EXPECT_EQ(fw::ReadFileBytes(Target), Direct + "\r\n<!-- gepr\xFC" "ft -->");
+
+  // Cancelling writes nothing.
+  Boxes->SaveAs = "";
+  Form2->Memo1->SetText("anders");
+  Click(Form2->Button2);
+  EXPECT_EQ(fw::ReadFileBytes(Target), Direct + "\r\n<!-- gepr\xFC" "ft -->");
+  EXPECT_EQ(Boxes->SaveDialogRuns, 3);
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+TEST_F(Form2Test, SaveToAnImpossiblePathReachesTheErrorBox) {
+  OpenWith({Record17()});
+  Click(Form2->Button1);
+  Boxes->SaveAs = Folder() + "gibt/es/nicht.xml";
+  Click(Form2->Button2);
+  EXPECT_EQ(Boxes->Errors.size(), 1u);
+  EXPECT_TRUE(Form2->Showing());
+}
+
+TEST_F(Form2Test, MissingDatabaseReachesTheErrorBoxAndTheWindowStaysUsable) {
+  Form1->Edit6->SetText(Folder() + "nirgends.mdb");
+  Click(Form1->Button5);
+  ASSERT_EQ(Boxes->Errors.size(), 1u);
+  EXPECT_TRUE(Form2->Showing());
+  EXPECT_FALSE(Form2->Tbl_DTA->Active());
+  EXPECT_FALSE(fw::FileExists(Folder() + "nirgends.mdb"));
+  // "SEPA Ausgabe" on the closed table fails with the framework's error as well.
+  Form2->Memo1->SetText("vorher");
+  Click(Form2->Button1);
+  EXPECT_EQ(Boxes->Errors.size(), 2u);
+  EXPECT_EQ(Memo(), "vorher");
+  // The window still answers.
+  Click(Form2->RB_Lastschrift);
+  EXPECT_TRUE(Form2->GB_Lastschrift->Visible());
+
+  // Closed and shown again, the connection is built anew from the IBAN window's path.
+  Form2->Close();
+  WriteDatabase(Folder() + "da.mdb", {Record17()}, {});
+  Form1->Edit6->SetText(Folder() + "da.mdb");
+  Click(Form1->Button5);
+  EXPECT_EQ(Boxes->Errors.size(), 2u);
+  EXPECT_TRUE(Form2->Tbl_DTA->Active());
+  EXPECT_EQ(Form2->DBEdit1->Text(), Record17().Name);
+}
+
+TEST_F(Form2Test, MissingColumnReachesTheErrorBox) {
+  fw::WriteFileBytes(DefaultDatabase(), "");
+  ExecSql(DefaultDatabase(), "CREATE TABLE BELEGE (ID INTEGER PRIMARY KEY, Name VARCHAR(70))");
+  ExecSql(DefaultDatabase(), "INSERT INTO BELEGE (ID, Name) VALUES (1, 'Nur Name')");
+  Click(Form1->Button5);
+  EXPECT_TRUE(Boxes->Errors.empty());
+  EXPECT_EQ(Form2->DBEdit1->Text(), "Nur Name");
+  Click(Form2->Button1);
+  ASSERT_EQ(Boxes->Errors.size(), 1u);
+  EXPECT_NE(Boxes->Errors[0].find("Name2"), std::string::npos) << Boxes->Errors[0];
+}
+
+TEST_F(Form2Test, ClosingTheWindowClosesTheTable) {
+  OpenWith({Record17()});
+  Form2->Close();
+  EXPECT_FALSE(Form2->Showing());
+  EXPECT_FALSE(Form2->Tbl_DTA->Active());
+  EXPECT_EQ(Form2->DBEdit1->Text(), "");
+}
+
+TEST_F(Form2Test, TabSequenceFollowsTheWindowsOrder) {
+  OpenWith({Record17()});
+  Click(Form2->RB_Lastschrift);
+  std::vector<std::string> Chain;
+  QWidget* Start = Form2->DBEdit1->Widget();
+  QWidget* W = Start;
+  do {
+    if ((W->focusPolicy() & Qt::TabFocus) && !W->objectName().isEmpty() && W->isVisibleTo(Form2->Widget()))
+      Chain.push_back(W->objectName().toStdString());
+    W = W->nextInFocusChain();
+  } while (W != Start && Chain.size() < 60);
+  EXPECT_EQ(Chain, (std::vector<std::string>{"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit5", "DBEdit6", "DBEdit7", "DBEdit8",
+                                             "DBEdit10", "DBCB_Mandat", "ED_GL_ID", "DBEdit11", "DBEdit12",
+                                             "DBComboBox1", "DBEdit4", "DBNavigator1", "RB_Lastschrift",
+                                             "RadioButton4", "DBEdit9", "RB_LA_B2B", "RB_LABASIS", "Memo1",
+                                             "Button1", "Button2", "DBEdit13"}));
+}
+
+TEST_F(Form2Test, MemoFollowsTheWindowSize) {
+  OpenWith({Record17()});
+  const int W = Form2->Memo1->Width();
+  const int H = Form2->Memo1->Height();
+  Form2->Widget()->resize(Form2->Width() + 100, Form2->Height() + 50);
+  QApplication::processEvents();
+  EXPECT_EQ(Form2->Memo1->Width(), W + 100);
+  EXPECT_EQ(Form2->Memo1->Height(), H + 50);
+  EXPECT_EQ(Form2->Memo1->Left(), 505);
+  EXPECT_EQ(Form2->Memo1->Top(), 65);
+}
+
+}  // namespace
