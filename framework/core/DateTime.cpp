@@ -350,7 +350,10 @@ std::string DateTimeToStr(TDateTime V) {
   long long Days, Ms;
   SplitValue(V, Days, Ms);
   std::string S = DateToStr(V);
-  if (Ms != 0) S += " " + TimeToStr(V);
+  if (Ms != 0) {
+    S += ' ';
+    S += TimeToStr(V);
+  }
   return S;
 }
 

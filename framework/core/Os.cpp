@@ -36,7 +36,23 @@ std::string ExeFolder() {
 TClock SystemClock;
 TClock* Installed = nullptr;
 
-std::string ErrnoText() { return std::strerror(errno); }
+// The reason of a failed file operation in German.
+std::string ErrnoText() {
+  switch (errno) {
+    case ENOENT: return "Datei oder Ordner nicht gefunden";
+    case EACCES:
+    case EPERM: return "Zugriff verweigert";
+    case EISDIR: return "Es ist ein Ordner";
+    case ENOTDIR: return "Ein Teil des Pfads ist kein Ordner";
+    case ENOSPC: return "Kein Platz mehr auf dem Datentr\xE4ger";
+    case EROFS: return "Der Datentr\xE4ger ist schreibgesch\xFCtzt";
+    case EMFILE:
+    case ENFILE: return "Zu viele offene Dateien";
+    case ENAMETOOLONG: return "Der Dateiname ist zu lang";
+    case EIO: return "Ein-/Ausgabefehler";
+    default: return std::string("Systemfehler ") + std::to_string(errno) + " (" + std::strerror(errno) + ")";
+  }
+}
 
 struct FileCloser {
   void operator()(std::FILE* F) const {

@@ -36,7 +36,7 @@ int PosEx(std::string_view Sub, std::string_view S, int Offset);
 std::string Copy(std::string_view S, int Index, int Count);
 
 std::string IntToStr(long long V);
-// Decimal integer with optional sign and surrounding blanks; "$" + hex is accepted as well.
+// Decimal integer with optional leading blanks and sign; "$" or "0x" + hex is accepted as well.
 // Raises EConvertError naming the text.
 long long StrToInt(std::string_view S);
 long long StrToIntDef(std::string_view S, long long Def);
