@@ -1,0 +1,143 @@
+// ReadPayments and the writer on the table BELEGE of real databases (a SQLite file behind the Jet
+// provider, and MariaDB), set up as the SEPA window sets up its component.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "data/ado_layer/AdoDataSet.h"
+#include "framework/core/DateTime.h"
+#include "framework/core/Os.h"
+#include "framework/core/Variant.h"
+#include "sepa/nvx_SEPA.h"
+#include "tests/support/TestDatabases.h"
+
+namespace {
+
+using fw::Variant;
+using nvx_SEPA::TNVX_SEPA;
+
+struct TFixedClock : fw::TClock {
+  fw::TDateTime At = 0;
+  fw::TDateTime Now() override { return At; }
+};
+
+void CreateBelege(nvx_test::TTestDatabase& Db) {
+  Db.Exec("CREATE TABLE BELEGE (ID " + Db.IdentityColumn() +
+          ", Name VARCHAR(70), IBAN VARCHAR(34), BIC VARCHAR(11), Betrag DOUBLE,"
+          " Verwendungszweck1 VARCHAR(35), Verwendungszweck2 VARCHAR(35), Name2 VARCHAR(70),"
+          " IBAN2 VARCHAR(34), BIC2 VARCHAR(11), MandatsID VARCHAR(35), Lastschriftart VARCHAR(4),"
+          " Tage INTEGER, Mandatsdatum DATETIME, Termin DATETIME, Datum DATETIME, Gebucht " +
+          Db.BooleanType() + ")");
+}
+
+void Insert(nvx_test::TTestDatabase& Db, const std::string& Name, double Betrag,
+            const std::string& Zweck1, const Variant& Zweck2, const Variant& Tage,
+            const Variant& Termin, const std::string& Art) {
+  Db.ExecWith(
+      "INSERT INTO BELEGE (Name, IBAN, BIC, Betrag, Verwendungszweck1, Verwendungszweck2, Name2,"
+      " IBAN2, BIC2, MandatsID, Lastschriftart, Tage, Mandatsdatum, Termin, Datum, Gebucht)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {Name, "DE02120300000000202051", "BYLADEM1001", Betrag, Zweck1, Zweck2,
+       "M\xFCller & S\xF6hne GmbH", "DE89370400440532013000", "COBADEFFXXX", "MANDAT-0815", Art,
+       Tage, Variant::FromDateTime(fw::EncodeDate(2013, 11, 5)), Termin,
+       Variant::FromDateTime(fw::EncodeDate(2014, 3, 1)), false});
+}
+
+class ReadPaymentsDb : public ::testing::TestWithParam<nvx_test::TTestDbKind> {
+ protected:
+  void SetUp() override {
+    Clock.At = fw::EncodeDate(2014, 3, 7) + fw::EncodeTime(9, 5, 3, 0);
+    Previous = fw::SetClock(&Clock);
+    S.Field_ID = "ID";
+    S.Field_lArt = "Lastschriftart";
+    S.Field_Name = "Name";
+    S.Field_IBAN = "IBAN";
+    S.Field_BIC = "BIC";
+    S.Field_Referenz = "MandatsID";
+    S.Field_Verwendungszweck = "Verwendungszweck1;Verwendungszweck2";
+    S.Field_Betrag = "Betrag";
+    S.Field_Termin = "Termin";
+    S.Field_Tage = "Tage";
+    S.Field_Datum = "Datum";
+    S.Field_Ausgefuehrt = "Gebucht";
+    S.Field_Mandat = "MandatsID";
+    S.Field_MandatDatum = "Mandatsdatum";
+    S.Kontoauszug_Sammler = false;
+  }
+  void TearDown() override {
+    S.DataSet = nullptr;
+    fw::SetClock(Previous);
+  }
+  TFixedClock Clock;
+  fw::TClock* Previous = nullptr;
+  TNVX_SEPA S{nullptr};
+};
+
+TEST_P(ReadPaymentsDb, ReadsTheRowsOfBelege) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  CreateBelege(*Db);
+  Insert(*Db, "Gro\xDF" "e K\xE4" "serei", 1234.5, "Rechnung 4711", "Kunde 0815", 0,
+         Variant::FromDateTime(fw::EncodeDate(2014, 3, 20)), "FRST");
+  Insert(*Db, "O'Neil \"Pub\"", 0.125, "Lieferung", Variant::Null(), 5, Variant::Null(), "RCUR");
+  Insert(*Db, "Dritter", 10.005, "Miete", "", Variant::Null(),
+         Variant::FromDateTime(fw::EncodeDate(2014, 1, 1)), "OOFF");
+
+  fw::TADODataSet Tbl(nullptr);
+  Tbl.SetConnectionString(Db->ConnectionString());
+  Tbl.SetCommandText("SELECT * FROM BELEGE ORDER BY ID");
+  Tbl.Open();
+  S.DataSet = &Tbl;
+  ASSERT_EQ(S.ReadPayments(false), 3);
+  EXPECT_TRUE(Tbl.Eof());
+  const auto& P = S.Payments();
+  EXPECT_EQ(P[0]->ID, 1);
+  EXPECT_EQ(P[0]->Name, "Gro\xDF" "e K\xE4" "serei");
+  EXPECT_EQ(P[0]->Verwendungszweck, " Rechnung 4711 Kunde 0815");
+  EXPECT_DOUBLE_EQ(P[0]->Betrag, 1234.5);
+  EXPECT_EQ(P[0]->Termin, fw::EncodeDate(2014, 3, 20));
+  EXPECT_EQ(P[0]->MandatDatum, fw::EncodeDate(2013, 11, 5));
+  EXPECT_EQ(P[0]->Datum, fw::EncodeDate(2014, 3, 1));
+  EXPECT_EQ(P[0]->lArt, "FRST");
+  EXPECT_EQ(P[0]->Referenz, "MANDAT-0815");
+  EXPECT_EQ(P[1]->Name, "O'Neil \"Pub\"");
+  EXPECT_EQ(P[1]->Verwendungszweck, " Lieferung ") << "a column without value adds its space";
+  EXPECT_EQ(P[1]->Termin, fw::EncodeDate(2014, 3, 12)) << "Tage 5 from today";
+  EXPECT_EQ(P[2]->Termin, fw::EncodeDate(2014, 3, 7)) << "a past date becomes today";
+  EXPECT_DOUBLE_EQ(S.PaymentSum(), 1234.5 + 0.13 + 10.01);
+}
+
+TEST_P(ReadPaymentsDb, OneRecordAsTheWindowWritesIt) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  CreateBelege(*Db);
+  Insert(*Db, "Erster", 1, "a", "b", 0, Variant::Null(), "FRST");
+  Insert(*Db, "Zweiter Kunde", 49.9, "Mitgliedsbeitrag", "2014", 0,
+         Variant::FromDateTime(fw::EncodeDate(2014, 3, 14)), "RCUR");
+
+  fw::TADODataSet Tbl(nullptr);
+  Tbl.SetConnectionString(Db->ConnectionString());
+  Tbl.SetCommandText("SELECT * FROM BELEGE ORDER BY ID");
+  Tbl.Open();
+  Tbl.Next();
+  S.DataSet = &Tbl;
+  S.MessageID = Tbl.Fields(0)->AsString();
+  S.Kontoinhaber = Tbl.FieldByName("Name2")->AsString();
+  S.IBAN = Tbl.FieldByName("IBAN2")->AsString();
+  S.BIC = Tbl.FieldByName("BIC2")->AsString();
+  S.GlaeubigerID = "DE98ZZZ09999999999";
+  S.ClearPayments();
+  ASSERT_EQ(S.ReadPayments(true), 1);
+  EXPECT_EQ(Tbl.Fields(0)->AsInteger(), 2);
+  std::string Xml;
+  S.WriteSepaXml(11, Xml);
+  for (const char* Line :
+       {"<MsgId>2</MsgId>", "<Nm>Mueller + Soehne GmbH</Nm>", "<SeqTp>RCUR</SeqTp>",
+        "<ReqdColltnDt>2014-03-14</ReqdColltnDt>", "<Cd>B2B</Cd>", "<Ustrd> Mitgliedsbeitrag 2014</Ustrd>",
+        "<DtOfSgntr>2013-11-05</DtOfSgntr>", "<InstdAmt Ccy=\"EUR\">49.90</InstdAmt>",
+        "<NbOfTxs>1</NbOfTxs>", "<BtchBookg>false</BtchBookg>"})
+    EXPECT_NE(Xml.find(Line), std::string::npos) << Line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ReadPaymentsDb, nvx_test::AllDbKinds, nvx_test::DbKindName);
+
+}  // namespace
