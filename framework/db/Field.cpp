@@ -69,6 +69,7 @@ int TField::Index() const { return DataSet_ ? DataSet_->Fields.IndexOf(this) : -
 std::string TField::DisplayName() const { return DisplayLabel.empty() ? FieldName : DisplayLabel; }
 
 const Variant& TField::ValueRef() const {
+  if (DataSet_ && DataSet_->State() == dsInactive) DataSet_->CheckActive();
   if (DataSet_ && FieldNo_ > 0) return DataSet_->FieldValueRef(FieldNo_ - 1);
   return Own_;
 }
@@ -87,10 +88,6 @@ Variant TField::OldValue() const {
 Variant TField::NewValue() const { return Value(); }
 
 bool TField::IsNull() const { return ValueRef().IsNullOrEmpty(); }
-
-void TField::ConvertError(std::string_view Text, const char* What) const {
-  throw EConvertError("'" + std::string(Text) + "' " + What + " f\xFCr das Feld '" + FieldName + "'");
-}
 
 std::string TField::AsString() const {
   const Variant& V = ValueRef();

@@ -143,7 +143,6 @@ class TField : public TComponent {
   const Variant& ValueRef() const;
   // Stores an already converted value (checks state, fires OnValidate/OnChange).
   void StoreValue(Variant V);
-  [[noreturn]] void ConvertError(std::string_view Text, const char* What) const;
 
   TDataSet* DataSet_ = nullptr;
   int FieldNo_ = 0;
