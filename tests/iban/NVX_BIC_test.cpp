@@ -86,7 +86,7 @@ TEST_F(RuleFileTest, FindLineContainingAgreesWithTheSearchAsItReads) {
   std::mt19937 Rng(42);
   // The second set has few distinct bytes, so that lines share most of their pieces with each
   // other and with the keys.
-  for (const std::string Bytes : {std::string("0123456789;#abAB \t\xE4\xC4"), std::string("01;a A")}) {
+  for (const std::string& Bytes : {std::string("0123456789;#abAB \t\xE4\xC4"), std::string("01;a A")}) {
     auto Text = [&](size_t MaxLen) {
       std::string S(Rng() % (MaxLen + 1), ' ');
       for (char& C : S) C = Bytes[Rng() % Bytes.size()];
