@@ -74,6 +74,18 @@ std::string MasterValueText(const fw::TField& Field, int Kind) {
   }
 }
 
+bool SubstituteMasterValues(std::string& S, const std::vector<std::string>& Names, const fw::TDataSet* Master,
+                            int Kind) {
+  for (const std::string& N : Names) {
+    if (!Master) continue;
+    if (!Master->Active()) return false;
+    const fw::TField* F = Master->FindField(N);
+    if (!F) continue;
+    S = ReplaceText(S, ":" + N, MasterValueText(*F, Kind), ReplaceAll | IgnoreCase);
+  }
+  return true;
+}
+
 // ---- the component ----
 
 TNVXQuery::TNVXQuery(fw::TComponent* Owner) : fw::TADOQuery(Owner) {
@@ -172,7 +184,7 @@ void TNVXQuery::OpenWithRetry() {
             fw::Sleep(200);
           }
         }
-        Open();
+        if (!Active()) Open();
       }
       if (!Active()) Open();
       if (Active()) CheckAfterOpen();
@@ -261,16 +273,9 @@ void TNVXQuery::ApplyMasterValues(fw::TComponent* /*Sender*/) {
     }
     const int Kind = DetectProvider();
     std::string S = SQL.Text();
-    for (const std::string& N : Names) {
-      fw::TDataSource* Src = DataSource();
-      fw::TDataSet* Master = Src ? Src->DataSet() : nullptr;
-      if (!Master) continue;
-      // A closed master: nothing is executed and the trace gets no " OK".
-      if (!Master->Active()) return;
-      fw::TField* F = Master->FindField(N);
-      if (!F) continue;
-      S = ReplaceText(S, ":" + N, MasterValueText(*F, Kind), ReplaceAll | IgnoreCase);
-    }
+    fw::TDataSource* Src = DataSource();
+    // A closed master: nothing is executed and the trace gets no " OK".
+    if (!SubstituteMasterValues(S, Names, Src ? Src->DataSet() : nullptr, Kind)) return;
     if (Kind == 2 && ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking)) {
       const unsigned long Start = fw::GetTickCount();
       while (fw::GetTickCount() - Start < 30000 && Recordset() &&

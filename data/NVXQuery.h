@@ -39,6 +39,12 @@ std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, int Kind);
 // literal (quotes doubled, for MySQL backslashes too), everything else as the field's text.
 std::string MasterValueText(const fw::TField& Field, int Kind);
 
+// Step 5 of ApplyMasterValues on S: for each parameter name N in order, every ":" + N (ignoring
+// case) becomes the MasterValueText of the master's field N; names the master lacks are skipped,
+// and so is everything without a master. False (S partly done) when the master is closed.
+bool SubstituteMasterValues(std::string& S, const std::vector<std::string>& Names, const fw::TDataSet* Master,
+                            int Kind);
+
 // ---- stored-only property types of the classic desktop query ----
 
 struct TCheckConstraint {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "data/NVXTable.h"
 #include "data/ado_layer/AdoDataSet.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
@@ -380,6 +381,20 @@ std::string FieldQuoteCharOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::
     // An unreadable structure falls back to the NULL rule below.
   }
   return ValueText == "NULL" ? "" : "'";
+}
+
+std::string FieldQuoteChar(TNVXTable* Table, std::string_view Name, std::string_view ValueText) {
+  if (!Table) return ValueText == "NULL" ? "" : "'";
+  try {
+    if (Table->Active()) {
+      if (fw::TField* F = Table->FindField(Name)) return IsQuotedFieldType(F->DataType) ? "'" : "";
+    }
+    if (!Table->StructureDataSet) Table->PrepareStructure();
+  } catch (const std::exception&) {
+    // An unreadable structure falls back to the NULL rule.
+    return ValueText == "NULL" ? "" : "'";
+  }
+  return FieldQuoteCharOf(nullptr, Table->StructureDataSet, Name, ValueText);
 }
 
 std::string TranslateFilterText(std::string_view F) {

@@ -240,6 +240,110 @@ TEST(TranslateSqlDialect, PerProviderKind) {
   }
 }
 
+// One field of type Type holding Value in an open in-memory data set.
+class OneField {
+ public:
+  OneField(fw::TFieldType Type, const fw::Variant& Value) : Set_(nullptr) {
+    Set_.AddField("F", Type, Type == fw::ftString ? 40 : 0);
+    Set_.AddRow({Value});
+    Set_.Open();
+  }
+  fw::TField* Field() { return Set_.FieldByName("F"); }
+
+ private:
+  fw::TMemDataSet Set_;
+};
+
+fw::Variant DateValue(int Y, int M, int D, int H = 0, int N = 0, int S = 0) {
+  return fw::Variant::FromDateTime(fw::EncodeDate(Y, M, D) + fw::EncodeTime(H, N, S, 0));
+}
+fw::Variant TimeValue(fw::TDateTime V) { return fw::Variant::FromDateTime(V); }
+
+TEST(FieldToSqlLiteral, LiteralsPerProviderAndFieldType) {
+  const struct {
+    Situation S;
+    fw::TFieldType Type;
+    fw::Variant Value;
+    const char* Out;
+  } kCases[] = {
+      // Empty and NULL give NULL without quotes, for text types as well.
+      {MySql, fw::ftString, fw::Variant(std::string()), "NULL"},
+      {SqlServerGerman, fw::ftString, fw::Variant::Null(), "NULL"},
+      {Jet, fw::ftInteger, fw::Variant::Null(), "NULL"},
+      {MySql, fw::ftDateTime, fw::Variant::Null(), "NULL"},
+      // Escaping.
+      {MySql, fw::ftString, fw::Variant("O'Brien\\x"), "'O''Brien\\\\x'"},
+      {SqlServerGerman, fw::ftString, fw::Variant("O'Brien\\x"), "'O''Brien\\x'"},
+      {Undetected, fw::ftString, fw::Variant("O'Brien\\x"), "'O''Brien\\x'"},
+      {MySql, fw::ftString, fw::Variant("ab\"cd"), "CONCAT('ab',CHAR(34),'cd')"},
+      {Jet, fw::ftString, fw::Variant("ab\"cd"), "'ab\"cd'"},
+      {MySql, fw::ftMemo, fw::Variant("x'y"), "'x''y'"},
+      {MySql, fw::ftString, fw::Variant("M\xFCller"), "'M\xFCller'"},
+      // Dates.
+      {Jet, fw::ftDate, DateValue(2013, 1, 2), "'02.01.2013'"},
+      {SqlServerGerman, fw::ftDate, DateValue(2013, 1, 2), "'02.01.2013'"},
+      {MySql, fw::ftDate, DateValue(2013, 1, 2), "'2013-01-02'"},
+      {SqlServerIso, fw::ftDate, DateValue(2013, 1, 2), "'20130102'"},
+      {UndetectedIso, fw::ftDate, DateValue(2013, 1, 2), "'20130102'"},
+      {MySql, fw::ftDateTime, DateValue(2013, 1, 2, 14, 5, 9), "'2013-01-02 14:05:09'"},
+      {SqlServerIso, fw::ftDateTime, DateValue(2013, 1, 2, 14, 5, 9), "'20130102 14:05:09'"},
+      {Jet, fw::ftDateTime, DateValue(2013, 1, 2, 14, 5, 9), "'02.01.2013 14:05:09'"},
+      {MySql, fw::ftDateTime, DateValue(2013, 1, 2), "'2013-01-02'"},
+      {MySql, fw::ftDateTime, TimeValue(0.5), "'12:00:00'"},
+      {MySql, fw::ftDateTime, TimeValue(0.995), "'1899-12-30 23:52:48'"},
+      {MySql, fw::ftTime, TimeValue(fw::EncodeTime(14, 5, 9, 0)), "'14:05:09'"},
+      {SqlServerIso, fw::ftTime, TimeValue(fw::EncodeTime(8, 0, 0, 0)), "'08:00:00'"},
+      // Numbers: float and currency with a decimal point, BCD as the field shows it.
+      {MySql, fw::ftFloat, fw::Variant(1.5), "1.5"},
+      {Jet, fw::ftFloat, fw::Variant(-1234.25), "-1234.25"},
+      {SqlServerGerman, fw::ftCurrency, fw::Variant::FromCurrency(1.5), "1.5"},
+      {MySql, fw::ftBCD, fw::Variant(1.5), "1,5"},
+      {MySql, fw::ftInteger, fw::Variant(42), "42"},
+      {Jet, fw::ftLargeint, fw::Variant(9000000000LL), "9000000000"},
+      // Booleans.
+      {MySql, fw::ftBoolean, fw::Variant(true), "1"},
+      {SqlServerGerman, fw::ftBoolean, fw::Variant(false), "0"},
+  };
+  int Row = 0;
+  for (const auto& C : kCases) {
+    DialectState D(StateOf(C.S).Kind, StateOf(C.S).Iso);
+    OneField F(C.Type, C.Value);
+    EXPECT_EQ(NVXQuery::FieldToSqlLiteral(F.Field()), C.Out)
+        << "row " << Row << " " << NameOf(C.S) << " " << fw::FieldTypeName(C.Type) << " " << F.Field()->AsString();
+    ++Row;
+  }
+}
+
+TEST(FieldQuoteChar, OpenTableStructureAndFallback) {
+  fw::TMemDataSet Table(nullptr);
+  Table.AddField("NAME", fw::ftString, 20);
+  Table.AddField("ANZAHL", fw::ftInteger);
+  Table.AddRow({fw::Variant("a"), fw::Variant(1)});
+  fw::TMemDataSet Structure(nullptr);
+  Structure.AddField("ID", fw::ftAutoInc);
+  Structure.AddField("DATUM", fw::ftDate);
+  Structure.AddField("NAME", fw::ftString, 20);
+  const struct {
+    bool Open;
+    bool WithStructure;
+    const char* Name;
+    const char* Value;
+    const char* Out;
+  } kCases[] = {
+      {true, true, "NAME", "x", "'"},     {true, true, "ANZAHL", "1", ""},
+      {true, true, "anzahl", "NULL", ""}, {true, true, "DATUM", "x", "'"},
+      {true, true, "ID", "5", ""},        {false, true, "ANZAHL", "1", "'"},
+      {false, true, "NAME", "NULL", "'"}, {true, true, "FEHLT", "1", "'"},
+      {true, true, "FEHLT", "NULL", ""},  {true, false, "FEHLT", "null", "'"},
+      {false, false, "ANZAHL", "NULL", ""},
+  };
+  for (const auto& C : kCases) {
+    if (C.Open) Table.Open(); else Table.Close();
+    EXPECT_EQ(NVXQuery::FieldQuoteCharOf(&Table, C.WithStructure ? &Structure : nullptr, C.Name, C.Value), C.Out)
+        << C.Open << C.WithStructure << " " << C.Name << " " << C.Value;
+  }
+}
+
 struct NamedThing {
   virtual ~NamedThing() = default;
 };

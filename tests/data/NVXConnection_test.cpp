@@ -1,0 +1,221 @@
+// Provider detection, the connection binding shared by query and table, and TNVXConnection's
+// session state and record limit, on real connections where a connect is needed.
+#include "data/NVXConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "data/NVXQuery.h"
+#include "data/NVXSqlText.h"
+#include "tests/support/TestDatabases.h"
+
+namespace {
+
+using NVXQuery::CurrentProviderKind;
+using NVXQuery::TNVXConnection;
+using NVXQuery::TNVXQuery;
+
+const char* const kJetText = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\daten\\bic.mdb";
+const char* const kSqlServerText = "Provider=SQLOLEDB;Data Source=srv;Initial Catalog=db;User ID=u";
+const char* const kMySqlText = "DRIVER={MySQL ODBC 8.0 Unicode Driver};SERVER=127.0.0.1;DATABASE=x";
+
+// Restores the process-wide values a test changes.
+class SessionState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Kind_ = NVXQuery::CurrentProviderKind;
+    Iso_ = NVXQuery::IsoDateMode;
+    User_ = NVXQuery::CurrentUserID;
+  }
+  void TearDown() override {
+    NVXQuery::CurrentProviderKind = Kind_;
+    NVXQuery::IsoDateMode = Iso_;
+    NVXQuery::CurrentUserID = User_;
+  }
+
+ private:
+  int Kind_ = 0, Iso_ = 0, User_ = 0;
+};
+
+TEST(DetectKindFromText, FirstMatchWinsAndUnknownTextsKeepTheKind) {
+  const struct {
+    const char* Text;
+    int Before;
+    int After;
+  } kCases[] = {
+      {kSqlServerText, -1, 0},
+      {kMySqlText, -1, 2},
+      {kJetText, -1, 1},
+      {"DRIVER={MySQL ODBC 8.0 Unicode Driver};Provider=Microsoft.Jet.OLEDB.4.0", -1, 2},
+      {"Provider=SQLOLEDB;DRIVER={MySQL}", 1, 0},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=mysql.mdb", -1, 1},
+      {"DRIVER={mysql odbc};SERVER=x", -1, -1},
+      {"DRIVER={mysql odbc};SERVER=x", 1, 1},
+      {"DRIVER={MariaDB Unicode};SERVER=x", 0, 0},
+      {"provider=sqloledb", 2, 2},
+      {"", 2, 2},
+  };
+  for (const auto& C : kCases) {
+    EXPECT_EQ(NVXQuery::DetectKindFromText(C.Text, C.Before), C.After) << C.Text << " / " << C.Before;
+  }
+}
+
+using Binding = SessionState;
+
+TEST_F(Binding, ConnectionStringSetterDetectsAndPublishes) {
+  TNVXQuery Q(nullptr);
+  EXPECT_EQ(Q.ProviderKind, -1);
+  EXPECT_EQ(CurrentProviderKind, -1) << "a new query publishes its undetected kind";
+  Q.SetConnectionString(kMySqlText);
+  EXPECT_EQ(Q.ProviderKind, 2);
+  EXPECT_EQ(CurrentProviderKind, 2);
+  // An empty string keeps the kind but publishes it again.
+  CurrentProviderKind = 0;
+  Q.SetConnectionString("");
+  EXPECT_EQ(Q.ProviderKind, 2);
+  EXPECT_EQ(CurrentProviderKind, 2);
+  // A string in another case names nothing.
+  Q.SetConnectionString("DRIVER={mysql};SERVER=x");
+  EXPECT_EQ(Q.ProviderKind, 2);
+  Q.SetConnectionString(kSqlServerText);
+  EXPECT_EQ(Q.ProviderKind, 0);
+  EXPECT_EQ(Q.ConnectionString(), kSqlServerText);
+}
+
+TEST_F(Binding, ConnectionSetterTakesOverCursorSettingsAndKind) {
+  TNVXConnection C(nullptr);
+  C.SetConnectionString(kJetText);
+  C.CursorLocation = fw::clUseServer;
+  C.CommandTimeout = 77;
+  TNVXQuery Q(nullptr);
+  Q.SetConnection(&C);
+  EXPECT_EQ(Q.Connection(), &C);
+  EXPECT_EQ(Q.ProviderKind, 1);
+  EXPECT_EQ(CurrentProviderKind, 1);
+  EXPECT_EQ(Q.CursorLocation, fw::clUseServer);
+  EXPECT_EQ(Q.CommandTimeout, 77);
+  // Unbinding keeps the kind and does not publish.
+  CurrentProviderKind = 0;
+  Q.SetConnection(nullptr);
+  EXPECT_EQ(Q.Connection(), nullptr);
+  EXPECT_EQ(Q.ProviderKind, 1);
+  EXPECT_EQ(CurrentProviderKind, 0);
+  // A connection naming another product changes the kind.
+  TNVXConnection M(nullptr);
+  M.SetConnectionString(kMySqlText);
+  Q.SetConnection(&M);
+  EXPECT_EQ(Q.ProviderKind, 2);
+}
+
+TEST_F(Binding, DetectProviderDetectsOnceAndPublishesEveryTime) {
+  TNVXConnection C(nullptr);
+  TNVXQuery Q(nullptr);
+  Q.SetConnection(&C);  // the connection names nothing yet
+  EXPECT_EQ(Q.ProviderKind, -1);
+  C.SetConnectionString(kMySqlText);
+  EXPECT_EQ(Q.DetectProvider(), 2);
+  EXPECT_EQ(CurrentProviderKind, 2);
+  // A known kind is never detected again.
+  C.SetConnectionString(kJetText);
+  EXPECT_EQ(Q.DetectProvider(), 2);
+  // The query's own string is used when no connection is bound.
+  TNVXQuery Own(nullptr);
+  Own.fw::TADOQuery::SetConnectionString(kSqlServerText);  // the framework's setter alone
+  EXPECT_EQ(Own.ProviderKind, -1);
+  EXPECT_EQ(Own.DetectProvider(), 0);
+}
+
+TEST_F(Binding, CurrentKindBelongsToTheDataSetThatActedLast) {
+  TNVXQuery A(nullptr), B(nullptr);
+  A.SetConnectionString(kMySqlText);
+  B.SetConnectionString(kJetText);
+  EXPECT_EQ(CurrentProviderKind, 1);
+  EXPECT_EQ(A.DetectProvider(), 2);
+  EXPECT_EQ(CurrentProviderKind, 2);
+  // The SQL text helpers now write MySQL literals.
+  EXPECT_EQ(NVXQuery::ArgToSqlText({NVXQuery::TArg::AnsiString("a\\b")}, 0), "a\\\\b");
+  B.DetectProvider();
+  EXPECT_EQ(NVXQuery::ArgToSqlText({NVXQuery::TArg::AnsiString("a\\b")}, 0), "a\\b");
+}
+
+using Connection = SessionState;
+
+TEST_F(Connection, CreationAndUserId) {
+  NVXQuery::IsoDateMode = 1;
+  TNVXConnection C(nullptr);
+  EXPECT_EQ(NVXQuery::IsoDateMode, -1);
+  EXPECT_EQ(C.MaxRecords, 0);
+  EXPECT_EQ(C.UserID(), 0);
+  EXPECT_EQ(C.NVX_Table, nullptr);
+  C.SetUserID(7);
+  EXPECT_EQ(C.UserID(), 7);
+  EXPECT_EQ(NVXQuery::CurrentUserID, 7);
+}
+
+TEST_F(Connection, ConnectResetsTheSessionStateUntilDataSetsPublishAgain) {
+  nvx_test::TTempJetDatabase Db;
+  TNVXConnection C(nullptr);
+  C.SetConnectionString(Db.ConnectionString());
+  TNVXQuery Q(nullptr);
+  Q.SetConnection(&C);
+  ASSERT_EQ(Q.ProviderKind, 1);
+  C.SetUserID(7);
+  NVXQuery::IsoDateMode = 0;
+  C.SetConnected(true);
+  ASSERT_TRUE(C.Connected());
+  EXPECT_EQ(CurrentProviderKind, -1);
+  EXPECT_EQ(NVXQuery::IsoDateMode, -1);
+  EXPECT_EQ(NVXQuery::CurrentUserID, -1);
+  EXPECT_EQ(C.UserID(), -1);
+  EXPECT_EQ(Q.ProviderKind, 1);
+  EXPECT_EQ(Q.DetectProvider(), 1);
+  EXPECT_EQ(CurrentProviderKind, 1);
+  // A user number is set after connecting.
+  C.SetUserID(12);
+  EXPECT_EQ(NVXQuery::CurrentUserID, 12);
+}
+
+TEST_F(Connection, ALaterBeforeConnectHandlerReplacesTheReset) {
+  nvx_test::TTempJetDatabase Db;
+  TNVXConnection C(nullptr);
+  C.SetConnectionString(Db.ConnectionString());
+  bool Called = false;
+  C.BeforeConnect = [&](fw::TComponent* Sender) { Called = Sender == &C; };
+  C.SetUserID(5);
+  CurrentProviderKind = 1;
+  C.SetConnected(true);
+  EXPECT_TRUE(Called);
+  EXPECT_EQ(NVXQuery::CurrentUserID, 5);
+  EXPECT_EQ(CurrentProviderKind, 1);
+}
+
+TEST_F(Connection, DataSetsTakeOverTheLimitOfAConnectedConnection) {
+  nvx_test::TTempJetDatabase Db;
+  TNVXConnection C(nullptr);
+  C.SetConnectionString(Db.ConnectionString());
+  C.MaxRecords = 3;
+  TNVXQuery Q(nullptr);
+  Q.SetConnection(&C);
+  int Limit = 0;
+  NVXQuery::InheritConnectionMaxRecords(Q, Limit);
+  EXPECT_EQ(Limit, 0) << "not connected yet";
+  C.SetConnected(true);
+  NVXQuery::InheritConnectionMaxRecords(Q, Limit);
+  EXPECT_EQ(Limit, 3);
+  C.MaxRecords = 9;
+  NVXQuery::InheritConnectionMaxRecords(Q, Limit);
+  EXPECT_EQ(Limit, 3) << "taken over once";
+  // A plain framework connection has no limit to give.
+  fw::TADOConnection Plain(nullptr);
+  Plain.SetConnectionString(Db.ConnectionString());
+  Plain.SetConnected(true);
+  TNVXQuery P(nullptr);
+  P.SetConnection(&Plain);
+  int Zero = 0;
+  NVXQuery::InheritConnectionMaxRecords(P, Zero);
+  EXPECT_EQ(Zero, 0);
+}
+
+}  // namespace

@@ -1,0 +1,752 @@
+// TNVXQuery on real databases (a SQLite file behind the Jet provider name and the throwaway
+// MariaDB): dialect translation at the open, row limits the database executes, filters with German
+// words, master values written into the command text, the open's retries with a simulated clock
+// and the SQL error log of a failed open.
+#include "data/NVXQuery.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/DateTime.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Os.h"
+#include "framework/core/Text.h"
+#include "framework/db/DataSource.h"
+#include "framework/db/MemDataSet.h"
+#include "tests/support/TestDatabases.h"
+
+namespace {
+
+using NVXQuery::TNVXConnection;
+using NVXQuery::TNVXQuery;
+using nvx_test::TTestDbKind;
+
+// ---------------------------------------------------------------------------------------------
+// Text steps without a database
+
+TEST(MainTableNameOf, NameAfterFrom) {
+  const struct {
+    const char* Sql;
+    const char* Name;
+  } kCases[] = {
+      {"SELECT * FROM kunden k WHERE x=1", "kunden"},
+      {"SELECT * FROM kunden", ""},
+      {"SELECT * FROM kunden\r\n", ""},
+      {"SELECT *\r\nFROM kunden k", "kunden"},
+      {"select a.x from POSITIONEN p join ARTIKEL a on a.id=p.art", "POSITIONEN"},
+      {"SELECT * FROM (kunden) WHERE x=1", "kunden)"},
+      {"SELECT * FROM  kunden  WHERE x=1", "kunden"},
+      {"SELECT * FROM [kunden.db] k", "[kunden.db]"},
+      // Without FROM the name is read from character 6 on.
+      {"SELECT name, vorname FROMX", "T"},
+      {"update kunden set x=1", "e"},
+  };
+  for (const auto& C : kCases) EXPECT_EQ(NVXQuery::MainTableNameOf(C.Sql), C.Name) << C.Sql;
+}
+
+TEST(QueryMaxRecordsText, TopAndLimitRewrites) {
+  const struct {
+    const char* Sql;
+    int Max;
+    int Kind;
+    const char* Out;
+  } kCases[] = {
+      {"select top 5 name from t", 10, 0, "SELECT TOP 10 name from t"},
+      {"SELECT TOP 10 name from t", 0, 0, "SELECT name from t"},
+      {"select distinct name from t", 10, 0, "SELECT TOP 10 distinct name from t"},
+      {"select * from t", 3, 1, "SELECT TOP 3 * from t"},
+      {"select * from t", 3, -1, "SELECT TOP 3 * from t"},
+      {"select * from t", 0, 1, "SELECT * from t"},
+      {"select name from t where x in (select top 1 y from u)", 4, 0,
+       "SELECT TOP 4 name from t where x in (select top 1 y from u)"},
+      {"select 1", 2, 0, "SELECT TOP 2 1"},
+      {" select * from t", 3, 0, " select * from t"},
+      {"update t set x=1", 3, 0, "update t set x=1"},
+      {"select * from t limit 10", 5, 2, "select * from t  LIMIT 5"},
+      {"select * from t limit 10", 0, 2, "select * from t "},
+      {"select * from t", 5, 2, "select * from t LIMIT 5"},
+      {"select * from t", 0, 2, "select * from t"},
+      {"SELECT * FROM t", 0, 2, "SELECT * FROM t"},
+      {"delete from t limit 1", 5, 2, "delete from t limit 1"},
+  };
+  for (const auto& C : kCases) {
+    EXPECT_EQ(NVXQuery::QueryMaxRecordsText(C.Sql, C.Max, C.Kind), C.Out) << C.Sql << " / " << C.Max << " / " << C.Kind;
+  }
+}
+
+// A master in memory with one record.
+class MemMaster {
+ public:
+  MemMaster() : Set(nullptr) {}
+  fw::TMemDataSet Set;
+};
+
+TEST(SubstituteMasterValues, ValueTextsPerTypeAndOrder) {
+  MemMaster M;
+  M.Set.AddField("Kunde", fw::ftInteger);
+  M.Set.AddField("KundeNr", fw::ftLargeint);
+  M.Set.AddField("NAME", fw::ftString, 40);
+  M.Set.AddField("NOTIZ", fw::ftMemo);
+  M.Set.AddField("DATUM", fw::ftDate);
+  M.Set.AddField("ZEIT", fw::ftDateTime);
+  M.Set.AddField("UHR", fw::ftTime);
+  M.Set.AddField("BETRAG", fw::ftFloat);
+  M.Set.AddField("SALDO", fw::ftCurrency);
+  M.Set.AddField("AKTIV", fw::ftBoolean);
+  M.Set.AddRow({fw::Variant(5), fw::Variant(7), fw::Variant("O'Neil \\x"), fw::Variant("M\xFCller"),
+                fw::Variant::FromDateTime(fw::EncodeDate(2013, 1, 2)),
+                fw::Variant::FromDateTime(fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 0)),
+                fw::Variant::FromDateTime(fw::EncodeTime(8, 30, 0, 0)), fw::Variant(1.5),
+                fw::Variant::FromCurrency(2.25), fw::Variant(true)});
+  M.Set.Open();
+  const struct {
+    const char* Sql;
+    std::vector<std::string> Names;
+    int Kind;
+    const char* Out;
+  } kCases[] = {
+      {"WHERE kunde=:Kunde AND nr=:KundeNr", {"Kunde", "KundeNr"}, 0, "WHERE kunde=5 AND nr=5Nr"},
+      {"WHERE kunde=:Kunde AND nr=:KundeNr", {"KundeNr", "Kunde"}, 0, "WHERE kunde=5 AND nr=7"},
+      {"WHERE a=:kunde OR b=:KUNDE", {"Kunde"}, 0, "WHERE a=5 OR b=5"},
+      {"WHERE n=:NAME", {"NAME"}, 2, "WHERE n='O''Neil \\\\x'"},
+      {"WHERE n=:NAME", {"NAME"}, 0, "WHERE n='O''Neil \\x'"},
+      {"WHERE n=:NOTIZ", {"NOTIZ"}, 1, "WHERE n='M\xFCller'"},
+      {"WHERE d=:DATUM", {"DATUM"}, 2, "WHERE d='2013-01-02'"},
+      {"WHERE d=:ZEIT", {"ZEIT"}, 2, "WHERE d='2013-01-02 14:05:09'"},
+      {"WHERE d=:UHR", {"UHR"}, 0, "WHERE d='08:30:00'"},
+      {"WHERE b=:BETRAG", {"BETRAG"}, 2, "WHERE b=1,5"},
+      {"WHERE b=:SALDO", {"SALDO"}, 0, "WHERE b=2,25"},
+      {"WHERE b=:AKTIV", {"AKTIV"}, 0, "WHERE b=Wahr"},
+      {"WHERE x=:FEHLT", {"FEHLT"}, 0, "WHERE x=:FEHLT"},
+  };
+  for (const auto& C : kCases) {
+    std::string S = C.Sql;
+    EXPECT_TRUE(NVXQuery::SubstituteMasterValues(S, C.Names, &M.Set, C.Kind)) << C.Sql;
+    EXPECT_EQ(S, C.Out) << C.Sql << " / " << C.Kind;
+  }
+  std::string S = "WHERE x=:Kunde";
+  EXPECT_TRUE(NVXQuery::SubstituteMasterValues(S, {"Kunde"}, nullptr, 0));
+  EXPECT_EQ(S, "WHERE x=:Kunde") << "without a master nothing is replaced";
+  M.Set.Close();
+  EXPECT_FALSE(NVXQuery::SubstituteMasterValues(S, {"Kunde"}, &M.Set, 0));
+  EXPECT_EQ(S, "WHERE x=:Kunde");
+}
+
+TEST(TNVXQueryProperties, CreationValuesAndStoredOnlyProperties) {
+  const int SavedKind = NVXQuery::CurrentProviderKind;
+  NVXQuery::CurrentProviderKind = 0;
+  TNVXQuery Q(nullptr);
+  EXPECT_EQ(NVXQuery::CurrentProviderKind, -1);
+  EXPECT_EQ(Q.ProviderTag, "ADO");
+  EXPECT_EQ(Q.ProviderKind, -1);
+  EXPECT_EQ(Q.CacheSize, 1);
+  EXPECT_FALSE(Q.AutoCalcFields);
+  EXPECT_EQ(Q.CursorLocation, fw::clUseClient);
+  EXPECT_EQ(Q.CursorType, fw::ctKeyset);
+  EXPECT_EQ(Q.LockType, fw::ltOptimistic);
+  EXPECT_EQ(Q.MarshalOptions, fw::moMarshalModifiedOnly);
+  EXPECT_EQ(Q.MaxRecords(), 0);
+  EXPECT_FALSE(Q.InMasterChange);
+  EXPECT_TRUE(static_cast<bool>(Q.OnPostError));
+  Q.SetAutoRefresh(true);
+  Q.SetCachedUpdates(true);
+  EXPECT_FALSE(Q.AutoRefresh());
+  EXPECT_FALSE(Q.CachedUpdates());
+  Q.SQL.SetText("SELECT * FROM t WHERE id=:x");
+  ASSERT_EQ(Q.Parameters.Count(), 1);
+  EXPECT_EQ(Q.ParamByName("x"), nullptr);
+  // Setting the limit of a closed query only stores it.
+  Q.SetMaxRecords(7);
+  EXPECT_EQ(Q.MaxRecords(), 7);
+  EXPECT_EQ(Q.CommandText(), "SELECT * FROM t WHERE id=:x\r\n");
+  NVXQuery::CurrentProviderKind = SavedKind;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real databases
+
+// A clock standing at a fixed moment whose tick counter moves only when someone sleeps.
+struct SimulatedClock : fw::TClock {
+  fw::TDateTime Moment = 0;
+  unsigned long Ticks = 1000;
+  unsigned long TickCount() override { return Ticks; }
+  void Sleep(unsigned long Ms) override { Ticks += Ms; }
+  fw::TDateTime Now() override { return Moment; }
+};
+
+const char* const kStamp = "02.01.2013 14:05:09";
+
+class QueryOnDatabase : public testing::TestWithParam<TTestDbKind> {
+ protected:
+  void SetUp() override {
+    std::string Why;
+    Db = nvx_test::OpenTestDatabase(GetParam(), Why);
+    if (!Db) {
+      if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Why;
+      GTEST_SKIP() << "MariaDB-Test \xC3\xBC" "bersprungen: " << Why;
+    }
+    SavedKind_ = NVXQuery::CurrentProviderKind;
+    SavedIso_ = NVXQuery::IsoDateMode;
+    Clock.Moment = fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 0);
+    PreviousClock_ = fw::SetClock(&Clock);
+    fw::SetProgramFolder(Folder.Path());
+    Db->Exec("CREATE TABLE kunden (id " + Db->IdentityColumn() + ", name VARCHAR(40), aktiv " + Db->BooleanType() +
+             ", ort VARCHAR(40))");
+    const std::vector<std::vector<fw::Variant>> Rows = {
+        {fw::Variant("Meier"), fw::Variant(1), fw::Variant("K\xF6ln")},
+        {fw::Variant("O'Neil"), fw::Variant(0), fw::Variant::Null()},
+        {fw::Variant("M\xFCller"), fw::Variant(1), fw::Variant("Bonn")},
+        {fw::Variant("Schulz"), fw::Variant(0), fw::Variant("Bonn")},
+        {fw::Variant("a\\b"), fw::Variant(1), fw::Variant::Null()},
+    };
+    for (const auto& R : Rows) Db->ExecWith("INSERT INTO kunden (name, aktiv, ort) VALUES (?, ?, ?)", R);
+  }
+  void TearDown() override {
+    Owner.reset();
+    if (PreviousClock_ || Db) {
+      fw::SetClock(PreviousClock_);
+      fw::SetProgramFolder("");
+      NVXQuery::CurrentProviderKind = SavedKind_;
+      NVXQuery::IsoDateMode = SavedIso_;
+    }
+  }
+
+  bool IsMySql() const { return GetParam() == TTestDbKind::MariaDb; }
+
+  TNVXQuery* NewQuery(const std::string& Sql, const std::string& Name = "Query1") {
+    auto* Q = fw::Create<TNVXQuery>(Owner.get());
+    Q->Name = Name;
+    Q->SetConnectionString(Db->ConnectionString());
+    Q->SQL.SetText(Sql);
+    return Q;
+  }
+
+  std::vector<std::string> Column(fw::TDataSet* D, const std::string& Field) {
+    std::vector<std::string> R;
+    for (D->First(); !D->Eof(); D->Next()) R.push_back(D->FieldByName(Field)->AsString());
+    return R;
+  }
+
+  std::string LogPath() const { return Folder.Path() + "SQLERROR_20130102.LOG"; }
+  std::string LogText() const { return fw::FileExists(LogPath()) ? fw::ReadFileBytes(LogPath()) : std::string(); }
+
+  std::unique_ptr<nvx_test::TTestDatabase> Db;
+  nvx_test::TTempFolder Folder;
+  SimulatedClock Clock;
+  std::unique_ptr<fw::TComponent> Owner = std::make_unique<fw::TComponent>(nullptr);
+
+ private:
+  fw::TClock* PreviousClock_ = nullptr;
+  int SavedKind_ = 0;
+  int SavedIso_ = -1;
+};
+
+INSTANTIATE_TEST_SUITE_P(Db, QueryOnDatabase, nvx_test::AllDbKinds, nvx_test::DbKindName);
+
+TEST_P(QueryOnDatabase, ActiveTranslatesTheDialectBeforeTheOpen) {
+  TNVXQuery* Q = NewQuery("SELECT * FROM kunden.db WHERE aktiv=WAHR ORDER BY id");
+  Q->SetActive(true);
+  EXPECT_EQ(Q->SQL.Text(), "SELECT * FROM kunden WHERE aktiv=1 ORDER BY id\r\n");
+  EXPECT_EQ(Column(Q, "name"), (std::vector<std::string>{"Meier", "M\xFC" "ller", "a\\b"}));
+  // CheckAfterOpen traces after the setter's own label; both steps append their " OK".
+  EXPECT_EQ(NVXQuery::LastAction, "CkeckFirstError " + Q->SQL.Text() + " OK OK");
+  EXPECT_EQ(NVXQuery::LastSql, Q->CommandText());
+  Q->SetActive(false);
+  EXPECT_FALSE(Q->Active());
+  EXPECT_EQ(NVXQuery::LastAction, "CkeckFirstError " + Q->SQL.Text() + " OK OK");
+}
+
+TEST_P(QueryOnDatabase, OpenQueryTranslatesAndFindsTheMainTable) {
+  TNVXQuery* Q = NewQuery("SELECT k.name FROM kunden.db k WHERE k.aktiv=FALSCH ORDER BY k.id");
+  Q->OpenQuery();
+  EXPECT_EQ(Q->MainTableName, "kunden");
+  EXPECT_EQ(Q->SQL.Text(), "SELECT k.name FROM kunden k WHERE k.aktiv=0 ORDER BY k.id\r\n");
+  EXPECT_EQ(Column(Q, "name"), (std::vector<std::string>{"O'Neil", "Schulz"}));
+  EXPECT_TRUE(fw::StartsText("CkeckFirstError " + Q->SQL.Text(), NVXQuery::LastAction)) << NVXQuery::LastAction;
+  EXPECT_TRUE(fw::EndsText(" OK", NVXQuery::LastAction)) << NVXQuery::LastAction;
+  EXPECT_EQ(NVXQuery::LastSql, Q->CommandText());
+}
+
+TEST_P(QueryOnDatabase, DoBeforeOpenPutsTheCursorSettingsBack) {
+  TNVXQuery* Q = NewQuery("SELECT * FROM kunden");
+  Q->CacheSize = 50;
+  Q->LockType = fw::ltReadOnly;
+  Q->CursorType = fw::ctStatic;
+  Q->MarshalOptions = fw::moMarshalAll;
+  Q->SetActive(true);
+  EXPECT_EQ(Q->CacheSize, 1);
+  EXPECT_EQ(Q->LockType, fw::ltOptimistic);
+  EXPECT_EQ(Q->CursorType, fw::ctKeyset);
+  EXPECT_EQ(Q->MarshalOptions, fw::moMarshalModifiedOnly);
+  // The optimistic lock lets the record be edited through the layer.
+  Q->Edit();
+  Q->FieldByName("ort")->SetAsString("Berlin");
+  Q->Post();
+  EXPECT_EQ(Db->Scalar("SELECT ort FROM kunden WHERE id=1").AsString(), "Berlin");
+}
+
+TEST_P(QueryOnDatabase, RowLimitIsWrittenIntoTheCommandTextAndExecuted) {
+  const struct {
+    const char* Sql;
+    int Max;
+    bool Jet, MySql;
+    const char* JetText;
+    const char* MySqlText;
+    int Rows;
+  } kCases[] = {
+      {"select * from kunden order by id", 2, true, true, "SELECT TOP 2 * from kunden order by id\r\n",
+       "select * from kunden order by id\r\n LIMIT 2", 2},
+      {"select top 1 name from kunden order by id", 3, true, false, "SELECT TOP 3 name from kunden order by id\r\n", "", 3},
+      {"select * from kunden order by id limit 1", 4, false, true, "", "select * from kunden order by id  LIMIT 4", 4},
+      {"select * from kunden order by id limit 1", 0, false, true, "", "select * from kunden order by id ", 5},
+  };
+  for (const auto& C : kCases) {
+    if (!(IsMySql() ? C.MySql : C.Jet)) continue;
+    TNVXQuery* Q = NewQuery(C.Sql);
+    Q->OpenQuery();
+    Q->SetMaxRecords(C.Max);
+    const std::string Expected = IsMySql() ? C.MySqlText : C.JetText;
+    EXPECT_EQ(Q->CommandText(), Expected) << C.Sql;
+    EXPECT_TRUE(Q->Active()) << C.Sql;
+    EXPECT_EQ(Q->RecordCount(), C.Rows) << C.Sql;
+    Q->First();
+    EXPECT_EQ(Q->FieldByName("name")->AsString(), "Meier") << C.Sql;
+    EXPECT_EQ(NVXQuery::LastAction, "SetMaxRecords QUERY OK");
+    EXPECT_EQ(NVXQuery::LastSql, Expected);
+    // The SQL property keeps the text as it was opened.
+    EXPECT_EQ(Q->SQL.Text(), std::string(C.Sql) + "\r\n");
+  }
+}
+
+TEST_P(QueryOnDatabase, RowLimitZeroRemovesTheLimitAgain) {
+  TNVXQuery* Q = NewQuery("select * from kunden order by id");
+  Q->OpenQuery();
+  Q->SetMaxRecords(2);
+  ASSERT_EQ(Q->RecordCount(), 2);
+  Q->SetMaxRecords(0);
+  EXPECT_EQ(Q->RecordCount(), 5);
+  EXPECT_EQ(Q->CommandText(), IsMySql() ? "select * from kunden order by id\r\n " : "SELECT * from kunden order by id\r\n");
+}
+
+TEST_P(QueryOnDatabase, RowLimitOfAClosedQueryIsOnlyStored) {
+  TNVXQuery* Q = NewQuery("select * from kunden order by id");
+  Q->SetMaxRecords(2);
+  Q->SetActive(true);
+  EXPECT_EQ(Q->RecordCount(), 5);
+  EXPECT_EQ(Q->CommandText(), "select * from kunden order by id\r\n");
+  EXPECT_EQ(Q->MaxRecords(), 2);
+}
+
+TEST_P(QueryOnDatabase, RowLimitOfTheConnectionIsTakenOver) {
+  auto* C = fw::Create<TNVXConnection>(Owner.get());
+  C->SetConnectionString(Db->ConnectionString());
+  C->MaxRecords = 2;
+  TNVXQuery* Q = NewQuery("select * from kunden order by id");
+  Q->SetConnectionString("");
+  Q->SetConnection(C);
+  Q->SetActive(true);
+  ASSERT_TRUE(C->Connected());
+  EXPECT_EQ(Q->RecordCount(), 5);
+  Q->SetMaxRecords(0);
+  EXPECT_EQ(Q->MaxRecords(), 2);
+  EXPECT_EQ(Q->RecordCount(), 2);
+}
+
+TEST_P(QueryOnDatabase, FilterTakesGermanBooleanWords) {
+  TNVXQuery* Q = NewQuery("SELECT * FROM kunden ORDER BY id");
+  Q->OpenQuery();
+  const struct {
+    const char* Filter;
+    const char* Framework;
+    std::vector<std::string> Names;
+  } kCases[] = {
+      {"aktiv=WAHR", "aktiv=TRUE", {"Meier", "M\xFC" "ller", "a\\b"}},
+      {"aktiv=falsch", "aktiv=FALSE", {"O'Neil", "Schulz"}},
+      {"aktiv=Wahr AND ort='Bonn'", "aktiv=TRUE AND ort='Bonn'", {"M\xFC" "ller"}},
+  };
+  Q->SetFiltered(true);
+  for (const auto& C : kCases) {
+    Q->SetFilter(C.Filter);
+    EXPECT_EQ(Q->Filter(), C.Framework);
+    EXPECT_EQ(Column(Q, "name"), C.Names) << C.Filter;
+    EXPECT_EQ(NVXQuery::LastAction, std::string("SetFilter Query Filter: ") + C.Filter + " OK");
+    EXPECT_EQ(NVXQuery::LastSql, Q->CommandText());
+  }
+}
+
+TEST_P(QueryOnDatabase, AnOpenThatFailsForGoodIsLoggedAndReported) {
+  TNVXQuery* Q = NewQuery("SELECT * FROM fehlt");
+  std::string Message;
+  try {
+    Q->OpenQuery();
+  } catch (const fw::Exception& E) {
+    Message = E.Message;
+  }
+  ASSERT_TRUE(fw::StartsText("Open Fehler: Query1; ", Message)) << Message;
+  EXPECT_GT(Message.size(), std::string("Open Fehler: Query1; ").size()) << "the database's message follows";
+  EXPECT_FALSE(Q->Active());
+  const std::string Lines = std::string(kStamp) + ": " + Message + "\r\n" + kStamp + ": SELECT * FROM fehlt\r\n\r\n";
+  EXPECT_EQ(LogText(), Lines);
+  // The next failure is appended to the same day's file.
+  EXPECT_THROW(Q->OpenQuery(), fw::Exception);
+  EXPECT_EQ(LogText(), Lines + Lines);
+}
+
+TEST_P(QueryOnDatabase, TheActiveSetterDoesNotCatch) {
+  TNVXQuery* Q = NewQuery("SELECT * FROM fehlt");
+  std::string Message;
+  try {
+    Q->SetActive(true);
+  } catch (const fw::Exception& E) {
+    Message = E.Message;
+  }
+  EXPECT_FALSE(Message.empty());
+  EXPECT_FALSE(fw::StartsText("Open Fehler", Message)) << Message;
+  EXPECT_EQ(NVXQuery::LastAction, "Query Active");
+  EXPECT_FALSE(fw::FileExists(LogPath()));
+}
+
+TEST_P(QueryOnDatabase, ALogThatCannotBeWrittenReplacesTheOpenError) {
+  fw::SetProgramFolder(Folder.Path() + "fehlt/");
+  TNVXQuery* Q = NewQuery("SELECT * FROM fehlt");
+  EXPECT_THROW(Q->OpenQuery(), fw::EInOutError);
+}
+
+// A detail whose driver refuses the declared parameters, as the MySQL ODBC driver does: the hand-over
+// fails, the layer re-creates them by name without values and marks RefreshAfterOpen.
+class TRefusingDriverQuery : public TNVXQuery {
+ public:
+  using TNVXQuery::TNVXQuery;
+
+ protected:
+  void AppendParameters() override {
+    for (int I = 0; I < Parameters.Count(); ++I) Parameters[I].DataType = fw::ftUnknown;
+    TNVXQuery::AppendParameters();
+  }
+};
+
+// The master BELEG with details in POS; the detail follows by substitution.
+class MasterDetail : public QueryOnDatabase {
+ protected:
+  void SetUp() override {
+    QueryOnDatabase::SetUp();
+    if (!Db) return;
+    Db->Exec("CREATE TABLE beleg (id INT PRIMARY KEY, kunde VARCHAR(40), datum DATE)");
+    Db->Exec("CREATE TABLE pos (nr INT PRIMARY KEY, beleg INT, kunde VARCHAR(40), datum DATE)");
+    const auto D = [](int Day) { return fw::Variant::FromDateTime(fw::EncodeDate(2013, 1, Day)); };
+    const std::vector<std::vector<fw::Variant>> Belege = {
+        {fw::Variant(17), fw::Variant("O'Neil"), D(2)},
+        {fw::Variant(18), fw::Variant("M\xFCller"), D(3)},
+        {fw::Variant(19), fw::Variant("a\\b"), D(4)},
+    };
+    for (const auto& R : Belege) Db->ExecWith("INSERT INTO beleg (id, kunde, datum) VALUES (?, ?, ?)", R);
+    const std::vector<std::vector<fw::Variant>> Positionen = {
+        {fw::Variant(1), fw::Variant(17), fw::Variant("O'Neil"), D(2)},
+        {fw::Variant(2), fw::Variant(17), fw::Variant("O'Neil"), D(2)},
+        {fw::Variant(3), fw::Variant(18), fw::Variant("M\xFCller"), D(3)},
+        {fw::Variant(4), fw::Variant(19), fw::Variant("a\\b"), D(4)},
+        {fw::Variant(5), fw::Variant(99), fw::Variant("Mueller"), D(9)},
+    };
+    for (const auto& R : Positionen) Db->ExecWith("INSERT INTO pos (nr, beleg, kunde, datum) VALUES (?, ?, ?, ?)", R);
+    Master = NewQuery("SELECT * FROM beleg ORDER BY id", "Master");
+    Master->OpenQuery();
+    Source = fw::Create<fw::TDataSource>(Owner.get());
+    Source->SetDataSet(Master);
+  }
+
+  TNVXQuery* NewDetail(const std::string& Sql, const std::string& MasterFields) {
+    auto* D = fw::Create<TRefusingDriverQuery>(Owner.get());
+    D->Name = "Detail";
+    D->SetConnectionString(Db->ConnectionString());
+    D->SQL.SetText(Sql);
+    D->SetDataSource(Source);
+    D->MasterFields = MasterFields;
+    return D;
+  }
+
+  TNVXQuery* Master = nullptr;
+  fw::TDataSource* Source = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Db, MasterDetail, nvx_test::AllDbKinds, nvx_test::DbKindName);
+
+TEST_P(MasterDetail, ADetailOpenedWithRefreshAfterOpenFillsItselfBySubstitution) {
+  // The driver refuses the parameter: the layer hands it over by name without a value, marks
+  // RefreshAfterOpen, and the open returns no record.
+  TNVXQuery* D = NewDetail("SELECT * FROM pos WHERE beleg=:ID ORDER BY nr", "ID");
+  D->OpenQuery();
+  EXPECT_FALSE(D->RefreshAfterOpen);
+  EXPECT_EQ(D->CommandText(), "SELECT * FROM pos WHERE beleg=17 ORDER BY nr\r\n");
+  EXPECT_EQ(D->SQL.Text(), "SELECT * FROM pos WHERE beleg=:ID ORDER BY nr\r\n");
+  EXPECT_EQ(Column(D, "nr"), (std::vector<std::string>{"1", "2"}));
+  // Through the Active setter the same.
+  TNVXQuery* A = NewDetail("SELECT * FROM pos WHERE kunde=:KUNDE ORDER BY nr", "KUNDE");
+  A->SetActive(true);
+  EXPECT_EQ(Column(A, "nr"), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_P(MasterDetail, ADetailWhoseParametersAreAcceptedKeepsItsMarkers) {
+  TNVXQuery* D = NewQuery("SELECT * FROM pos WHERE beleg=:ID ORDER BY nr", "Detail");
+  D->SetDataSource(Source);
+  D->MasterFields = "ID";
+  D->OpenQuery();
+  EXPECT_FALSE(D->RefreshAfterOpen);
+  EXPECT_EQ(D->CommandText(), "SELECT * FROM pos WHERE beleg=:ID ORDER BY nr\r\n");
+  EXPECT_EQ(Column(D, "nr"), (std::vector<std::string>{"1", "2"}));
+  EXPECT_FALSE(static_cast<bool>(D->MasterLink().OnMasterChange));
+  // The framework follows the master through the parameter.
+  Master->Next();
+  EXPECT_EQ(Column(D, "nr"), (std::vector<std::string>{"3"}));
+}
+
+TEST_P(MasterDetail, ParametersComeFromMasterFieldsOrMasterFieldsFromParameters) {
+  // No markers: MasterFields A;B become parameters A and B and stay as they are.
+  fw::TMemDataSet Mem(nullptr);
+  Mem.AddField("A", fw::ftInteger);
+  Mem.AddField("B", fw::ftInteger);
+  Mem.AddField("P1", fw::ftInteger);
+  Mem.AddField("P2", fw::ftInteger);
+  Mem.AddRow({fw::Variant(1), fw::Variant(2), fw::Variant(1), fw::Variant(3)});
+  Mem.Open();
+  fw::TDataSource MemSource(nullptr);
+  MemSource.SetDataSet(&Mem);
+  const struct {
+    const char* MasterFields;
+    std::vector<std::string> Params;
+  } kCases[] = {{"A;B", {"A", "B"}}, {" A ; B ", {"A ", "B"}}, {"A;", {"A"}}, {"A", {"A"}}};
+  for (const auto& C : kCases) {
+    TNVXQuery* D = NewQuery("SELECT * FROM pos ORDER BY nr", "Detail");
+    D->SetDataSource(&MemSource);
+    D->MasterFields = C.MasterFields;
+    D->OpenQuery();
+    NVXQuery::LastAction = "X";
+    D->ApplyMasterValues(nullptr);
+    std::vector<std::string> Names;
+    for (int I = 0; I < D->Parameters.Count(); ++I) Names.push_back(D->Parameters[I].Name);
+    EXPECT_EQ(Names, C.Params) << C.MasterFields;
+    EXPECT_EQ(D->MasterFields, C.MasterFields);
+    EXPECT_EQ(D->RecordCount(), 5);
+    EXPECT_EQ(NVXQuery::LastAction, "X OK");
+    D->SetDataSource(nullptr);
+  }
+  // Markers P1 and P2 and no MasterFields: MasterFields become P1;P2.
+  TNVXQuery* P = NewDetail("SELECT * FROM pos WHERE nr=:P1 OR nr=:P2 ORDER BY nr", "");
+  P->SetDataSource(&MemSource);
+  P->OpenQuery();
+  EXPECT_EQ(P->MasterFields, "P1;P2");
+  EXPECT_EQ(Column(P, "nr"), (std::vector<std::string>{"1", "3"}));
+  P->SetDataSource(nullptr);
+}
+
+TEST_P(MasterDetail, AClosedMasterExecutesNothingAndTheNextChangeIsHandled) {
+  TNVXQuery* D = NewDetail("SELECT * FROM pos WHERE beleg=:ID ORDER BY nr", "ID");
+  D->OpenQuery();
+  ASSERT_EQ(D->RecordCount(), 2);
+  Master->Close();
+  NVXQuery::LastAction = "X";
+  const std::string Before = D->CommandText();
+  D->ApplyMasterValues(Master);
+  EXPECT_EQ(D->CommandText(), Before);
+  EXPECT_EQ(NVXQuery::LastAction, "X");
+  EXPECT_FALSE(D->InMasterChange);
+  Master->OpenQuery();
+  Master->Last();
+  NVXQuery::LastAction = "X";
+  D->ApplyMasterValues(Master);
+  EXPECT_EQ(D->CommandText(), "SELECT * FROM pos WHERE beleg=19 ORDER BY nr\r\n");
+  EXPECT_EQ(Column(D, "nr"), (std::vector<std::string>{"4"}));
+  EXPECT_EQ(NVXQuery::LastAction, "X OK");
+}
+
+TEST_P(MasterDetail, AFailedRequeryIsRetriedAndTheOpenErrorReachesTheCaller) {
+  TNVXQuery* D = NewDetail("SELECT * FROM pos WHERE beleg=:ID ORDER BY nr", "ID");
+  D->OpenQuery();
+  ASSERT_EQ(D->RecordCount(), 2);
+  // The table goes away: the requery fails, and so does the retry through Reconnect and OpenQuery.
+  Db->Exec("DROP TABLE pos");
+  std::string Message;
+  try {
+    D->ApplyMasterValues(Master);
+  } catch (const fw::Exception& E) {
+    Message = E.Message;
+  }
+  EXPECT_TRUE(fw::StartsText("Open Fehler: Detail; ", Message)) << Message;
+  EXPECT_FALSE(D->InMasterChange);
+  EXPECT_EQ(LogText(), std::string(kStamp) + ": " + Message + "\r\n" + kStamp + ": " + D->SQL.Text() + "\r\n");
+}
+
+// On MySQL the detail keeps following its master by substitution (the master-change handler is
+// installed for MySQL only).
+class MySqlMasterDetail : public MasterDetail {};
+INSTANTIATE_TEST_SUITE_P(Db, MySqlMasterDetail, testing::Values(TTestDbKind::MariaDb), nvx_test::DbKindName);
+
+TEST_P(MySqlMasterDetail, TheDetailFollowsItsMasterBySubstitution) {
+  const struct {
+    const char* Sql;
+    const char* Field;
+    std::vector<std::string> Texts;  // command text per master record
+    std::vector<std::vector<std::string>> Nrs;
+  } kCases[] = {
+      {"SELECT * FROM pos WHERE beleg=:ID ORDER BY nr", "ID",
+       {"beleg=17", "beleg=18", "beleg=19"}, {{"1", "2"}, {"3"}, {"4"}}},
+      {"SELECT * FROM pos WHERE kunde=:KUNDE ORDER BY nr", "KUNDE",
+       {"kunde='O''Neil'", "kunde='M\xFC" "ller'", "kunde='a\\\\b'"}, {{"1", "2"}, {"3"}, {"4"}}},
+      {"SELECT * FROM pos WHERE datum=:DATUM ORDER BY nr", "DATUM",
+       {"datum='2013-01-02'", "datum='2013-01-03'", "datum='2013-01-04'"}, {{"1", "2"}, {"3"}, {"4"}}},
+  };
+  for (const auto& C : kCases) {
+    Master->First();
+    TNVXQuery* D = NewDetail(C.Sql, C.Field);
+    D->OpenQuery();
+    ASSERT_TRUE(static_cast<bool>(D->MasterLink().OnMasterChange)) << C.Sql;
+    for (size_t I = 0; I < C.Texts.size(); ++I) {
+      if (I > 0) Master->Next();
+      EXPECT_NE(D->CommandText().find(C.Texts[I]), std::string::npos) << D->CommandText();
+      EXPECT_EQ(Column(D, "nr"), C.Nrs[I]) << C.Sql << " / " << I;
+      EXPECT_EQ(D->SQL.Text(), std::string(C.Sql) + "\r\n");
+    }
+    D->SetDataSource(nullptr);
+  }
+}
+
+// The open's retries, with a stand-in that makes the first opens fail with a given message.
+TEST_P(QueryOnDatabase, RetriesOfTheOpen) {
+  const std::string Sync = "[MySQL][ODBC 8.0(w) Driver]Commands out of sync; you can't run this command now";
+  const struct {
+    std::string Message;
+    int Failures;  // -1: every open fails
+    bool Opens;
+    unsigned long Waited;
+    int Attempts;  // -1: not checked
+  } kCases[] = {
+      {Sync, 3, true, 400, 4},
+      {Sync, 1, true, 0, 2},
+      {Sync, -1, false, 120000, -1},
+      {"Commands out of SYNC", 1, true, 0, 2},
+      {"Commands out of SYNC", 2, false, 0, 2},
+      {"Verbindung unterbrochen", 1, true, 0, 2},
+      {"Verbindung unterbrochen", 5, false, 0, 2},
+  };
+  for (const auto& C : kCases) {
+    std::remove(LogPath().c_str());
+    TNVXQuery* Q = NewQuery("SELECT * FROM kunden ORDER BY id");
+    int Attempts = 0;
+    Q->BeforeOpen = [&](fw::TDataSet*) {
+      ++Attempts;
+      if (C.Failures < 0 || Attempts <= C.Failures) throw fw::Exception(C.Message);
+    };
+    const unsigned long Start = Clock.Ticks;
+    std::string Error;
+    try {
+      Q->OpenQuery();
+    } catch (const fw::Exception& E) {
+      Error = E.Message;
+    }
+    const std::string Row = C.Message + " / " + std::to_string(C.Failures);
+    EXPECT_EQ(Q->Active(), C.Opens) << Row;
+    EXPECT_EQ(Clock.Ticks - Start, C.Waited) << Row;
+    if (C.Attempts >= 0) {
+      EXPECT_EQ(Attempts, C.Attempts) << Row;
+    }
+    if (C.Opens) {
+      EXPECT_EQ(Error, "") << Row;
+      EXPECT_EQ(Q->RecordCount(), 5) << Row;
+      EXPECT_FALSE(fw::FileExists(LogPath())) << Row;
+    } else {
+      EXPECT_EQ(Error, "Open Fehler: Query1; " + C.Message) << Row;
+      EXPECT_EQ(LogText(), std::string(kStamp) + ": " + Error + "\r\n" + kStamp + ": " + Q->CommandText() + "\r\n")
+          << Row;
+    }
+    delete Q;
+  }
+}
+
+// Reconnect binds the connection anew: a query on its own connection string reconnects for real.
+TEST_P(QueryOnDatabase, ReconnectKeepsConnectionAndString) {
+  auto* C = fw::Create<TNVXConnection>(Owner.get());
+  C->SetConnectionString(Db->ConnectionString());
+  TNVXQuery* Q = NewQuery("SELECT * FROM kunden");
+  Q->SetConnection(C);
+  Q->OpenQuery();
+  Q->Reconnect();
+  EXPECT_FALSE(Q->Active());
+  EXPECT_EQ(Q->Connection(), C);
+  EXPECT_EQ(Q->ConnectionString(), Db->ConnectionString());
+  EXPECT_EQ(Q->ProviderKind, IsMySql() ? 2 : 1);
+  Q->OpenQuery();
+  EXPECT_EQ(Q->RecordCount(), 5);
+}
+
+// A free port of the loopback interface: no server listens there.
+int FreeLoopbackPort() {
+  const int S = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  A.sin_port = 0;
+  socklen_t L = sizeof(A);
+  int Port = 0;
+  if (bind(S, reinterpret_cast<sockaddr*>(&A), sizeof(A)) == 0 &&
+      getsockname(S, reinterpret_cast<sockaddr*>(&A), &L) == 0) {
+    Port = ntohs(A.sin_port);
+  }
+  close(S);
+  return Port;
+}
+
+TEST(QueryOnStoppedServer, TheOpenFailsForGoodWithTheLogLines) {
+  NVX_MARIADB_OR_SKIP(Db);
+  nvx_test::TTempFolder Folder;
+  SimulatedClock Clock;
+  Clock.Moment = fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 0);
+  fw::TClock* Previous = fw::SetClock(&Clock);
+  fw::SetProgramFolder(Folder.Path());
+  nvx_test::TMariaDbSettings S = Db->Settings();
+  S.Port = std::to_string(FreeLoopbackPort());
+  std::string Message;
+  {
+    TNVXQuery Q(nullptr);
+    Q.Name = "Query1";
+    Q.SetConnectionString(S.ConnectionString(Db->Name()));
+    Q.SQL.SetText("SELECT 1");
+    try {
+      Q.OpenQuery();
+    } catch (const fw::Exception& E) {
+      Message = E.Message;
+    }
+  }
+  const std::string Log = fw::ReadFileBytes(Folder.Path() + "SQLERROR_20130102.LOG");
+  fw::SetClock(Previous);
+  fw::SetProgramFolder("");
+  EXPECT_TRUE(fw::StartsText("Open Fehler: Query1; ", Message)) << Message;
+  if (!S.Password.empty()) {
+    EXPECT_EQ(Message.find(S.Password), std::string::npos);
+    EXPECT_EQ(Log.find(S.Password), std::string::npos);
+  }
+  EXPECT_EQ(Log, std::string(kStamp) + ": " + Message + "\r\n" + kStamp + ": SELECT 1\r\n\r\n");
+}
+
+TEST(QueryOnMySql, BracketsBecomeBackticksAndIsNullIfNull) {
+  NVX_MARIADB_OR_SKIP(Db);
+  Db->Exec("CREATE TABLE kunden (id INT PRIMARY KEY, name VARCHAR(40), ort VARCHAR(40))");
+  Db->Exec("INSERT INTO kunden VALUES (1, 'Meier', 'Bonn'), (2, 'Schulz', NULL), (3, 'Weber', NULL)");
+  TNVXQuery Q(nullptr);
+  Q.SetConnectionString(Db->ConnectionString());
+  Q.SQL.SetText("SELECT [name] FROM kunden.db WHERE ISNULL(ort,'-')='-' ORDER BY [id]");
+  Q.OpenQuery();
+  EXPECT_EQ(Q.SQL.Text(), "SELECT `name` FROM kunden WHERE IFNULL(ort,'-')='-' ORDER BY `id`\r\n");
+  std::vector<std::string> Names;
+  for (Q.First(); !Q.Eof(); Q.Next()) Names.push_back(Q.FieldByName("name")->AsString());
+  EXPECT_EQ(Names, (std::vector<std::string>{"Schulz", "Weber"}));
+}
+
+}  // namespace
