@@ -11,6 +11,8 @@ int RunIban(const TArgs& Args);             // CmdIban.cpp
 int RunPruefeIban(const TArgs& Args);       // CmdIban.cpp
 int RunPruefeGlaeubigerId(const TArgs& Args);   // CmdIban.cpp
 int RunStapel(const TArgs& Args);           // CmdStapel.cpp
+int RunXml(const TArgs& Args);              // CmdXml.cpp
+int RunBeispieldatenbank(const TArgs& Args);   // CmdBeispieldatenbank.cpp
 
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> Table = {
@@ -29,6 +31,15 @@ const std::vector<TCommand>& Commands() {
        "  pruefe-glaeubiger-id TAB ID         ->  1  oder  0\n"
        "Mit --kodierung cp1252 gehen die Bytes unver\xE4ndert durch, sonst UTF-8.",
        RunStapel},
+      {"xml",
+       "--datenbank PFAD (--id N | --alle) [--art ueberweisung|basis|b2b] [--glaeubiger-id ID]\n"
+       "      [--verbindung VERBINDUNG] [--ausgabe DATEI]",
+       "Schreibt das SEPA-XML-Dokument wie das SEPA-Fenster, f\xFCr den Beleg mit der ID N aus\n"
+       "BELEGE oder f\xFCr alle Belege; Warnungen auf stderr, dann Exit-Code 3.",
+       RunXml},
+      {"beispieldatenbank", "PFAD",
+       "Legt die Beispieldatenbank an (Tabellen BELEGE und BLZ mit Beispielzahlungen).",
+       RunBeispieldatenbank},
   };
   return Table;
 }

@@ -1,0 +1,181 @@
+// sepatool beispieldatenbank PFAD: creates the sample database of the test program (the embedded
+// engine behind the Jet provider): the table BELEGE with German sample payments and the table BLZ
+// with the bank codes they use.
+#include <cstdio>
+#include <string>
+
+#include "cli/Commands.h"
+#include "data/ado_layer/AdoConnection.h"
+#include "data/ado_layer/AdoDataSet.h"
+#include "data/ado_layer/Provider.h"
+#include "framework/core/DateTime.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Os.h"
+#include "framework/core/Variant.h"
+#include "framework/db/Field.h"
+
+namespace sepatool {
+
+namespace {
+
+struct TBank {
+  const char* Blz;
+  const char* Bic;
+  const char* Bezeichnung;
+  const char* Ort;
+};
+
+// The banks of the sample payments, with their BICs.
+constexpr TBank kBanks[] = {
+    {"10010010", "PBNKDEFFXXX", "Postbank", "Berlin"},
+    {"10050000", "BELADEBEXXX", "Landesbank Berlin - Berliner Sparkasse", "Berlin"},
+    {"12030000", "BYLADEM1001", "Deutsche Kreditbank Berlin", "Berlin"},
+    {"20050550", "HASPDEHHXXX", "Hamburger Sparkasse", "Hamburg"},
+    {"25050180", "SPKHDE2HXXX", "Sparkasse Hannover", "Hannover"},
+    {"30050110", "DUSSDEDDXXX", "Stadtsparkasse D\xFCsseldorf", "D\xFCsseldorf"},
+    {"37040044", "COBADEFFXXX", "Commerzbank", "K\xF6ln"},
+    {"43060967", "GENODEM1GLS", "GLS Gemeinschaftsbank", "Bochum"},
+    {"50010517", "INGDDEFFXXX", "ING-DiBa", "Frankfurt am Main"},
+    {"60050101", "SOLADEST600", "Landesbank Baden-W\xFCrttemberg", "Stuttgart"},
+    {"70150000", "SSKMDEMMXXX", "Stadtsparkasse M\xFCnchen", "M\xFCnchen"},
+};
+
+struct TSample {
+  const char* Name;
+  const char* Iban;
+  const char* Bic;
+  double Betrag;
+  const char* Zweck1;
+  const char* Zweck2;
+  const char* MandatsID;       // the end-to-end reference of a transfer, the mandate of a debit
+  const char* Lastschriftart;  // empty for transfers
+  int Tage;
+  int MandatJahr, MandatMonat, MandatTag;  // 0: no mandate date
+  int TerminJahr, TerminMonat, TerminTag;  // 0: no date
+  bool Gebucht;
+};
+
+// Transfers first, then direct debits; the sender is the same club for all.
+constexpr TSample kSamples[] = {
+    {"Stadtwerke K\xF6ln GmbH", "DE89370400440532013000", "COBADEFFXXX", 1234.50, "Rechnung 2014-0311",
+     "Kundennr. 4711", "RE-2014-0311", "", 0, 0, 0, 0, 2014, 3, 20, false},
+    {"M\xFCller & S\xF6hne Elektro", "DE02120300000000202051", "BYLADEM1001", 389.90, "Rechnung 815",
+     "Reparatur Flutlicht", "RE-815", "", 5, 0, 0, 0, 0, 0, 0, false},
+    {"B\xE4" "ckerei Wei\xDF", "DE46100500001234567890", "BELADEBEXXX", 86.40, "Sommerfest Br\xF6tchen",
+     "", "SF-2014-01", "", 0, 0, 0, 0, 2014, 6, 30, false},
+    {"Hamburger Sportartikel KG", "DE39200505501234567897", "HASPDEHHXXX", 2150.00,
+     "Trikots Saison 2014/15", "Auftrag 2014-77", "AUF-2014-77", "", 10, 0, 0, 0, 0, 0, 0, false},
+    {"Gro\xDF" "e Reisen GmbH", "DE59250501809876543210", "SPKHDE2HXXX", 4780.00, "Busfahrt Turnier",
+     "Anzahlung", "", "", 0, 0, 0, 0, 2014, 4, 1, true},
+    {"Caf\xE9 am Rhein", "DE48300501101122334455", "DUSSDEDDXXX", 57.25, "Bewirtung Vorstand", "",
+     "RE-57", "", 0, 0, 0, 0, 0, 0, 0, false},
+    {"Anna Schmidt", "DE02500105170137075030", "INGDDEFFXXX", 48.00, "Mitgliedsbeitrag 2014",
+     "Mitglied 1001", "MANDAT-1001", "FRST", 0, 2013, 11, 5, 2014, 3, 15, false},
+    {"J\xFCrgen Kr\xE4mer", "DE02100100100006820101", "PBNKDEFFXXX", 48.00, "Mitgliedsbeitrag 2014",
+     "Mitglied 1002", "MANDAT-1002", "RCUR", 0, 2012, 1, 10, 2014, 3, 15, false},
+    {"Familie \xD6zdemir", "DE52701500001000123456", "SSKMDEMMXXX", 96.00, "Familienbeitrag 2014",
+     "Mitglied 1003", "MANDAT-1003", "RCUR", 5, 2012, 2, 1, 0, 0, 0, false},
+    {"Lena O'Brien", "DE37600501012345678901", "SOLADEST600", 24.00, "Jugendbeitrag 2014",
+     "Mitglied 1004", "MANDAT-1004", "OOFF", 0, 2014, 2, 20, 2014, 3, 15, false},
+    {"Zahnarztpraxis Dr. Meier", "DE05430609674007340000", "GENODEM1GLS", 250.00,
+     "F\xF6rderbeitrag 2014", "", "MANDAT-2001", "FNAL", 0, 2011, 5, 1, 2014, 3, 31, false},
+    {"Getr\xE4nke Hoffmann e.K.", "DE67370400445566778899", "COBADEFFXXX", 130.00,
+     "Standmiete Sommerfest", "Vertrag 12", "MANDAT-3001", "FRST", 7, 2014, 1, 15, 0, 0, 0, false},
+};
+
+constexpr const char* kSenderName = "TSV Blau-Wei\xDF K\xF6ln e.V.";
+constexpr const char* kSenderIban = "DE80120300000007654321";
+constexpr const char* kSenderBic = "BYLADEM1001";
+
+fw::Variant DateOrNull(int Y, int M, int D) {
+  return Y == 0 ? fw::Variant::Null() : fw::Variant::FromDateTime(fw::EncodeDate(Y, M, D));
+}
+
+}  // namespace
+
+void FillSampleDatabase(const std::string& Path);
+
+void CreateSampleDatabase(const std::string& Path) {
+  if (fw::FileExists(Path))
+    throw fw::EInOutError("Die Datei " + Path + " gibt es schon; sie wird nicht \xFC" "berschrieben.");
+  fw::ado::CreateJetDatabase(Path);
+  try {
+    FillSampleDatabase(Path);
+  } catch (...) {
+    // A half-filled database would stop the next attempt; it goes again.
+    std::remove(Path.c_str());
+    throw;
+  }
+}
+
+void FillSampleDatabase(const std::string& Path) {
+  fw::TADOConnection Db(nullptr);
+  Db.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path +
+                         ";Persist Security Info=False");
+  Db.Open();
+  long long Affected = 0;
+  Db.Execute(
+      "CREATE TABLE BELEGE (ID COUNTER PRIMARY KEY, Name VARCHAR(70), IBAN VARCHAR(34), "
+      "BIC VARCHAR(11), Betrag DOUBLE, Verwendungszweck1 VARCHAR(35), Verwendungszweck2 VARCHAR(35), "
+      "Name2 VARCHAR(70), IBAN2 VARCHAR(34), BIC2 VARCHAR(11), MandatsID VARCHAR(35), "
+      "Lastschriftart VARCHAR(4), Tage INTEGER, Mandatsdatum DATETIME, Termin DATETIME, "
+      "Datum DATETIME, Gebucht YESNO)",
+      Affected);
+  Db.Execute(
+      "CREATE TABLE BLZ (BLZ VARCHAR(8) PRIMARY KEY, BIC VARCHAR(11), Bezeichnung VARCHAR(70), "
+      "Ort VARCHAR(35))",
+      Affected);
+
+  fw::TADOCommand Bank(nullptr);
+  Bank.SetConnection(&Db);
+  Bank.SetCommandText("INSERT INTO BLZ (BLZ, BIC, Bezeichnung, Ort) VALUES (:BLZ, :BIC, :Bez, :Ort)");
+  for (const TBank& B : kBanks) {
+    Bank.Parameters.ParamByName("BLZ").SetAsString(B.Blz);
+    Bank.Parameters.ParamByName("BIC").SetAsString(B.Bic);
+    Bank.Parameters.ParamByName("Bez").SetAsString(B.Bezeichnung);
+    Bank.Parameters.ParamByName("Ort").SetAsString(B.Ort);
+    Bank.Execute(Affected);
+  }
+
+  fw::TADOCommand Beleg(nullptr);
+  Beleg.SetConnection(&Db);
+  Beleg.SetCommandText(
+      "INSERT INTO BELEGE (Name, IBAN, BIC, Betrag, Verwendungszweck1, Verwendungszweck2, Name2, "
+      "IBAN2, BIC2, MandatsID, Lastschriftart, Tage, Mandatsdatum, Termin, Datum, Gebucht) VALUES "
+      "(:Name, :IBAN, :BIC, :Betrag, :VZ1, :VZ2, :Name2, :IBAN2, :BIC2, :MandatsID, :Art, :Tage, "
+      ":Mandatsdatum, :Termin, :Datum, :Gebucht)");
+  const fw::TDateTime Created = fw::Date();
+  fw::TParams& P = Beleg.Parameters;
+  // A parameter without a value needs its type, or the layer cannot hand it over.
+  P.ParamByName("Mandatsdatum").DataType = fw::ftDateTime;
+  P.ParamByName("Termin").DataType = fw::ftDateTime;
+  for (const TSample& S : kSamples) {
+    P.ParamByName("Name").SetAsString(S.Name);
+    P.ParamByName("IBAN").SetAsString(S.Iban);
+    P.ParamByName("BIC").SetAsString(S.Bic);
+    P.ParamByName("Betrag").SetAsFloat(S.Betrag);
+    P.ParamByName("VZ1").SetAsString(S.Zweck1);
+    P.ParamByName("VZ2").SetAsString(S.Zweck2);
+    P.ParamByName("Name2").SetAsString(kSenderName);
+    P.ParamByName("IBAN2").SetAsString(kSenderIban);
+    P.ParamByName("BIC2").SetAsString(kSenderBic);
+    P.ParamByName("MandatsID").SetAsString(S.MandatsID);
+    P.ParamByName("Art").SetAsString(S.Lastschriftart);
+    P.ParamByName("Tage").SetAsInteger(S.Tage);
+    P.ParamByName("Mandatsdatum").SetValue(DateOrNull(S.MandatJahr, S.MandatMonat, S.MandatTag));
+    P.ParamByName("Termin").SetValue(DateOrNull(S.TerminJahr, S.TerminMonat, S.TerminTag));
+    P.ParamByName("Datum").SetAsDateTime(Created);
+    P.ParamByName("Gebucht").SetAsBoolean(S.Gebucht);
+    Beleg.Execute(Affected);
+  }
+  Db.Close();
+}
+
+int RunBeispieldatenbank(const TArgs& Args) {
+  if (Args.size() != 1) throw EUsage("genau ein Argument erwartet: PFAD der neuen Datenbank");
+  CreateSampleDatabase(Args.front());
+  WriteLine("Beispieldatenbank angelegt: " + Args.front());
+  return 0;
+}
+
+}  // namespace sepatool
