@@ -284,7 +284,7 @@ std::string RangeBase(const TSelectParts& S, std::string& Q) {
 
 std::string RangeTail(const TRangeSelect& R, std::string Sql, const std::string& Q) {
   Sql += OrderByText(R.Select.OrderFields, Q, R.Select.OrderByOverride);
-  if (R.Select.ProviderKind == 2) Sql = BracketsToBackticks(Sql);
+  if (R.Select.ProviderKind == 2) Sql = BracketsToBackticksOutsideLiterals(Sql);
   return Sql;
 }
 
@@ -466,10 +466,7 @@ void TNVXTable::SetFilter(const std::string& Value) {
   TraceOk();
 }
 
-bool TNVXTable::Active() const {
-  if (HideActive_) return false;
-  return State() != fw::dsInactive && State() != fw::dsOpening;
-}
+bool TNVXTable::Active() const { return State() != fw::dsInactive && State() != fw::dsOpening; }
 
 void TNVXTable::SetActive(bool Value) {
   if (Value) {
@@ -518,10 +515,8 @@ void TNVXTable::SetMaxRecords(int Value) {
 }
 
 void TNVXTable::SetCommandTextKeepOpen(const std::string& Value) {
-  if (Value == CommandText()) return;
-  HideActive_ = true;
-  TFlagReset Reset(HideActive_);
-  SetCommandText(Value);
+  // The layer keeps the records of an open data set when its command text changes.
+  if (Value != CommandText()) SetCommandText(Value);
 }
 
 // ---- opening ----
@@ -1171,7 +1166,7 @@ void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool Mas
     SetCommandType(fw::cmdText);
     SetCommandText(Sql);
     ApplyMaxRecords();
-    if (MySql) SetCommandText(BracketsToBackticks(CommandText()));
+    if (MySql) SetCommandText(BracketsToBackticksOutsideLiterals(CommandText()));
     TraceBegin("SetRange Open " + TableName(), CommandText());
     LastOpenSql = CommandText();
     if (CacheSize < 1) CacheSize = 1;
@@ -1191,14 +1186,14 @@ void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool Mas
   } else if (!MasterRange) {
     SetCommandTextKeepOpen(Sql);
     ApplyMaxRecords();
-    if (MySql) SetCommandTextKeepOpen(BracketsToBackticks(CommandText()));
+    if (MySql) SetCommandTextKeepOpen(BracketsToBackticksOutsideLiterals(CommandText()));
     TraceBegin("SetRange Requery " + TableName(), CommandText());
     RequeryBlock();
   } else {
     try {
       SetCommandTextKeepOpen(Sql);
       ApplyMaxRecords();
-      if (MySql) SetCommandTextKeepOpen(BracketsToBackticks(CommandText()));
+      if (MySql) SetCommandTextKeepOpen(BracketsToBackticksOutsideLiterals(CommandText()));
       TraceBegin("SetRange Requery " + TableName(), CommandText());
       RequeryBlock();
     } catch (const fw::Exception& E) {
@@ -1543,7 +1538,14 @@ void TNVXTable::DoAfterPost() {
   const bool Identity = (FirstFieldIsAutoInc() || FirstFieldIsKey) && !ExplicitKey;
   if (Identity) {
     const int Kind = DetectProvider();
-    if (Kind == 2 && !InsertMarker.empty()) {
+    long long V = 0;
+    try {
+      V = Fields[0]->AsInteger();
+    } catch (const std::exception&) {
+    }
+    // The marker in the shown record tells that the record came back from the database; a record
+    // written by the table's own INSERT still shows what was entered, without its identity.
+    if (Kind == 2 && !InsertMarker.empty() && (!PostedBySql || V > 0)) {
       try {
         if (FieldByName("NVX_dummy")->AsString() == InsertMarker) {
           InsertMarker.clear();
@@ -1551,11 +1553,6 @@ void TNVXTable::DoAfterPost() {
         }
       } catch (const std::exception&) {
       }
-    }
-    long long V = 0;
-    try {
-      V = Fields[0]->AsInteger();
-    } catch (const std::exception&) {
     }
     const bool Known =
         InsertMarker.empty() && (PostState != fw::dsInsert || (!PostedBySql && V > MaxKeyValue));
@@ -1654,7 +1651,7 @@ void TNVXTable::InternalDelete() {
   Next();
   if (Eof()) Prior();
   const std::string R = Fields[0]->AsString();
-  if (Kind == 2) S = BracketsToBackticks(S);
+  if (Kind == 2) S = BracketsToBackticksOutsideLiterals(S);
   ExecuteStatement(S);
   RequeryWithRetry();
   Locate(First, fw::Variant(R));

@@ -275,7 +275,6 @@ class TNVXTable : public fw::TADOTable {
 
   int MaxRecords_ = 0;
   fw::TFilterOptions FilterOptions_;
-  bool HideActive_ = false;     // Active() reads false while the command text is exchanged
   bool InOverflowRecovery_ = false;
 };
 

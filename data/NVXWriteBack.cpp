@@ -207,6 +207,29 @@ std::string BracketsToBackticks(std::string_view S) {
   return R;
 }
 
+std::string BracketsToBackticksOutsideLiterals(std::string_view S) {
+  std::string R(S);
+  bool InLiteral = false;
+  for (std::size_t I = 0; I < R.size(); ++I) {
+    char& C = R[I];
+    if (InLiteral) {
+      if (C == '\\') {
+        ++I;
+      } else if (C == '\'') {
+        if (I + 1 < R.size() && R[I + 1] == '\'')
+          ++I;
+        else
+          InLiteral = false;
+      }
+    } else if (C == '\'') {
+      InLiteral = true;
+    } else if (C == '[' || C == ']') {
+      C = '`';
+    }
+  }
+  return R;
+}
+
 std::string CutBeforeWhere(std::string_view S, bool OrderByOnly) {
   std::string L = fw::LowerCase(S);
   if (!OrderByOnly) {

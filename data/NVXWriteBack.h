@@ -87,6 +87,9 @@ bool IsPlainNumber(std::string_view V);
 
 // S with every "[" and "]" replaced by the backtick.
 std::string BracketsToBackticks(std::string_view S);
+// The same outside single-quoted literals (a doubled quote and a backslash-escaped character stay
+// inside the literal), so that values written into a statement reach the database unchanged.
+std::string BracketsToBackticksOutsideLiterals(std::string_view S);
 
 // S cut before the first "where" of its lower-cased form, or, when it has none, before the first
 // "order by" (if any); OrderByOnly cuts only before "order by".

@@ -1,0 +1,581 @@
+// TNVXTable on real databases: a SQLite file behind the Jet connection string and a fresh database
+// on the throwaway MariaDB server, one test body per kind.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/NVXConnection.h"
+#include "data/NVXLog.h"
+#include "data/NVXSqlText.h"
+#include "data/NVXTable.h"
+#include "data/NVXWriteBack.h"
+#include "framework/core/DateTime.h"
+#include "framework/core/Os.h"
+#include "framework/core/Text.h"
+#include "framework/db/DataSource.h"
+#include "framework/ui/Dialogs.h"
+#include "tests/support/TestDatabases.h"
+
+using namespace NVXQuery;
+using nvx_test::TTestDbKind;
+
+namespace {
+
+// A clock that stands still until a test moves it; Sleep advances it instead of waiting.
+struct TFixedClock : fw::TClock {
+  fw::TDateTime Moment = fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 0);
+  unsigned long Ticks = 1000;
+  unsigned long TickCount() override { return Ticks; }
+  void Sleep(unsigned long Ms) override {
+    Ticks += Ms;
+    Moment += Ms / 86400000.0;
+  }
+  fw::TDateTime Now() override { return Moment; }
+};
+
+class TableOnDb : public testing::TestWithParam<TTestDbKind> {
+ protected:
+  void SetUp() override {
+    std::string Why;
+    Db = nvx_test::OpenTestDatabase(GetParam(), Why);
+    if (!Db) {
+      if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Why;
+      GTEST_SKIP() << "MariaDB-Test \xC3\xBC" "bersprungen: " << Why;
+    }
+    Folder = std::make_unique<nvx_test::TTempFolder>();
+    fw::SetProgramFolder(Folder->Path());
+    PreviousClock = fw::SetClock(&Clock);
+    PreviousBox = fw::SetMessageBoxHandler([this](const std::string& M) { Boxes.push_back(M); });
+    Owner = std::make_unique<fw::TComponent>(nullptr);
+    Owner->Name = "Form1";
+    ChangeLogUser = "Meier";
+    ChangeLogPlace = "PC7";
+    ChangeLogPlaceDetail = "Kasse";
+    const std::string Id = Db->IdentityColumn();
+    const std::string Memo = Db->MemoType();
+    Db->Exec("CREATE TABLE KUNDEN (ID " + Id + ", NAME VARCHAR(60), ORT VARCHAR(40), AKTIV " + Db->BooleanType() + ", NVX_CHANGE_LOG " + Memo +
+             ", NVX_dummy " + Memo + ")");
+    Db->Exec("CREATE INDEX IX_NAME ON KUNDEN (NAME, ORT)");
+    Db->Exec("CREATE INDEX IX_ORT ON KUNDEN (ORT)");
+    Db->Exec("CREATE TABLE ORTE (ORT VARCHAR(40), LAND VARCHAR(20))");
+    Db->Exec("INSERT INTO ORTE (ORT, LAND) VALUES ('K\xF6ln', 'NRW')");
+    Db->Exec("INSERT INTO ORTE (ORT, LAND) VALUES ('Bonn', 'NRW')");
+    Db->Exec("INSERT INTO ORTE (ORT, LAND) VALUES ('Aachen', 'NRW')");
+    for (const char* Row : {"'Albers', 'Bonn', 1", "'Meier', 'K\xF6ln', 1", "'Zander', 'Aachen', 0", "'Berg', 'Bonn', 0"})
+      Db->Exec(std::string("INSERT INTO KUNDEN (NAME, ORT, AKTIV) VALUES (") + Row + ")");
+  }
+  void TearDown() override {
+    Owner.reset();
+    if (PreviousClock || Db) fw::SetClock(PreviousClock);
+    fw::SetMessageBoxHandler(PreviousBox);
+    ChangeLogUser.clear();
+    ChangeLogPlace.clear();
+    ChangeLogPlaceDetail.clear();
+    Db.reset();
+  }
+
+  bool MySql() const { return GetParam() == TTestDbKind::MariaDb; }
+  // [X] on the embedded engine, `X` on MySQL.
+  std::string Q(const std::string& Name) const { return MySql() ? "`" + Name + "`" : "[" + Name + "]"; }
+
+  TNVXTable* NewTable(const std::string& TableName, const std::string& Name = "Tbl") {
+    auto* T = fw::Create<TNVXTable>(Owner.get());
+    T->Name = Name;
+    T->SetConnectionString(Db->ConnectionString());
+    T->SetTableName(TableName);
+    return T;
+  }
+  // The joined view of customers and their towns, posted back through HandlePostError.
+  TNVXTable* JoinedTable() {
+    TNVXTable* T = NewTable("KUNDEN", "TblJoin");
+    T->SelectOverride = "SELECT K.*, O.LAND FROM KUNDEN K join ORTE O on K.ORT=O.ORT";
+    T->SelectTableName = "K";
+    T->IndexName = "IX_NAME";
+    T->FirstFieldIsKey = true;  // a driver need not report the identity column of a join
+    return T;
+  }
+  std::string ErrorLog() const {
+    const std::string Path = SqlErrorLogPath(fw::Now());
+    return fw::FileExists(Path) ? fw::ReadFileBytes(Path) : std::string();
+  }
+  std::string NameOf(long long Id) { return fw::VarToStr(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID=" + fw::IntToStr(Id))); }
+  long long IdOf(const std::string& Name) {
+    for (const auto& Row : Db->Query("SELECT ID, NAME FROM KUNDEN"))
+      if (fw::VarToStr(Row[1]) == Name) return Row[0].AsInt();
+    return 0;
+  }
+  std::vector<std::string> Names(TNVXTable* T) {
+    std::vector<std::string> R;
+    for (T->First(); !T->Eof(); T->Next()) R.push_back(T->FieldByName("NAME")->AsString());
+    return R;
+  }
+
+  std::unique_ptr<nvx_test::TTestDatabase> Db;
+  std::unique_ptr<nvx_test::TTempFolder> Folder;
+  TFixedClock Clock;
+  fw::TClock* PreviousClock = nullptr;
+  fw::TMessageBoxHandler PreviousBox;
+  std::vector<std::string> Boxes;
+  std::unique_ptr<fw::TComponent> Owner;
+};
+
+TEST_P(TableOnDb, OpensItsOwnSelectOrderedByTheCatalogIndex) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->IndexName = "IX_NAME";
+  T->SetActive(true);
+  ASSERT_TRUE(T->Active());
+  EXPECT_EQ(T->CommandType(), fw::cmdText);
+  EXPECT_EQ(T->CommandText(), "SELECT * FROM KUNDEN ORDER BY " + Q("NAME") + "," + Q("ORT"));
+  EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers", "Berg", "Meier", "Zander"}));
+  const fw::TIndexDef* Ix = T->IndexDefs.Find("IX_NAME");
+  ASSERT_NE(Ix, nullptr);
+  EXPECT_TRUE(fw::SameText(Ix->Fields, "NAME;ORT")) << Ix->Fields;
+  EXPECT_NE(T->ChangeLogField, nullptr);
+  // The open's own label was replaced by the check after the open, which the open then marks done.
+  EXPECT_EQ(LastAction, "CkeckFirstError KUNDEN OK OK");
+  EXPECT_EQ(T->LastOpenSql, T->CommandText());
+}
+
+TEST_P(TableOnDb, RowLimitReachesTheDatabase) {
+  TNVXTable* T = NewTable("KUNDEN.DB");
+  T->IndexName = "ix_name";  // found ignoring case with the client cursor
+  T->SetMaxRecords(2);
+  T->SetActive(true);
+  EXPECT_EQ(T->CommandText(), MySql() ? "SELECT * FROM KUNDEN ORDER BY `NAME`,`ORT` LIMIT 2"
+                                      : "SELECT TOP 2 * FROM KUNDEN ORDER BY [NAME],[ORT]");
+  EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers", "Berg"}));
+  T->SetMaxRecords(3);
+  EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers", "Berg", "Meier"}));
+}
+
+TEST_P(TableOnDb, FindKeyInsideTheResultAndThroughARange) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->IndexName = "IX_ORT";
+  T->ExtraWhere = "ORT<>'Aachen'";
+  T->SetActive(true);
+  const std::string Opened = T->CommandText();
+  EXPECT_EQ(Opened, "SELECT * FROM KUNDEN WHERE ORT<>'Aachen' ORDER BY " + Q("ORT"));
+
+  ASSERT_TRUE(T->FindKey({TArg::AnsiString("k\xF6ln")}));  // Locate ignores the case
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
+  EXPECT_EQ(T->CommandText(), Opened);
+  LastAction.clear();
+  ASSERT_TRUE(T->FindKey({TArg::AnsiString("k\xF6ln")}));  // from the cache
+  EXPECT_EQ(LastAction, "FindKey KUNDEN Index ORT OK");
+
+  // Not in the open result: narrowed by a range, which without ExtraWhere finds it.
+  ASSERT_TRUE(T->FindKey({TArg::AnsiString("Aachen")}));
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Zander");
+  EXPECT_EQ(T->RecordCount(), 1);
+  EXPECT_EQ(T->CommandText(), "SELECT * FROM KUNDEN WHERE  (" + Q("ORT") + "='Aachen') ORDER BY " + Q("ORT"));
+  EXPECT_EQ(T->ExtraWhere, "ORT<>'Aachen'");
+
+  EXPECT_FALSE(T->FindKey({TArg::AnsiString("Nirgendwo")}));
+  EXPECT_EQ(T->RecordCount(), 0);
+  EXPECT_TRUE(T->FindKeyCache.empty());
+
+  // Two records of the range: positioned inside it.
+  ASSERT_TRUE(T->FindKey({TArg::AnsiString("Bonn")}));
+  EXPECT_EQ(T->RecordCount(), 2);
+  EXPECT_EQ(T->FieldByName("ORT")->AsString(), "Bonn");
+}
+
+TEST_P(TableOnDb, FindKeyShowsItsStepsInMessageBoxes) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->IndexName = "IX_ORT";
+  T->SetActive(true);
+  ASSERT_TRUE(T->FindKey({TArg::AnsiString("Bonn")}, false, true));
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"FindKey KUNDEN Index ORT", "LOCATE ORT\rss Bonn\r", "LOCATE fertig"}));
+}
+
+TEST_P(TableOnDb, SetRangeWithPatternAndBetween) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->IndexName = "IX_NAME";
+  T->NVXOpenByRange = true;
+  T->SetActive(true);
+  EXPECT_FALSE(T->Active());  // no master link: records only through ranges
+  EXPECT_EQ(T->IndexDefs.Count(), 0);
+  T->SetRange({TArg::AnsiString("B")}, {TArg::AnsiString("M\x7F")});  // NAME LIKE 'M%'
+  ASSERT_TRUE(T->Active());
+  EXPECT_FALSE(T->NVXOpenByRange);
+  EXPECT_EQ(Names(T), (std::vector<std::string>{"Meier"}));
+  T->SetRange({TArg::AnsiString("B")}, {TArg::AnsiString("N")});
+  EXPECT_EQ(Names(T), (std::vector<std::string>{"Berg", "Meier"}));
+  T->SetRange({TArg::AnsiString("")}, {TArg::AnsiString("e*r\x7F")});
+  EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers", "Berg", "Meier", "Zander"}));
+  T->SetRange({TArg::AnsiString("")}, {TArg::AnsiString("ei~lb\x7F")});
+  EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers", "Meier"}));
+}
+
+TEST_P(TableOnDb, IndexDefinitionsWithoutOpening) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->NVXOpenByRange = true;
+  T->NVXIndexWithoutOpen = true;
+  T->SetActive(true);
+  EXPECT_FALSE(T->Active());
+  EXPECT_NE(T->IndexDefs.Find("IX_ORT"), nullptr);
+}
+
+TEST_P(TableOnDb, RecordNumbersOnAServerCursorWalkBackAndAreCached) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->IndexName = "IX_NAME";
+  T->BeforeOpen = [](fw::TDataSet* D) { static_cast<TNVXTable*>(D)->CursorLocation = fw::clUseServer; };
+  T->SetActive(true);
+  ASSERT_EQ(T->fw::TADOTable::RecNo(), -1);
+  T->Next();
+  T->Next();
+  EXPECT_EQ(T->RecNo(), 3);
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
+  EXPECT_EQ(T->RecNoCacheValue, "3");
+  LastAction = "unchanged";
+  EXPECT_EQ(T->RecNo(), 3);
+  EXPECT_EQ(LastAction, "unchanged");
+  T->Last();
+  EXPECT_EQ(T->RecNo(), 4);
+  T->First();
+  EXPECT_EQ(T->RecNo(), 1);
+
+  int Scrolls = 0;
+  T->AfterScroll = [&Scrolls](fw::TDataSet*) { ++Scrolls; };
+  T->SetRecNo(3);
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
+  EXPECT_EQ(Scrolls, 1);
+  T->SetRecNo(0);
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Albers");
+  EXPECT_EQ(Scrolls, 2);
+}
+
+TEST_P(TableOnDb, EqualFirstColumnsCountAsOneRecordNumber) {
+  Db->Exec("CREATE TABLE W (K VARCHAR(5), N INT)");
+  Db->Exec("INSERT INTO W (K, N) VALUES ('A', 1)");
+  Db->Exec("INSERT INTO W (K, N) VALUES ('A', 2)");
+  Db->Exec("INSERT INTO W (K, N) VALUES ('B', 3)");
+  TNVXTable* T = NewTable("W");
+  T->SetIndexFieldNames("N");
+  T->BeforeOpen = [](fw::TDataSet* D) { static_cast<TNVXTable*>(D)->CursorLocation = fw::clUseServer; };
+  T->SetActive(true);
+  EXPECT_EQ(T->CommandText(), "SELECT * FROM W ORDER BY " + Q("N"));
+  T->Last();
+  EXPECT_EQ(T->RecNo(), 2);
+  EXPECT_EQ(T->FieldByName("N")->AsInteger(), 3);
+}
+
+TEST_P(TableOnDb, RefreshKeepsARecordThatLeftTheCondition) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->IndexName = "IX_NAME";
+  T->ExtraWhere = "ORT='Bonn'";
+  T->SetActive(true);
+  ASSERT_EQ(Names(T), (std::vector<std::string>{"Albers", "Berg"}));
+  T->Last();
+  const std::string Before = T->CommandText();
+  Db->Exec("UPDATE KUNDEN SET ORT='Aachen' WHERE NAME='Berg'");
+  T->RefreshTable(true, true);
+  EXPECT_EQ(T->RecordCount(), 1);
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Berg");
+  EXPECT_EQ(T->FieldByName("ORT")->AsString(), "Aachen");
+  EXPECT_EQ(T->CommandText(), Before);
+  // The next refresh shows the table's own condition again; within a second nothing happens.
+  Clock.Moment += 2.0 / 86400;
+  T->RefreshTable(false, false);
+  EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers"}));
+  Db->Exec("UPDATE KUNDEN SET ORT='Bonn' WHERE NAME='Zander'");
+  T->RefreshTable(false, false);
+  EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers"}));
+}
+
+TEST_P(TableOnDb, ChangeLogWrittenByRealPosts) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->SetActive(true);
+  T->Append();
+  T->FieldByName("NAME")->SetAsString("Neu");
+  T->FieldByName("ORT")->SetAsString("K\xF6ln");
+  T->Post();
+  const long long Id = IdOf("Neu");
+  ASSERT_GT(Id, 0);
+  const std::string Created = "14:05:09 create by Meier on PC7 Kasse#~#";
+  EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KUNDEN WHERE ID=" + fw::IntToStr(Id))), Created);
+
+  // An edit in the same second by the same user leaves the log alone.
+  ASSERT_TRUE(T->Locate("ID", fw::Variant(Id)));
+  T->Edit();
+  T->FieldByName("ORT")->SetAsString("Bonn");
+  T->Post();
+  EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KUNDEN WHERE ID=" + fw::IntToStr(Id))), Created);
+
+  Clock.Moment += 60.0 / 86400;
+  ASSERT_TRUE(T->Locate("ID", fw::Variant(Id)));
+  T->Edit();
+  T->FieldByName("ORT")->SetAsString("Aachen");
+  T->FieldByName("NAME")->SetAsString("Neu2");
+  T->Post();
+  EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KUNDEN WHERE ID=" + fw::IntToStr(Id))),
+            Created + "\r\n02.01.2013 14:06:09 change by Meier on PC7 Kasse#@#NAME:Neu->Neu2;ORT:Bonn->Aachen;#@@#");
+
+  T->NoChangeLog = true;
+  ASSERT_TRUE(T->Locate("ID", fw::Variant(Id)));
+  T->Edit();
+  T->FieldByName("ORT")->SetAsString("Bonn");
+  T->Post();
+  EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KUNDEN WHERE ID=" + fw::IntToStr(Id))),
+            Created + "\r\n02.01.2013 14:06:09 change by Meier on PC7 Kasse#@#NAME:Neu->Neu2;ORT:Bonn->Aachen;#@@#");
+}
+
+// Values that must reach the database as they are, touching no other row.
+const char* const kNastyValues[] = {"O'Brien", "back\\slash\\", "a--b", "x'; DELETE FROM KUNDEN; --", "[br]acket",
+                                    "\"quoted\"", "semi;colon", "K\xF6ln ')"};
+
+TEST_P(TableOnDb, JoinedResultPostedByItsOwnStatements) {
+  TNVXTable* T = JoinedTable();
+  T->SetActive(true);
+  EXPECT_EQ(T->CommandText(), "SELECT K.*, O.LAND FROM KUNDEN K join ORTE O on K.ORT=O.ORT ORDER BY " + Q("K") + "." +
+                                  Q("NAME") + "," + Q("K") + "." + Q("ORT"));
+  const long long Meier = IdOf("Meier");
+  for (const char* V : kNastyValues) {
+    ASSERT_TRUE(T->Locate("ID", fw::Variant(Meier))) << V;
+    T->Edit();
+    T->FieldByName("NAME")->SetAsString(V);
+    T->Post();
+    EXPECT_EQ(NameOf(Meier), V);
+    EXPECT_TRUE(T->PostedBySql);
+    EXPECT_EQ(Db->Count("KUNDEN"), 4) << V;
+    EXPECT_EQ(NameOf(IdOf("Albers")), "Albers");
+    EXPECT_EQ(NameOf(IdOf("Zander")), "Zander");
+  }
+  EXPECT_EQ(ErrorLog(), "");
+  // The change log went with the UPDATE.
+  EXPECT_NE(fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KUNDEN WHERE ID=" + fw::IntToStr(Meier))).find("#@#NAME:"),
+            std::string::npos);
+  // A value written back unchanged: no statement.
+  ASSERT_TRUE(T->Locate("ID", fw::Variant(Meier)));
+  const std::string Same = T->FieldByName("NAME")->AsString();
+  T->Edit();
+  T->FieldByName("NAME")->SetAsString(Same);
+  T->Post();
+  EXPECT_EQ(NameOf(Meier), Same);
+}
+
+TEST_P(TableOnDb, InsertIntoAJoinedResultFindsTheNewIdentity) {
+  TNVXTable* T = JoinedTable();
+  T->SetActive(true);
+  for (const char* V : kNastyValues) {
+    Clock.Ticks += 17;  // each insert marker of its own
+    T->Append();
+    T->FieldByName("NAME")->SetAsString(V);
+    T->FieldByName("ORT")->SetAsString("Bonn");
+    T->Post();
+    const long long Id = IdOf(V);
+    ASSERT_GT(Id, 0) << V;
+    EXPECT_EQ(T->FieldByName("ID")->AsInteger(), Id) << V;
+    EXPECT_EQ(T->FieldByName("NAME")->AsString(), V);
+  }
+  EXPECT_EQ(Db->Count("KUNDEN"), 4 + static_cast<long long>(std::size(kNastyValues)));
+  EXPECT_EQ(T->CommandText(), "SELECT K.*, O.LAND FROM KUNDEN K join ORTE O on K.ORT=O.ORT ORDER BY " + Q("K") + "." +
+                                  Q("NAME") + "," + Q("K") + "." + Q("ORT"));
+  EXPECT_EQ(ErrorLog(), "");
+  if (MySql()) {
+    // The marker of this client identifies the new row.
+    EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT NVX_dummy FROM KUNDEN WHERE NAME='a--b'")).rfind("0_02.01.2013 14:05:09_", 0),
+              0u);
+  }
+}
+
+TEST_P(TableOnDb, FailedInsertIsLoggedWithItsStatement) {
+  Db->Exec("CREATE TABLE KURZ (ID " + Db->IdentityColumn() + ", NAME VARCHAR(20) CHECK (NAME <> 'verboten'), ORT VARCHAR(20))");
+  Db->Exec("INSERT INTO KURZ (NAME, ORT) VALUES ('a', 'Bonn')");
+  TNVXTable* T = NewTable("KURZ");
+  T->SelectOverride = "SELECT K.*, O.LAND FROM KURZ K join ORTE O on K.ORT=O.ORT";
+  T->SetActive(true);
+  T->Append();
+  T->FieldByName("NAME")->SetAsString("verboten");
+  T->FieldByName("ORT")->SetAsString("K\xF6ln");
+  T->Post();
+  EXPECT_EQ(T->State(), fw::dsBrowse);
+  EXPECT_EQ(Db->Count("KURZ"), 1);
+  const std::string Log = ErrorLog();
+  EXPECT_NE(Log.find(": SQLFehler: "), std::string::npos) << Log;
+  EXPECT_NE(Log.find(": INSERT INTO " + Q("KURZ") + " (" + Q("NAME") + "," + Q("ORT") + ") VALUES ('verboten','K\xF6ln')\r\n"),
+            std::string::npos)
+      << Log;
+}
+
+TEST_P(TableOnDb, OverflowRecoveryThroughTheConnectionsTable) {
+  Db->Exec("CREATE TABLE LOGS (ID " + Db->IdentityColumn() +
+           ", ORT VARCHAR(40), NVX_CHANGE_LOG VARCHAR(400) CHECK (LENGTH(NVX_CHANGE_LOG) <= 150))");
+  Db->Exec("INSERT INTO LOGS (ORT, NVX_CHANGE_LOG) VALUES ('Bonn', '" + std::string(100, 'h') + "')");
+  auto* Conn = fw::Create<TNVXConnection>(Owner.get());
+  Conn->SetConnectionString(Db->ConnectionString());
+  TNVXTable* Recovery = fw::Create<TNVXTable>(Owner.get());
+  Recovery->Name = "Recovery";
+  Recovery->SetConnection(Conn);
+  Recovery->OnPostError = nullptr;  // a failed post raises
+  Conn->NVX_Table = Recovery;
+  TNVXTable* T = fw::Create<TNVXTable>(Owner.get());
+  T->Name = "TblLogs";
+  T->SetConnection(Conn);
+  T->SetTableName("LOGS");
+  T->SelectOverride = "SELECT L.*, O.LAND FROM LOGS L join ORTE O on L.ORT=O.ORT";
+  T->SetActive(true);
+  ASSERT_EQ(T->RecordCount(), 1);
+  T->Edit();
+  T->FieldByName("ORT")->SetAsString("Aachen");
+  T->Post();  // the UPDATE with the longer log fails; the recovery clears the log
+  EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT ORT FROM LOGS")), "Aachen");
+  const std::string Log = fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM LOGS"));
+  EXPECT_EQ(Log.rfind("14:05:09 clear overflow by Meier on PC7 Kasse#~#", 0), 0u) << Log;
+  EXPECT_FALSE(Recovery->Active());
+  EXPECT_EQ(ErrorLog(), "");
+}
+
+TEST_P(TableOnDb, DeleteOnAJoinedResult) {
+  TNVXTable* T = JoinedTable();
+  T->SetActive(true);
+  ASSERT_TRUE(T->Locate("NAME", fw::Variant("Berg")));
+  T->Delete();
+  EXPECT_EQ(Db->Count("KUNDEN"), 3);
+  EXPECT_EQ(Db->Scalar("SELECT COUNT(*) FROM KUNDEN WHERE NAME='Berg'").AsInt(), 0);
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
+  T->Last();
+  T->Delete();
+  EXPECT_EQ(Db->Count("KUNDEN"), 2);
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
+  EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers", "Meier"}));
+}
+
+class TableMasterDetail : public TableOnDb {
+ protected:
+  void SetUp() override {
+    TableOnDb::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Db->Exec("CREATE TABLE AUFTRAG (NR " + Db->IdentityColumn() + ", KDNR INT, TEXT VARCHAR(20))");
+    Db->Exec("CREATE INDEX IX_KD ON AUFTRAG (KDNR)");
+    for (const char* Row : {"1, 'a1'", "1, 'a2'", "2, 'b1'", "3, 'c1'"})
+      Db->Exec(std::string("INSERT INTO AUFTRAG (KDNR, TEXT) VALUES (") + Row + ")");
+    Master = NewTable("KUNDEN", "Master");
+    Master->SetIndexFieldNames("ID");
+    Master->SetActive(true);
+    Source = fw::Create<fw::TDataSource>(Owner.get());
+    Source->SetDataSet(Master);
+  }
+  std::vector<std::string> Texts(TNVXTable* T) {
+    std::vector<std::string> R;
+    for (T->First(); !T->Eof(); T->Next()) R.push_back(T->FieldByName("TEXT")->AsString());
+    return R;
+  }
+  TNVXTable* Master = nullptr;
+  fw::TDataSource* Source = nullptr;
+};
+
+TEST_P(TableMasterDetail, DetailFollowsThroughItsParameter) {
+  TNVXTable* D = NewTable("AUFTRAG", "Detail");
+  D->IndexName = "IX_KD";
+  D->MasterFields = "ID";
+  D->SetDataSource(Source);
+  D->SetActive(true);
+  EXPECT_EQ(D->CommandText(), "SELECT * FROM AUFTRAG WHERE KDNR=:ID ORDER BY " + Q("KDNR"));
+  EXPECT_EQ(Texts(D), (std::vector<std::string>{"a1", "a2"}));
+  Master->Next();
+  EXPECT_EQ(Texts(D), (std::vector<std::string>{"b1"}));
+  Master->Next();
+  EXPECT_EQ(Texts(D), (std::vector<std::string>{"c1"}));
+  Master->Next();
+  EXPECT_EQ(Texts(D), (std::vector<std::string>{}));
+  EXPECT_FALSE(D->InMasterChange);
+}
+
+TEST_P(TableMasterDetail, DetailWithoutParametersFollowsThroughMasterRanges) {
+  TNVXTable* D = NewTable("AUFTRAG", "Detail");
+  D->IndexName = "IX_KD";
+  D->SetDataSource(Source);
+  D->SetActive(true);  // no MasterFields yet: the whole table
+  EXPECT_EQ(D->RecordCount(), 4);
+  D->MasterFields = "ID";
+  Master->Next();
+  EXPECT_EQ(D->CommandText(), "SELECT * FROM AUFTRAG WHERE  (" + Q("KDNR") + "=2) ORDER BY " + Q("KDNR"));
+  EXPECT_EQ(Texts(D), (std::vector<std::string>{"b1"}));
+  Master->Prior();
+  EXPECT_EQ(Texts(D), (std::vector<std::string>{"a1", "a2"}));
+  // A master that is closed changes nothing; the detail follows again afterwards.
+  Master->Close();
+  D->MasterChanged(Master);
+  EXPECT_EQ(Texts(D), (std::vector<std::string>{"a1", "a2"}));
+  Master->Open();
+  Master->Last();
+  EXPECT_EQ(Texts(D), (std::vector<std::string>{}));
+  EXPECT_NE(D->CommandText().find("=" + fw::IntToStr(IdOf("Berg")) + ")"), std::string::npos);
+}
+
+TEST_P(TableOnDb, RequeryWithRetryNeverRaisesAndLogs) {
+  Db->Exec("CREATE TABLE WEG (ID INT)");
+  TNVXTable* T = NewTable("WEG");
+  T->SetActive(true);
+  ASSERT_TRUE(T->Active());
+  Db->Exec("DROP TABLE WEG");
+  EXPECT_NO_THROW(T->RequeryWithRetry());
+  const std::string Log = ErrorLog();
+  EXPECT_NE(Log.find(": Requery Fehler: Tbl; "), std::string::npos) << Log;
+  EXPECT_NE(Log.find(": SELECT * FROM WEG\r\n"), std::string::npos) << Log;
+  EXPECT_FALSE(T->Active());
+}
+
+TEST_P(TableOnDb, OpenFailureIsLoggedAndRaised) {
+  TNVXTable* T = NewTable("FEHLT");
+  try {
+    T->SetActive(true);
+    FAIL() << "no error";
+  } catch (const fw::Exception& E) {
+    EXPECT_EQ(E.Message.rfind("Open Fehler: Tbl; ", 0), 0u) << E.Message;
+  }
+  const std::string Log = ErrorLog();
+  EXPECT_NE(Log.find(": Open Fehler: Tbl; "), std::string::npos) << Log;
+  EXPECT_NE(Log.find(": SELECT * FROM FEHLT\r\n"), std::string::npos) << Log;
+  EXPECT_NE(LastAction, "FEHLT OK");
+}
+
+TEST_P(TableOnDb, EmptyTableNameIsShownInAMessageBox) {
+  TNVXTable* T = NewTable("");
+  EXPECT_THROW(T->SetActive(true), fw::Exception);
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes[0], "Fehler keine Tabellenzuweisung: \rTbl  Form1\r");
+}
+
+TEST_P(TableOnDb, SetRangeLogsAFailureAndTriesOnceMore) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->IndexName = "IX_ORT";
+  T->SetActive(true);
+  T->Edit();
+  T->FieldByName("ORT")->SetAsString("Nirgends");
+  T->BeforePost = [](fw::TDataSet*) { throw fw::Exception("Speichern verweigert"); };
+  T->SetRange({TArg::AnsiString("Bonn")}, {TArg::AnsiString("Bonn")});
+  const std::string Log = ErrorLog();
+  EXPECT_NE(Log.find(": SQLFehler:  SETRANGE UNTEN:Speichern verweigert NAME Tbl Tabelle KUNDEN Command SELECT * FROM KUNDEN"),
+            std::string::npos)
+      << Log;
+  // The second attempt dropped the edit and opened the range.
+  ASSERT_TRUE(T->Active());
+  EXPECT_EQ(T->RecordCount(), 2);
+  EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT COUNT(*) FROM KUNDEN WHERE ORT='Bonn'")), "2");
+}
+
+TEST_P(TableOnDb, TraceLabels) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->SetActive(true);
+  T->SetFiltered(true);
+  T->SetFilter("ORT='Bonn' AND AKTIV=WAHR OR NAME='Zander'");
+  EXPECT_EQ(T->Filter(), "ORT='Bonn' AND AKTIV=TRUE OR NAME='Zander'");
+  EXPECT_EQ(LastAction, "SetFilter KUNDEN Filter: ORT='Bonn' AND AKTIV=WAHR OR NAME='Zander' OK");
+  EXPECT_EQ(T->RecordCount(), 2);
+  T->SetFilter("");
+  T->SetRecNo(2);
+  // GotoFirst marks the label done, then SetRecNo does.
+  EXPECT_EQ(LastAction, "SETRecNo KUNDEN OK OK");
+  Clock.Moment += 2.0 / 86400;
+  T->RefreshTable(false, false);
+  EXPECT_EQ(LastAction.rfind("CkeckFirstError KUNDEN OK", 0), 0u) << LastAction;  // the requery's check came last
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, TableOnDb, nvx_test::AllDbKinds, nvx_test::DbKindName);
+INSTANTIATE_TEST_SUITE_P(Db, TableMasterDetail, nvx_test::AllDbKinds, nvx_test::DbKindName);
+
+}  // namespace
