@@ -263,9 +263,21 @@ void TDataSet::ClearRows() {
 }
 
 void TDataSet::AppendRow(const std::vector<Variant>& Values) {
-  std::vector<Variant> V = Values;
-  Canonicalize(V);
-  Rows_.Append(V);
+  // Values already in their fields' kinds (the usual case) are stored without a copy.
+  bool Convert = false;
+  const int N = std::min(static_cast<int>(Values.size()), FieldDefs.Count());
+  for (int I = 0; I < N && !Convert; ++I) {
+    const Variant& V = Values[static_cast<size_t>(I)];
+    const TVarKind Want = KindOf(FieldDefs[I].DataType);
+    Convert = !V.IsNullOrEmpty() && Want != TVarKind::Empty && V.Kind() != Want;
+  }
+  if (Convert) {
+    std::vector<Variant> V = Values;
+    Canonicalize(V);
+    Rows_.Append(V);
+  } else {
+    Rows_.Append(Values);
+  }
   const int Row = Rows_.Count() - 1;
   if (UseVisible_ && RecordVisible(Row)) Visible_.push_back(Row);
   if (!UseVisible_ || (!Visible_.empty() && Visible_.back() == Row)) {

@@ -255,7 +255,7 @@ TField* TFields::operator[](int Index) const {
 
 TField* TFields::FindField(std::string_view Name) const {
   for (TField* F : List_)
-    if (SameText(F->FieldName, Name)) return F;
+    if (F->FieldName.size() == Name.size() && SameText(F->FieldName, Name)) return F;
   return nullptr;
 }
 

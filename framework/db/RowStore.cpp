@@ -131,13 +131,11 @@ void SkipValue(std::string_view Row, size_t& P) {
 }  // namespace
 
 std::string TRowStore::Encode(const std::vector<Variant>& Values) {
-  std::string Out;
-  size_t Need = 0;
-  for (const Variant& V : Values) Need += V.Kind() == TVarKind::String ? 2 : 9;
-  Out.reserve(Need);
-  for (const Variant& V : Values) PutValue(Out, V);
-  Out.shrink_to_fit();
-  return Out;
+  // Encoded into a reused buffer first, so that the row itself is allocated once at its size.
+  thread_local std::string Scratch;
+  Scratch.clear();
+  for (const Variant& V : Values) PutValue(Scratch, V);
+  return std::string(Scratch);
 }
 
 Variant TRowStore::ValueAt(std::string_view Row, int Column) {
@@ -178,9 +176,10 @@ void TRowStore::Decode(int Row, int Columns, std::vector<Variant>& Out) const {
 }
 
 size_t TRowStore::ByteSize() const {
+  // A heap block costs its size rounded to 16 bytes plus the allocator's 8-byte header.
   size_t N = Rows_.capacity() * sizeof(std::string);
   for (const std::string& R : Rows_)
-    if (R.capacity() > 15) N += R.capacity() + 1;
+    if (R.capacity() > 15) N += ((R.capacity() + 1 + 8 + 15) / 16) * 16;
   return N;
 }
 

@@ -26,7 +26,8 @@ class TRowStore {
   Variant Value(int Row, int Column) const;
   // All values of a record, padded with Null to Columns.
   void Decode(int Row, int Columns, std::vector<Variant>& Out) const;
-  // Bytes the records take (strings and their buffers), for memory checks.
+  // Bytes the records take on the heap (string objects, their buffers with the allocator's
+  // rounding and header), for memory checks.
   size_t ByteSize() const;
 
   static std::string Encode(const std::vector<Variant>& Values);

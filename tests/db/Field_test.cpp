@@ -323,4 +323,21 @@ TEST(RowStore, ValuesSurviveTheEncoding) {
   EXPECT_EQ(S.Value(1, 0).AsString(), "ersetzt");
 }
 
+TEST(RowStore, RecordsCostLittleMoreThanTheirText) {
+  // Payment records as the SEPA table holds them; the store must stay within three times the text.
+  TRowStore S;
+  size_t Text = 0;
+  const int Rows = 5000;
+  for (int I = 0; I < Rows; ++I) {
+    const std::vector<Variant> R = {I + 1, "CORE", "Erika Mustermann", "DE89370400440532013000", "COBADEFFXXX",
+                                    "MANDAT-" + std::to_string(I), "Rechnung " + std::to_string(I), "",
+                                    123.45 + I, Variant::FromDateTime(41276.5), I % 7,
+                                    Variant::FromDateTime(41276), I % 2 == 0, Variant::FromDateTime(41276)};
+    for (const Variant& V : R) Text += VarToStr(V).size();
+    S.Append(R);
+  }
+  EXPECT_LE(S.ByteSize(), 3 * Text) << "bytes per row " << S.ByteSize() / Rows << ", text per row " << Text / Rows;
+  EXPECT_EQ(S.Value(Rows - 1, 5).AsString(), "MANDAT-" + std::to_string(Rows - 1));
+}
+
 }  // namespace
