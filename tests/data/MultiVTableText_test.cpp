@@ -20,7 +20,7 @@ using Names = std::vector<std::string>;
 const Names kAuftragFields = {"AUFNR", "KUNDE", "VERTRETER", "BETRAG"};
 const Names kKundenFields = {"KDNR", "Name", "Ort", "Aktiv"};
 
-TEST(ViewNames, BaseNameDropsTrailingDigitsOneToNineAndUnderscores) {
+TEST(MultiViewViewNames, BaseNameDropsTrailingDigitsOneToNineAndUnderscores) {
   constexpr struct {
     const char* Owner;
     const char* Base;
@@ -30,7 +30,7 @@ TEST(ViewNames, BaseNameDropsTrailingDigitsOneToNineAndUnderscores) {
   for (const auto& C : kCases) EXPECT_EQ(ViewBaseNameOf(C.Owner), C.Base) << C.Owner;
 }
 
-TEST(ViewNames, ViewNameAndItsSelect) {
+TEST(MultiViewViewNames, ViewNameAndItsSelect) {
   constexpr struct {
     const char* Owner;
     const char* Component;
@@ -46,7 +46,7 @@ TEST(ViewNames, ViewNameAndItsSelect) {
   }
 }
 
-TEST(MasterFields, SplitIntoLookupMainAndExtra) {
+TEST(MultiViewMasterFields, SplitIntoLookupMainAndExtra) {
   const std::string Long = "ID=" + std::string(250, 'x');
   const struct {
     std::string Text;
@@ -75,7 +75,7 @@ TEST(MasterFields, SplitIntoLookupMainAndExtra) {
   }
 }
 
-TEST(FieldPositions, FirstCaseInsensitiveMatchOrTheFirstField) {
+TEST(MultiViewFieldPositions, FirstCaseInsensitiveMatchOrTheFirstField) {
   const Names Fields = {"Id", "Kunde", "KUNDE", "Ort"};
   constexpr struct {
     const char* Upper;
@@ -85,7 +85,7 @@ TEST(FieldPositions, FirstCaseInsensitiveMatchOrTheFirstField) {
   EXPECT_EQ(FieldPositionOf({}, "ID"), 0);
 }
 
-TEST(DisplayLists, StarStandsForAllColumns) {
+TEST(MultiViewDisplayLists, StarStandsForAllColumns) {
   const struct {
     Names List;
     bool All;
@@ -97,7 +97,7 @@ TEST(DisplayLists, StarStandsForAllColumns) {
 // The worked example: main table Auftrag, slot 1 with Kunden, prefix K_, columns Name and Ort,
 // master fields KDNR=KUNDE. Every CR is a character 13 alone; the column line ends with a blank
 // before its CR and the FROM line begins with a blank.
-TEST(JoinSql, WorkedExampleByteForByte) {
+TEST(MultiViewJoinSql, WorkedExampleByteForByte) {
   TSlotSpec S;
   S.Slot = 1;
   S.LookupTableName = "Kunden";
@@ -116,7 +116,7 @@ TEST(JoinSql, WorkedExampleByteForByte) {
             " FROM [Auftrag] LEFT OUTER JOIN [Kunden] [K_] ON [Auftrag].[KUNDE]=[K_].[KDNR]");
 }
 
-TEST(JoinSql, SlotJoinTextsForMasterFieldVariants) {
+TEST(MultiViewJoinSql, SlotJoinTextsForMasterFieldVariants) {
   const struct {
     int Slot;
     std::string Prefix;
@@ -157,7 +157,7 @@ TEST(JoinSql, SlotJoinTextsForMasterFieldVariants) {
   }
 }
 
-TEST(JoinSql, StarDisplayListExpandsToAllLookupColumns) {
+TEST(MultiViewJoinSql, StarDisplayListExpandsToAllLookupColumns) {
   for (const Names& List : {Names{"*"}, Names{" *", "ignored"}}) {
     TSlotSpec S;
     S.Slot = 1;
@@ -174,7 +174,7 @@ TEST(JoinSql, StarDisplayListExpandsToAllLookupColumns) {
   }
 }
 
-TEST(JoinSql, EmptyFieldListsCannotBeJoined) {
+TEST(MultiViewJoinSql, EmptyFieldListsCannotBeJoined) {
   TSlotSpec S;
   S.Slot = 1;
   S.LookupTableName = "Kunden";
@@ -186,7 +186,7 @@ TEST(JoinSql, EmptyFieldListsCannotBeJoined) {
   EXPECT_THROW(BuildSlotJoin("Auftrag", kAuftragFields, S), fw::Exception);
 }
 
-TEST(JoinSql, SlotsInOrderAndSlotsWithoutJoinLeftOut) {
+TEST(MultiViewJoinSql, SlotsInOrderAndSlotsWithoutJoinLeftOut) {
   const TSlotText K{" LEFT OUTER JOIN [Kunden] [K_] ON [A].[KUNDE]=[K_].[KDNR]", "[K_].[Name] AS [K_Name]"};
   const TSlotText Off{"", "ignored"};
   const TSlotText V{" LEFT OUTER JOIN [Vertreter] [Vertreter] ON [A].[VERTRETER]=[Vertreter].[NR]",
@@ -213,7 +213,7 @@ TEST(JoinSql, SlotsInOrderAndSlotsWithoutJoinLeftOut) {
   }
 }
 
-TEST(ViewChoice, LengthAndSwitchesDecideBetweenJoinAndView) {
+TEST(MultiViewViewChoice, LengthAndSwitchesDecideBetweenJoinAndView) {
   constexpr struct {
     std::size_t Length;
     bool UseView, NoView;
@@ -226,7 +226,7 @@ TEST(ViewChoice, LengthAndSwitchesDecideBetweenJoinAndView) {
         << C.Length << " " << C.UseView << " " << C.NoView;
 }
 
-TEST(CreateView, StatementPerProvider) {
+TEST(MultiViewCreateView, StatementPerProvider) {
   const std::string Join = "SELECT [A].*,\r[K_].[Name] AS [K_Name] \r FROM [A] LEFT OUTER JOIN [K] [K_] ON [A].[X]=[K_].[Y]";
   const struct {
     int Kind;
