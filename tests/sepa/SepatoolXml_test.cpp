@@ -1,0 +1,245 @@
+// sepatool beispieldatenbank and sepatool xml, run as processes on a fresh sample database.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/ado_layer/AdoDataSet.h"
+#include "framework/core/Os.h"
+#include "framework/db/Field.h"
+#include "tests/support/TestDatabases.h"
+
+namespace {
+
+struct TRun {
+  int Rc = -1;
+  std::string Out, Err;  // bytes as written (stderr is UTF-8)
+};
+
+std::string Quote(const std::string& S) {
+  std::string Q = "'";
+  for (char C : S) {
+    if (C == '\'')
+      Q += "'\\''";
+    else
+      Q += C;
+  }
+  Q += '\'';
+  return Q;
+}
+
+// Runs sepatool with Args; stdout and stderr go to files of the folder.
+TRun Sepatool(const std::string& Folder, const std::vector<std::string>& Args) {
+  std::string Cmd = Quote(NVX_SEPATOOL);
+  for (const std::string& A : Args) {
+    Cmd += ' ';
+    Cmd += Quote(A);
+  }
+  const std::string OutFile = Folder + "out.bin", ErrFile = Folder + "err.txt";
+  Cmd += " >";
+  Cmd += Quote(OutFile);
+  Cmd += " 2>";
+  Cmd += Quote(ErrFile);
+  const int Status = std::system(Cmd.c_str());
+  TRun R;
+  R.Rc = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  R.Out = fw::ReadFileBytes(OutFile);
+  R.Err = fw::ReadFileBytes(ErrFile);
+  return R;
+}
+
+std::vector<std::string> Elements(const std::string& Xml, const std::string& Tag) {
+  std::vector<std::string> Out;
+  const std::string Open = "<" + Tag + ">", Close = "</" + Tag + ">";
+  for (size_t P = Xml.find(Open); P != std::string::npos; P = Xml.find(Open, P + 1)) {
+    const size_t Start = P + Open.size();
+    Out.push_back(Xml.substr(Start, Xml.find(Close, Start) - Start));
+  }
+  return Out;
+}
+
+// Empty when valid against the schema of the folder named by NVX_XSD_DIR; "-" when there is none.
+std::string SchemaErrors(const std::string& Xml, bool DirectDebit) {
+  const char* Dir = std::getenv("NVX_XSD_DIR");
+  if (Dir == nullptr || !std::filesystem::is_directory(Dir)) return "-";
+  const std::string File =
+      std::string(Dir) + (DirectDebit ? "/pain.008.002.02.xsd" : "/pain.001.002.03.xsd");
+  xmlDocPtr Doc = xmlReadMemory(Xml.data(), static_cast<int>(Xml.size()), "doc.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (Doc == nullptr) return "nicht wohlgeformt";
+  xmlSchemaParserCtxtPtr PCtx = xmlSchemaNewParserCtxt(File.c_str());
+  xmlSchemaPtr Schema = xmlSchemaParse(PCtx);
+  std::string Errors;
+  if (Schema == nullptr) {
+    Errors = "Schema nicht lesbar";
+  } else {
+    xmlSchemaValidCtxtPtr VCtx = xmlSchemaNewValidCtxt(Schema);
+    xmlSchemaSetValidErrors(VCtx, nullptr, nullptr, nullptr);
+    if (xmlSchemaValidateDoc(VCtx, Doc) != 0) Errors = "ung\xC3\xBCltig";
+    xmlSchemaFreeValidCtxt(VCtx);
+    xmlSchemaFree(Schema);
+  }
+  xmlSchemaFreeParserCtxt(PCtx);
+  xmlFreeDoc(Doc);
+  return Errors;
+}
+
+class SepatoolXml : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Db = Folder.Path() + "bic.mdb";
+    const TRun R = Sepatool(Folder.Path(), {"beispieldatenbank", Db});
+    ASSERT_EQ(R.Rc, 0) << R.Err;
+  }
+  TRun Run(std::vector<std::string> Args) { return Sepatool(Folder.Path(), Args); }
+  nvx_test::TTempFolder Folder;
+  std::string Db;
+};
+
+TEST_F(SepatoolXml, SampleDatabaseIsNotOverwritten) {
+  const std::string Before = fw::ReadFileBytes(Db);
+  const TRun R = Run({"beispieldatenbank", Db});
+  EXPECT_EQ(R.Rc, 1);
+  EXPECT_NE(R.Err.find("gibt es schon"), std::string::npos) << R.Err;
+  EXPECT_EQ(fw::ReadFileBytes(Db), Before);
+}
+
+TEST_F(SepatoolXml, SampleTablesHoldPaymentsAndTheirBanks) {
+  const TRun All = Run({"xml", "--datenbank", Db, "--alle"});
+  ASSERT_EQ(All.Rc, 0) << All.Err;
+  EXPECT_EQ(Elements(All.Out, "NbOfTxs"), std::vector<std::string>(2, "12"));
+
+  // Every bank of the payments is in BLZ with the BIC the payment names.
+  fw::TADODataSet Blz(nullptr);
+  Blz.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db);
+  Blz.SetCommandText("SELECT BLZ, BIC, Bezeichnung, Ort FROM BLZ");
+  Blz.Open();
+  std::map<std::string, std::string> Bics;
+  for (; !Blz.Eof(); Blz.Next()) {
+    EXPECT_FALSE(Blz.FieldByName("Bezeichnung")->AsString().empty());
+    EXPECT_FALSE(Blz.FieldByName("Ort")->AsString().empty());
+    Bics[Blz.FieldByName("BLZ")->AsString()] = Blz.FieldByName("BIC")->AsString();
+  }
+  const std::vector<std::string> Ibans = Elements(All.Out, "IBAN");
+  const std::vector<std::string> PaymentBics = Elements(All.Out, "BIC");
+  ASSERT_EQ(Ibans.size(), 13u);  // the sender and twelve payments
+  ASSERT_EQ(PaymentBics.size(), 13u);
+  for (size_t I = 0; I < Ibans.size(); ++I) {
+    const std::string BankCode = Ibans[I].substr(4, 8);
+    ASSERT_TRUE(Bics.count(BankCode)) << BankCode;
+    EXPECT_EQ(Bics[BankCode], PaymentBics[I]) << BankCode;
+  }
+}
+
+TEST_F(SepatoolXml, OneTransferAsTheWindowWritesIt) {
+  const TRun R = Run({"xml", "--datenbank", Db, "--id", "1"});
+  ASSERT_EQ(R.Rc, 0) << R.Err;
+  EXPECT_EQ(R.Err, "");
+  ASSERT_GE(R.Out.size(), 11u);
+  EXPECT_EQ(R.Out.substr(R.Out.size() - 11), "</Document>") << "byte for byte, no line end added";
+  EXPECT_EQ(Elements(R.Out, "MsgId"), std::vector<std::string>{"1"});
+  EXPECT_EQ(Elements(R.Out, "NbOfTxs"), std::vector<std::string>(2, "1"));
+  EXPECT_EQ(Elements(R.Out, "BtchBookg"), std::vector<std::string>{"false"});
+  EXPECT_EQ(Elements(R.Out, "Nm")[0], "TSV Blau-Weiss Koeln e.V.");
+  EXPECT_EQ(Elements(R.Out, "Nm")[2], "Stadtwerke Koeln GmbH");
+  EXPECT_EQ(Elements(R.Out, "Ustrd"), std::vector<std::string>{" Rechnung 2014-0311 Kundennr. 4711"});
+  const std::string Errors = SchemaErrors(R.Out, false);
+  if (Errors == "-") GTEST_SKIP() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas";
+  EXPECT_EQ(Errors, "");
+}
+
+TEST_F(SepatoolXml, DirectDebitsOfBothSchemes) {
+  constexpr struct {
+    const char* Art;
+    const char* Instrument;
+  } kCases[] = {{"basis", "CORE"}, {"b2b", "B2B"}};
+  for (const auto& C : kCases) {
+    const TRun R = Run({"xml", "--datenbank", Db, "--id", "8", "--art", C.Art});
+    ASSERT_EQ(R.Rc, 0) << C.Art << R.Err;
+    EXPECT_NE(R.Out.find(std::string("<Cd>") + C.Instrument + "</Cd>"), std::string::npos) << C.Art;
+    EXPECT_EQ(Elements(R.Out, "SeqTp"), std::vector<std::string>{"RCUR"});
+    EXPECT_EQ(Elements(R.Out, "MndtId"), std::vector<std::string>{"MANDAT-1002"});
+    EXPECT_EQ(Elements(R.Out, "DtOfSgntr"), std::vector<std::string>{"2012-01-10"});
+    EXPECT_NE(R.Out.find("<Id>DE98ZZZ09999999999</Id>"), std::string::npos) << C.Art;
+    const std::string Errors = SchemaErrors(R.Out, true);
+    if (Errors != "-") {
+      EXPECT_EQ(Errors, "") << C.Art;
+    }
+  }
+}
+
+TEST_F(SepatoolXml, AllRecordsInReverseOrderWithTheFileOption) {
+  const std::string File = Folder.Path() + "alle.xml";
+  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--ausgabe", File});
+  ASSERT_EQ(R.Rc, 0) << R.Err;
+  EXPECT_EQ(R.Out, "") << "the document goes to the file only";
+  const std::string Xml = fw::ReadFileBytes(File);
+  const std::vector<std::string> Refs = Elements(Xml, "EndToEndId");
+  ASSERT_EQ(Refs.size(), 12u);
+  EXPECT_EQ(Refs.front(), "MANDAT-3001") << "the record read last comes first";
+  EXPECT_EQ(Refs.back(), "RE-2014-0311");
+  EXPECT_EQ(Refs[7], "NOTPROVIDED") << "record 5 has no reference";
+  EXPECT_EQ(Elements(Xml, "CtrlSum"), std::vector<std::string>(2, "9294.05"));
+  const std::string Errors = SchemaErrors(Xml, false);
+  if (Errors != "-") {
+    EXPECT_EQ(Errors, "");
+  }
+}
+
+TEST_F(SepatoolXml, AnyConnectionString) {
+  const TRun R = Run({"xml", "--verbindung",
+                      "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db + ";Persist Security Info=False",
+                      "--id", "3"});
+  ASSERT_EQ(R.Rc, 0) << R.Err;
+  EXPECT_EQ(Elements(R.Out, "MsgId"), std::vector<std::string>{"3"});
+}
+
+TEST_F(SepatoolXml, WarningsNameTheRecordAndStillWrite) {
+  // Transfers read as direct debits: no sequence type; record 5 has no mandate either.
+  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--art", "basis", "--glaeubiger-id",
+                      "DE00ZZZ09999999999"});
+  EXPECT_EQ(R.Rc, 3);
+  for (const char* Line :
+       {"Warnung: Beleg 1: die Gl\xC3\xA4ubiger-ID \"DE00ZZZ09999999999\" ist ung\xC3\xBCltig",
+        "Warnung: Beleg 5: die Mandats-ID ist leer",
+        "Warnung: Beleg 2: die Lastschriftart \"\" ist nicht OOFF, FRST, RCUR oder FNAL"})
+    EXPECT_NE(R.Err.find(Line), std::string::npos) << Line << "\n" << R.Err;
+  EXPECT_EQ(R.Err.find("Beleg 7:"), std::string::npos) << R.Err;
+  EXPECT_EQ(Elements(R.Out, "NbOfTxs"), std::vector<std::string>(2, "12"));
+}
+
+TEST_F(SepatoolXml, ErrorsAndWrongCalls) {
+  const struct {
+    const char* What;
+    int Rc;
+    std::initializer_list<const char*> Args;
+  } kCases[] = {
+      {"no such record", 1, {"--id", "99"}},
+      {"neither --id nor --alle", 2, {}},
+      {"both --id and --alle", 2, {"--id", "1", "--alle"}},
+      {"id not a number", 2, {"--id", "eins"}},
+      {"unknown kind", 2, {"--id", "1", "--art", "scheck"}},
+      {"unknown option", 2, {"--id", "1", "--farbe", "rot"}},
+  };
+  for (const auto& C : kCases) {
+    std::vector<std::string> Args{"xml", "--datenbank", Db};
+    Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+    const TRun R = Run(Args);
+    EXPECT_EQ(R.Rc, C.Rc) << C.What << ": " << R.Err;
+    EXPECT_EQ(R.Out, "") << C.What;
+    EXPECT_FALSE(R.Err.empty()) << C.What;
+  }
+  const TRun Missing = Run({"xml", "--datenbank", Folder.Path() + "fehlt.mdb", "--id", "1"});
+  EXPECT_EQ(Missing.Rc, 1);
+  EXPECT_NE(Missing.Err.find("fehlt.mdb"), std::string::npos) << Missing.Err;
+  const TRun NoDb = Run({"xml", "--id", "1"});
+  EXPECT_EQ(NoDb.Rc, 2);
+}
+
+}  // namespace
