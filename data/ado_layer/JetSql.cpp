@@ -241,13 +241,27 @@ bool ParseTimePart(std::string_view S, TDateTime& T) {
   return TryEncodeTime(H, N, Sec, Ms, T);
 }
 
+// True when one of the words the rewrite looks at occurs anywhere (ASCII case ignored).
+bool MayNeedRewrite(std::string_view Sql) {
+  static constexpr std::string_view kWords[] = {"TOP", "@@IDENTITY", "DISTINCTROW", "CREATE", "ALTER"};
+  for (size_t I = 0; I < Sql.size(); ++I) {
+    const char C = static_cast<char>(std::toupper(static_cast<unsigned char>(Sql[I])));
+    if (C != 'T' && C != '@' && C != 'D' && C != 'C' && C != 'A') continue;
+    for (std::string_view W : kWords) {
+      if (W[0] != C || I + W.size() > Sql.size()) continue;
+      size_t K = 1;
+      while (K < W.size() && std::toupper(static_cast<unsigned char>(Sql[I + K])) == W[K]) ++K;
+      if (K == W.size()) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string TranslateJetSql(std::string_view Sql) {
-  // Most statements need nothing; the tokenizer runs only when a keyword of interest occurs.
-  if (!ContainsText(Sql, "TOP") && !ContainsText(Sql, "@@IDENTITY") && !ContainsText(Sql, "DISTINCTROW") &&
-      !ContainsText(Sql, "CREATE") && !ContainsText(Sql, "ALTER"))
-    return std::string(Sql);
+  // Most statements need nothing; the tokenizer runs only when a word of interest occurs.
+  if (!MayNeedRewrite(Sql)) return std::string(Sql);
   std::vector<TToken> Toks = Tokenize(Sql);
   for (auto& T : Toks) {
     if (IsWord(T, "@@IDENTITY")) T.Text = "last_insert_rowid()";

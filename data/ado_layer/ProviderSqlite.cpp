@@ -79,6 +79,7 @@ int JetDateCollation(void*, int La, const void* A, int Lb, const void* B) {
                             std::string_view(static_cast<const char*>(B), static_cast<size_t>(Lb)));
 }
 
+// A connection belongs to one thread (the window thread); the engine's own locks are not needed.
 using SqliteHandle = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
 
 // The connection with its prepared statements; cursors keep it alive.
@@ -599,7 +600,7 @@ std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path) {
     throw Exception("Die Datei '" + Path + "' ist keine Datenbank des eingebetteten Datenbankmoduls (SQLite).");
   }
   F.close();
-  auto D = OpenDb(Path, SQLITE_OPEN_READWRITE);
+  auto D = OpenDb(Path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
   // Reading the schema finds damaged and encrypted files now rather than at the first statement.
   const int Rc = sqlite3_exec(D->Db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (Rc != SQLITE_OK)
@@ -610,7 +611,7 @@ std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path) {
 void CreateJetDatabase(const std::string& Path) {
   if (FileExists(Cp1252ToUtf8(Path)))
     throw Exception("Die Datenbankdatei '" + Path + "' ist schon vorhanden.");
-  auto D = OpenDb(Path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  auto D = OpenDb(Path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
   // Writing the header makes the file a database at once, not an empty file.
   Check(D->Db.get(), sqlite3_exec(D->Db.get(), "PRAGMA user_version = 0; VACUUM", nullptr, nullptr, nullptr));
   const std::string Native = Cp1252ToUtf8(Path);
@@ -618,7 +619,7 @@ void CreateJetDatabase(const std::string& Path) {
   std::ifstream F(Native, std::ios::binary | std::ios::ate);
   if (!F || F.tellg() <= 0) {
     // The engine writes nothing for an untouched database; a table created and dropped writes it.
-    auto D2 = OpenDb(Path, SQLITE_OPEN_READWRITE);
+    auto D2 = OpenDb(Path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     Check(D2->Db.get(), sqlite3_exec(D2->Db.get(), "CREATE TABLE nvx_init(x); DROP TABLE nvx_init;", nullptr, nullptr,
                                      nullptr));
   }
