@@ -319,14 +319,9 @@ void TNVXQuery::DoBeforeOpen() {
   fw::TADOQuery::DoBeforeOpen();
 }
 
-// ---- write-back hooks: the framework's steps ----
+// ---- write-back hooks ----
 
-void TNVXQuery::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& /*E*/, fw::TDataAction& /*Action*/) {}
-
-void TNVXQuery::DoBeforePost() { fw::TADOQuery::DoBeforePost(); }
-
-void TNVXQuery::DoAfterPost() { fw::TADOQuery::DoAfterPost(); }
-
-void TNVXQuery::InternalDelete() { fw::TADOQuery::InternalDelete(); }
+// The write-back hooks (HandlePostError, DoBeforePost, DoAfterPost, InternalDelete) are in
+// NVXWriteBack.cpp.
 
 }  // namespace NVXQuery

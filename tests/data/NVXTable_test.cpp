@@ -8,6 +8,7 @@
 
 #include "data/NVXConnection.h"
 #include "data/NVXLog.h"
+#include "data/NVXQuery.h"
 #include "data/NVXSqlText.h"
 #include "data/NVXTable.h"
 #include "data/NVXWriteBack.h"
@@ -359,6 +360,7 @@ TEST_P(TableOnDb, JoinedResultPostedByItsOwnStatements) {
 TEST_P(TableOnDb, InsertIntoAJoinedResultFindsTheNewIdentity) {
   TNVXTable* T = JoinedTable();
   T->SetActive(true);
+  CurrentUserID = 7;
   for (const char* V : kNastyValues) {
     Clock.Ticks += 17;  // each insert marker of its own
     T->Append();
@@ -376,7 +378,7 @@ TEST_P(TableOnDb, InsertIntoAJoinedResultFindsTheNewIdentity) {
   EXPECT_EQ(ErrorLog(), "");
   if (MySql()) {
     // The marker of this client identifies the new row.
-    EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT NVX_dummy FROM KUNDEN WHERE NAME='a--b'")).rfind("0_02.01.2013 14:05:09_", 0),
+    EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT NVX_dummy FROM KUNDEN WHERE NAME='a--b'")).rfind("7_02.01.2013 14:05:09_", 0),
               0u);
   }
 }
@@ -441,6 +443,38 @@ TEST_P(TableOnDb, DeleteOnAJoinedResult) {
   EXPECT_EQ(Db->Count("KUNDEN"), 2);
   EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
   EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers", "Meier"}));
+}
+
+TEST_P(TableOnDb, QueryOnAJoinWritesBackItsMainTable) {
+  auto* Q = fw::Create<TNVXQuery>(Owner.get());
+  Q->Name = "Qry";
+  Q->SetConnectionString(Db->ConnectionString());
+  Q->SQL.SetText("SELECT K.*, O.LAND FROM KUNDEN K join ORTE O on K.ORT=O.ORT ORDER BY K.ID");
+  Q->OpenQuery();
+  ASSERT_EQ(Q->MainTableName, "KUNDEN");
+  const long long Meier = IdOf("Meier");
+  for (const char* V : kNastyValues) {
+    ASSERT_TRUE(Q->Locate("ID", fw::Variant(Meier)));
+    Q->Edit();
+    Q->FieldByName("NAME")->SetAsString(V);
+    Q->Post();
+    EXPECT_EQ(NameOf(Meier), V);
+    EXPECT_EQ(Q->FieldByName("ID")->AsInteger(), Meier);
+  }
+  EXPECT_EQ(NameOf(IdOf("Albers")), "Albers");
+  Q->Append();
+  Q->FieldByName("NAME")->SetAsString("Neu'er");
+  Q->FieldByName("ORT")->SetAsString("Bonn");
+  Q->Post();
+  EXPECT_GT(IdOf("Neu'er"), 0);
+  EXPECT_EQ(Q->FieldByName("NAME")->AsString(), "Neu'er");  // the last record by ID
+  // The query never writes the change log.
+  EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KUNDEN WHERE ID=" + fw::IntToStr(Meier))), "");
+  ASSERT_TRUE(Q->Locate("ID", fw::Variant(Meier)));
+  Q->Delete();
+  EXPECT_EQ(NameOf(Meier), "");
+  EXPECT_EQ(Db->Count("KUNDEN"), 4);
+  EXPECT_EQ(ErrorLog(), "");
 }
 
 class TableMasterDetail : public TableOnDb {
