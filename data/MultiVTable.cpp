@@ -112,16 +112,16 @@ const std::string& NameAt(const std::vector<std::string>& Names, int Index, cons
 }  // namespace
 
 TSlotJoin BuildSlotJoin(std::string_view MainName, const std::vector<std::string>& MainFieldNames,
-                        const TSlotSpec& Spec) {
+                        const TSlotSettings& Settings) {
   TSlotJoin R;
-  const TMasterCondition C = SplitMasterFields(Spec.MasterFields, Spec.Slot);
+  const TMasterCondition C = SplitMasterFields(Settings.MasterFields, Settings.Slot);
   R.MainFieldIndex = FieldPositionOf(MainFieldNames, C.MainCol);
-  R.LookupFieldIndex = FieldPositionOf(Spec.LookupFieldNames, C.LookupCol);
-  R.DisFields = IsAllFieldsList(Spec.DisFields) ? Spec.LookupFieldNames : Spec.DisFields;
-  const std::string Alias = SlotAlias(Spec.Prefix, Spec.LookupTableName);
-  R.Text.Join = SlotJoinText(MainName, Spec.LookupTableName, Alias, NameAt(MainFieldNames, R.MainFieldIndex, "Haupttabelle"),
-                             NameAt(Spec.LookupFieldNames, R.LookupFieldIndex, Spec.LookupTableName.c_str()), C.Extra);
-  R.Text.Columns = SlotColumnText(Alias, Spec.Prefix, R.DisFields);
+  R.LookupFieldIndex = FieldPositionOf(Settings.LookupFieldNames, C.LookupCol);
+  R.DisFields = IsAllFieldsList(Settings.DisFields) ? Settings.LookupFieldNames : Settings.DisFields;
+  const std::string Alias = SlotAlias(Settings.Prefix, Settings.LookupTableName);
+  R.Text.Join = SlotJoinText(MainName, Settings.LookupTableName, Alias, NameAt(MainFieldNames, R.MainFieldIndex, "Haupttabelle"),
+                             NameAt(Settings.LookupFieldNames, R.LookupFieldIndex, Settings.LookupTableName.c_str()), C.Extra);
+  R.Text.Columns = SlotColumnText(Alias, Settings.Prefix, R.DisFields);
   return R;
 }
 
@@ -412,19 +412,19 @@ void TMultiVirTable::BuildSlotJoin(int k) {
   L->IndexName = XIndexName(k);
   L->SetActive(true);
 
-  TSlotSpec Spec;
-  Spec.Slot = k;
-  Spec.LookupTableName = L->BaseTableName();
-  Spec.Prefix = XTableFieldName(k);
-  Spec.DisFields = XDisFields(k);
-  Spec.MasterFields = XMasterFields(k);
-  Spec.LookupFieldNames = FieldNamesOf(*L);
-  const TMasterCondition C = SplitMasterFields(Spec.MasterFields, k);
+  TSlotSettings Settings;
+  Settings.Slot = k;
+  Settings.LookupTableName = L->BaseTableName();
+  Settings.Prefix = XTableFieldName(k);
+  Settings.DisFields = XDisFields(k);
+  Settings.MasterFields = XMasterFields(k);
+  Settings.LookupFieldNames = FieldNamesOf(*L);
+  const TMasterCondition C = SplitMasterFields(Settings.MasterFields, k);
   MainFieldIndex[I] = FieldPositionOf(FieldNamesOf(*this), C.MainCol);
-  LookupFieldIndex[I] = FieldPositionOf(Spec.LookupFieldNames, C.LookupCol);
-  if (IsAllFieldsList(XDisFields(k))) XDisFields(k) = Spec.LookupFieldNames;
+  LookupFieldIndex[I] = FieldPositionOf(Settings.LookupFieldNames, C.LookupCol);
+  if (IsAllFieldsList(XDisFields(k))) XDisFields(k) = Settings.LookupFieldNames;
 
-  const TSlotJoin J = MultiVTable::BuildSlotJoin(BaseTableName(), FieldNamesOf(*this), Spec);
+  const TSlotJoin J = MultiVTable::BuildSlotJoin(BaseTableName(), FieldNamesOf(*this), Settings);
   SlotTexts_[I] = J.Text;
 }
 

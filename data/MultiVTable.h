@@ -60,7 +60,7 @@ struct TSlotText {
 };
 
 // The settings and field names one slot's join is built from.
-struct TSlotSpec {
+struct TSlotSettings {
   int Slot = 1;                               // 1 to 9
   std::string LookupTableName;                // BaseTableName of the lookup table
   std::string Prefix;                         // XTableFieldName
@@ -79,7 +79,7 @@ struct TSlotJoin {
 // Builds the join of one slot over the main table's field names. Raises fw::Exception when a
 // join column position lies outside its field list (an empty field list).
 TSlotJoin BuildSlotJoin(std::string_view MainName, const std::vector<std::string>& MainFieldNames,
-                        const TSlotSpec& Spec);
+                        const TSlotSettings& Settings);
 
 struct TJoinSqlText {
   std::string SelectPart;  // "SELECT [Main].*" + per counting slot "," + CR + its columns

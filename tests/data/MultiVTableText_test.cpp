@@ -94,11 +94,11 @@ TEST(MultiViewDisplayLists, StarStandsForAllColumns) {
   for (const auto& C : kCases) EXPECT_EQ(IsAllFieldsList(C.List), C.All) << (C.List.empty() ? "" : C.List[0]);
 }
 
-// The worked example: main table Auftrag, slot 1 with Kunden, prefix K_, columns Name and Ort,
+// Orders and customers: main table Auftrag, slot 1 with Kunden, prefix K_, columns Name and Ort,
 // master fields KDNR=KUNDE. Every CR is a character 13 alone; the column line ends with a blank
 // before its CR and the FROM line begins with a blank.
-TEST(MultiViewJoinSql, WorkedExampleByteForByte) {
-  TSlotSpec S;
+TEST(MultiViewJoinSql, OrdersWithCustomersByteForByte) {
+  TSlotSettings S;
   S.Slot = 1;
   S.LookupTableName = "Kunden";
   S.Prefix = "K_";
@@ -144,7 +144,7 @@ TEST(MultiViewJoinSql, SlotJoinTextsForMasterFieldVariants) {
        "[K_].[Name] AS [K_Name]"},
   };
   for (const auto& C : kCases) {
-    TSlotSpec S;
+    TSlotSettings S;
     S.Slot = C.Slot;
     S.LookupTableName = "Kunden";
     S.Prefix = C.Prefix;
@@ -159,7 +159,7 @@ TEST(MultiViewJoinSql, SlotJoinTextsForMasterFieldVariants) {
 
 TEST(MultiViewJoinSql, StarDisplayListExpandsToAllLookupColumns) {
   for (const Names& List : {Names{"*"}, Names{" *", "ignored"}}) {
-    TSlotSpec S;
+    TSlotSettings S;
     S.Slot = 1;
     S.LookupTableName = "Kunden";
     S.Prefix = "K_";
@@ -175,7 +175,7 @@ TEST(MultiViewJoinSql, StarDisplayListExpandsToAllLookupColumns) {
 }
 
 TEST(MultiViewJoinSql, EmptyFieldListsCannotBeJoined) {
-  TSlotSpec S;
+  TSlotSettings S;
   S.Slot = 1;
   S.LookupTableName = "Kunden";
   S.DisFields = {"Name"};

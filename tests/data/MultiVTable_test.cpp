@@ -19,8 +19,8 @@ using nvx_test::TTestDbKind;
 
 namespace {
 
-// The worked example: Auftrag with slot 1 on Kunden, prefix K_, columns Name and Ort.
-const std::string kWorkedExample =
+// Orders and customers: Auftrag with slot 1 on Kunden, prefix K_, columns Name and Ort.
+const std::string kOrdersWithCustomers =
     "SELECT [Auftrag].*,\r"
     "[K_].[Name] AS [K_Name], [K_].[Ort] AS [K_Ort] \r"
     " FROM [Auftrag] LEFT OUTER JOIN [Kunden] [K_] ON [Auftrag].[KUNDE]=[K_].[KDNR]";
@@ -97,7 +97,7 @@ class MultiVirTableDb : public testing::TestWithParam<TTestDbKind> {
     return View;
   }
 
-  // Slot 1 as in the worked example, slot 2 on the representatives with all their columns.
+  // Slot 1 on the customers (Name and Ort), slot 2 on the representatives with all their columns.
   void SetCustomerAndRepresentativeSlots() {
     View->XTableName1 = "Kunden";
     View->XTableFieldName1 = "K_";
@@ -130,7 +130,7 @@ class MultiVirTableDb : public testing::TestWithParam<TTestDbKind> {
   TMultiVirTable* View = nullptr;
 };
 
-TEST_P(MultiVirTableDb, WorkedExampleWithoutViewOpensExactlyThatSelect) {
+TEST_P(MultiVirTableDb, CustomerSlotWithoutViewOpensExactlyTheJoinedSelect) {
   NewView();
   View->NVXNOView = true;
   View->XTableName1 = "Kunden";
@@ -139,8 +139,8 @@ TEST_P(MultiVirTableDb, WorkedExampleWithoutViewOpensExactlyThatSelect) {
   View->XMasterFields1 = "KDNR=KUNDE";
   View->SetActive(true);
   ASSERT_TRUE(View->Active());
-  EXPECT_EQ(View->JoinSql, kWorkedExample);
-  EXPECT_EQ(View->CommandText(), Dialect(kWorkedExample));
+  EXPECT_EQ(View->JoinSql, kOrdersWithCustomers);
+  EXPECT_EQ(View->CommandText(), Dialect(kOrdersWithCustomers));
   EXPECT_FALSE(View->ViewCreated);
   EXPECT_EQ(Form->MemoTexts["xdebug"], std::vector<std::string>{View->CommandText()});
   const auto R = Rows({"K_Name", "K_Ort"});
