@@ -410,6 +410,26 @@ TEST_P(MultiVirTableDb, SettersOfClassAndTable) {
   EXPECT_FALSE(Current->Active());
 }
 
+TEST_P(MultiVirTableDb, FieldsTaggedForRemovalAreDroppedBeforeTheOpen) {
+  NewView();
+  View->NVXNOView = true;
+  SetCustomerAndRepresentativeSlots();
+  // A field attached to the closed view would make the open bind only that field.
+  auto* Tagged = new fw::TField(View);
+  Tagged->FieldName = "K_Name";
+  Tagged->DataType = fw::ftString;
+  Tagged->Tag = RemovableFieldTag;
+  Tagged->SetDataSet(View);
+  ASSERT_EQ(View->FieldCount(), 1);
+  View->SetActive(true);
+  ASSERT_TRUE(View->Active());
+  EXPECT_NE(View->FindField("K_Name"), nullptr);
+  EXPECT_NE(View->FindField("AUFNR"), nullptr);
+  EXPECT_NE(View->FindField("V_VName"), nullptr);
+  ASSERT_TRUE(LocateOrder(2));
+  EXPECT_EQ(View->FieldByName("K_Name")->AsString(), "Meier");
+}
+
 TEST_P(MultiVirTableDb, DeletedRowOfTheViewLeavesTheMainTable) {
   for (const bool UseView : {false, true}) {
     SCOPED_TRACE(UseView ? "view" : "joined SELECT");
