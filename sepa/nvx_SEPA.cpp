@@ -356,12 +356,15 @@ std::string EscapeXmlText(std::string_view Text, bool Entities) {
 }
 
 double RoundDecimals(int Digits, double Value) {
-  // The factor is "1" followed by Digits zeros, read as a 32-bit integer: 0 to 9 digits fit.
-  const std::string FactorText = fw::Copy("10000000000000000000000000000", 1, Digits + 1);
-  const long long Factor64 = fw::StrToInt(FactorText);
-  if (Factor64 > std::numeric_limits<std::int32_t>::max())
+  // The factor is "1" followed by Digits zeros, read as a 32-bit integer: 0 to 9 digits fit; the
+  // text of any other count is not a valid 32-bit integer.
+  static constexpr std::int32_t kFactors[] = {1,      10,      100,      1000,      10000,
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
+  if (Digits < 0 || Digits > 9) {
+    const std::string FactorText = fw::Copy("10000000000000000000000000000", 1, Digits + 1);
     throw fw::EConvertError("'" + FactorText + "' ist kein g\xFCltiger Integerwert");
-  const long double Factor = static_cast<long double>(Factor64);
+  }
+  const long double Factor = kFactors[Digits];
   const long double Product = static_cast<long double>(Value) * Factor;
   // nearbyintl rounds halves to even in the default rounding mode.
   const long double Rounded =

@@ -2,11 +2,34 @@
 // data-set framework).
 #include "sepa/nvx_SEPA.h"
 
+#include <string>
+#include <vector>
+
 #include "framework/core/Text.h"
 #include "framework/db/DataSet.h"
 #include "framework/db/Field.h"
 
 namespace nvx_SEPA {
+
+namespace {
+
+// A column of the data set, looked up by name on first use. The lookup is made again when the
+// data set's field list has changed under it (an event handler that opened the data set anew).
+struct TColumn {
+  explicit TColumn(const std::string& ColumnName) : Name(&ColumnName) {}
+  const std::string* Name;
+  fw::TField* Field = nullptr;
+  int Index = -1;
+
+  fw::TField* Get(fw::TDataSet& Data) {
+    if (Field != nullptr && Index < Data.Fields.Count() && Data.Fields(Index) == Field) return Field;
+    Field = Data.FieldByName(*Name);
+    Index = Data.Fields.IndexOf(Field);
+    return Field;
+  }
+};
+
+}  // namespace
 
 int TNVX_SEPA::ReadPayments(bool SingleRecord) {
   int Added = 0;
@@ -31,56 +54,65 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
       if (!More) break;
     }
   }
-  while (!DataSet->Eof()) {
+  TColumn ColID(Field_ID), ColArt(Field_lArt), ColName(Field_Name), ColIban(Field_IBAN),
+      ColBic(Field_BIC), ColReferenz(Field_Referenz), ColZweck(Field_Verwendungszweck),
+      ColBetrag(Field_Betrag), ColTermin(Field_Termin), ColDatum(Field_Datum), ColTage(Field_Tage),
+      ColAusgefuehrt(Field_Ausgefuehrt), ColMandat(Field_Mandat), ColMandatDatum(Field_MandatDatum);
+  std::vector<TColumn> ZweckColumns;
+  ZweckColumns.reserve(Names.size());
+  for (const std::string& N : Names) ZweckColumns.emplace_back(N);
+  fw::TDataSet& Data = *DataSet;
+  const fw::TDateTime DefaultMandatDatum = fw::EncodeDate(2013, 1, 2);
+
+  while (!Data.Eof()) {
     TSEPA* Rec = fw::Create<TSEPA>(this);
     Rec->AmendmentIndicator = "false";
-    Rec->MandatDatum = fw::EncodeDate(2013, 1, 2);
+    Rec->MandatDatum = DefaultMandatDatum;
     const fw::TDateTime Today = fw::Date();
     Rec->Termin = Today;
     Rec->CallerOwned = false;
 
     if (!Field_ID.empty())
-      Rec->ID = static_cast<int>(DataSet->FieldByName(Field_ID)->AsInteger());
+      Rec->ID = static_cast<int>(ColID.Get(Data)->AsInteger());
     else
-      Rec->ID = static_cast<int>(DataSet->Fields(0)->AsInteger());
+      Rec->ID = static_cast<int>(Data.Fields(0)->AsInteger());
 
-    if (!Field_lArt.empty()) Rec->lArt = DataSet->FieldByName(Field_lArt)->AsString();
-    if (!Field_Name.empty()) Rec->Name = DataSet->FieldByName(Field_Name)->AsString();
-    if (!Field_IBAN.empty()) Rec->IBAN = DataSet->FieldByName(Field_IBAN)->AsString();
-    if (!Field_BIC.empty()) Rec->BIC = DataSet->FieldByName(Field_BIC)->AsString();
-    if (!Field_Referenz.empty()) Rec->Referenz = DataSet->FieldByName(Field_Referenz)->AsString();
+    if (!Field_lArt.empty()) Rec->lArt = ColArt.Get(Data)->AsString();
+    if (!Field_Name.empty()) Rec->Name = ColName.Get(Data)->AsString();
+    if (!Field_IBAN.empty()) Rec->IBAN = ColIban.Get(Data)->AsString();
+    if (!Field_BIC.empty()) Rec->BIC = ColBic.Get(Data)->AsString();
+    if (!Field_Referenz.empty()) Rec->Referenz = ColReferenz.Get(Data)->AsString();
 
     if (!Field_Verwendungszweck.empty()) {
       if (!SeveralColumns) {
-        Rec->Verwendungszweck = DataSet->FieldByName(Field_Verwendungszweck)->AsString();
+        Rec->Verwendungszweck = ColZweck.Get(Data)->AsString();
       } else {
+        // One space before each column's text, an empty one included.
         std::string Text;
-        for (const std::string& N : Names) {
+        for (TColumn& C : ZweckColumns) {
           Text += ' ';
-          Text += DataSet->FieldByName(N)->AsString();
+          Text += C.Get(Data)->AsString();
         }
         Rec->Verwendungszweck = std::move(Text);
       }
     }
 
-    if (!Field_Betrag.empty()) Rec->Betrag = DataSet->FieldByName(Field_Betrag)->AsFloat();
-    if (!Field_Termin.empty()) Rec->Termin = DataSet->FieldByName(Field_Termin)->AsDateTime();
-    if (!Field_Datum.empty()) Rec->Datum = DataSet->FieldByName(Field_Datum)->AsDateTime();
+    if (!Field_Betrag.empty()) Rec->Betrag = ColBetrag.Get(Data)->AsFloat();
+    if (!Field_Termin.empty()) Rec->Termin = ColTermin.Get(Data)->AsDateTime();
+    if (!Field_Datum.empty()) Rec->Datum = ColDatum.Get(Data)->AsDateTime();
     if (!Field_Tage.empty()) {
-      const long long Days = DataSet->FieldByName(Field_Tage)->AsInteger();
+      const long long Days = ColTage.Get(Data)->AsInteger();
       if (Days > 0) Rec->Termin = Today + static_cast<double>(Days);
     }
     if (Today > Rec->Termin) Rec->Termin = Today;
 
-    if (!Field_Ausgefuehrt.empty())
-      Rec->Ausgefuehrt = DataSet->FieldByName(Field_Ausgefuehrt)->AsBoolean();
-    if (!Field_Mandat.empty()) Rec->Mandat = DataSet->FieldByName(Field_Mandat)->AsString();
-    if (!Field_MandatDatum.empty())
-      Rec->MandatDatum = DataSet->FieldByName(Field_MandatDatum)->AsDateTime();
+    if (!Field_Ausgefuehrt.empty()) Rec->Ausgefuehrt = ColAusgefuehrt.Get(Data)->AsBoolean();
+    if (!Field_Mandat.empty()) Rec->Mandat = ColMandat.Get(Data)->AsString();
+    if (!Field_MandatDatum.empty()) Rec->MandatDatum = ColMandatDatum.Get(Data)->AsDateTime();
 
     if (AddPayment(Rec)) ++Added;
     if (SingleRecord) break;
-    DataSet->Next();
+    Data.Next();
   }
   return Added;
 }
