@@ -197,7 +197,12 @@ bool IsPlainNumber(std::string_view V) {
 
 std::string BareValueText(std::string_view V) {
   if (V.empty() || V == "NULL" || IsPlainNumber(V)) return std::string(V);
-  return "'" + std::string(V) + "'";
+  std::string R;
+  R.reserve(V.size() + 2);
+  R.push_back('\'');
+  R.append(V);
+  R.push_back('\'');
+  return R;
 }
 
 std::string BracketsToBackticks(std::string_view S) {
