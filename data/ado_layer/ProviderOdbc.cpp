@@ -112,7 +112,7 @@ std::string Masked(std::string Text, const std::string& Password) {
 
 // The one place where ODBC return codes become exceptions: the driver's diagnostics, the password
 // of the connection taken out.
-void Check(SQLRETURN Rc, SQLSMALLINT HandleType, SQLHANDLE H, const std::string& Password, std::string_view Sql = {}) {
+void Check(SQLRETURN Rc, SQLSMALLINT HandleType, SQLHANDLE H, const std::string& Password) {
   if (SQL_SUCCEEDED(Rc) || Rc == SQL_NO_DATA) return;
   std::string Msg;
   if (Rc == SQL_INVALID_HANDLE) {
@@ -133,7 +133,6 @@ void Check(SQLRETURN Rc, SQLSMALLINT HandleType, SQLHANDLE H, const std::string&
     }
     if (Msg.empty()) Msg = "ODBC-Fehler " + IntToStr(Rc);
   }
-  if (!Sql.empty()) Msg += " [SQL: " + std::string(Sql) + "]";
   throw Exception(Masked(std::move(Msg), Password));
 }
 
@@ -681,8 +680,8 @@ class TOdbcProvider : public TProvider {
     if (Params.empty()) {
       Rc = SQLExecDirect(St->H, Sq(Sql), static_cast<SQLINTEGER>(Sql.size()));
     } else {
-      Check(SQLPrepare(St->H, Sq(Sql), static_cast<SQLINTEGER>(Sql.size())), SQL_HANDLE_STMT, St->H, Db_->Password,
-            Sql);
+      Check(SQLPrepare(St->H, Sq(Sql), static_cast<SQLINTEGER>(Sql.size())), SQL_HANDLE_STMT, St->H,
+            Db_->Password);
       SQLSMALLINT Markers = 0;
       if (!SQL_SUCCEEDED(SQLNumParams(St->H, &Markers))) Markers = static_cast<SQLSMALLINT>(Params.size());
       for (size_t I = 0; I < Params.size() && I < static_cast<size_t>(Markers); ++I)
@@ -690,7 +689,7 @@ class TOdbcProvider : public TProvider {
       Rc = SQLExecute(St->H);
     }
     // An UPDATE or DELETE that hits no row answers "no data"; it is not an error.
-    if (Rc != SQL_NO_DATA) Check(Rc, SQL_HANDLE_STMT, St->H, Db_->Password, Sql);
+    if (Rc != SQL_NO_DATA) Check(Rc, SQL_HANDLE_STMT, St->H, Db_->Password);
     return std::make_unique<TOdbcCursor>(Db_, std::move(St));
   }
 

@@ -62,16 +62,20 @@ std::string ToEngine(std::string_view S) {
 
 std::string EngineName(const char* S) { return S ? FromEngine(reinterpret_cast<const unsigned char*>(S), static_cast<int>(std::strlen(S))) : std::string(); }
 
-// The one place where the engine's return codes become exceptions.
-void Check(sqlite3* Db, int Rc, std::string_view Sql = {}) {
-  if (Rc == SQLITE_OK || Rc == SQLITE_ROW || Rc == SQLITE_DONE) return;
+// The engine's text for a return code, with a German lead for the codes users meet.
+std::string ErrorText(sqlite3* Db, int Rc) {
   std::string Msg = Db ? EngineName(sqlite3_errmsg(Db)) : EngineName(sqlite3_errstr(Rc));
   if (Rc == SQLITE_INTERRUPT) Msg = "Zeit\xFC" "berschreitung: die Anweisung wurde abgebrochen (" + Msg + ")";
   if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED)
     Msg = "Die Datenbank ist von einem anderen Vorgang gesperrt (" + Msg + ")";
   if (Rc == SQLITE_READONLY) Msg = "Die Datenbank ist schreibgesch\xFCtzt (" + Msg + ")";
-  if (!Sql.empty()) Msg += " [SQL: " + std::string(Sql) + "]";
-  throw Exception(Msg);
+  return Msg;
+}
+
+// The one place where the engine's return codes become exceptions.
+void Check(sqlite3* Db, int Rc) {
+  if (Rc == SQLITE_OK || Rc == SQLITE_ROW || Rc == SQLITE_DONE) return;
+  throw Exception(ErrorText(Db, Rc));
 }
 
 int JetDateCollation(void*, int La, const void* A, int Lb, const void* B) {
@@ -383,7 +387,7 @@ class TSqliteProvider : public TProvider {
         Cached = &It->second;
         Next = End;
       } else {
-        Check(Db, sqlite3_prepare_v2(Db, Tail, static_cast<int>(End - Tail), &St, &Next), Sql);
+        Check(Db, sqlite3_prepare_v2(Db, Tail, static_cast<int>(End - Tail), &St, &Next));
         if (!St) break;  // only a comment was left
         if (Whole && Next >= End - 1 && It == Db_->Cache.end() && Db_->Cache.size() < 64) {
           Cached = &Db_->Cache[Text];
@@ -412,13 +416,13 @@ class TSqliteProvider : public TProvider {
       const int Rc = sqlite3_step(St);
       Db_->DeadlineArmed = false;
       if (Rc != SQLITE_ROW && Rc != SQLITE_DONE) {
-        const std::string Msg = EngineName(sqlite3_errmsg(Db));
+        // The text is taken before the reset, which clears it.
+        const std::string Msg = ErrorText(Db, Rc);
         sqlite3_reset(St);
         sqlite3_clear_bindings(St);
         if (Cached) Cached->Busy = false;
         else sqlite3_finalize(St);
-        if (Rc == SQLITE_INTERRUPT) Check(nullptr, Rc, Sql);
-        throw Exception(Msg + " [SQL: " + Sql + "]");
+        throw Exception(Msg);
       }
       Last = std::make_unique<TSqliteCursor>(Db_, St, Cached, Rc);
       Tail = Next;
