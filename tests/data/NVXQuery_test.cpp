@@ -492,6 +492,12 @@ TEST_P(MasterDetail, ADetailOpenedWithRefreshAfterOpenFillsItselfBySubstitution)
   TNVXQuery* A = NewDetail("SELECT * FROM pos WHERE kunde=:KUNDE ORDER BY nr", "KUNDE");
   A->SetActive(true);
   EXPECT_EQ(Column(A, "nr"), (std::vector<std::string>{"1", "2"}));
+  // A detail that found records at the open is left as it is.
+  TNVXQuery* R = NewDetail("SELECT * FROM pos WHERE beleg=:ID OR nr>3 ORDER BY nr", "ID");
+  R->OpenQuery();
+  EXPECT_FALSE(R->RefreshAfterOpen);
+  EXPECT_EQ(R->CommandText(), "SELECT * FROM pos WHERE beleg=:ID OR nr>3 ORDER BY nr\r\n");
+  EXPECT_EQ(Column(R, "nr"), (std::vector<std::string>{"4", "5"}));
 }
 
 TEST_P(MasterDetail, ADetailWhoseParametersAreAcceptedKeepsItsMarkers) {
