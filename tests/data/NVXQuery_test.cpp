@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/NVXTable.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
@@ -433,6 +434,59 @@ class TRefusingDriverQuery : public TNVXQuery {
     TNVXQuery::AppendParameters();
   }
 };
+
+TEST_P(QueryOnDatabase, SetUpdateCriteriaKeyNeedsAnOpenRecordSet) {
+  TNVXQuery* Q = NewQuery("SELECT * FROM kunden");
+  NVXQuery::SetUpdateCriteriaKey(Q);  // closed: nothing to set
+  Q->OpenQuery();
+  ASSERT_NE(Q->Recordset(), nullptr);
+  EXPECT_EQ(Q->Recordset()->UpdateCriteria(), fw::adCriteriaUpdCols);
+  NVXQuery::SetUpdateCriteriaKey(Q);
+  EXPECT_EQ(Q->Recordset()->UpdateCriteria(), fw::adCriteriaKey);
+  // A data set without a record set is left alone.
+  fw::TMemDataSet Mem(nullptr);
+  Mem.AddField("A", fw::ftInteger);
+  Mem.Open();
+  NVXQuery::SetUpdateCriteriaKey(&Mem);
+  EXPECT_TRUE(Mem.Active());
+}
+
+TEST_P(QueryOnDatabase, FieldQuoteCharAsksTheOpenTableThenItsStructure) {
+  const struct {
+    bool Open;
+    const char* Column;
+    const char* Value;
+    const char* Quote;
+  } kCases[] = {
+      {true, "name", "x", "'"},      {true, "ID", "5", ""},       {true, "aktiv", "1", ""},
+      {false, "name", "NULL", "'"},  {false, "id", "5", ""},      {false, "fehlt", "5", "'"},
+      {false, "fehlt", "NULL", ""},  {true, "fehlt", "null", "'"},
+  };
+  for (const auto& C : kCases) {
+    auto* T = fw::Create<NVXQuery::TNVXTable>(Owner.get());
+    T->SetConnectionString(Db->ConnectionString());
+    T->SetTableName("kunden");
+    if (C.Open) T->SetActive(true);
+    EXPECT_EQ(NVXQuery::FieldQuoteChar(T, C.Column, C.Value), C.Quote) << C.Open << " " << C.Column << " " << C.Value;
+    delete T;
+  }
+  EXPECT_EQ(NVXQuery::FieldQuoteChar(nullptr, "name", "x"), "'");
+  EXPECT_EQ(NVXQuery::FieldQuoteChar(nullptr, "name", "NULL"), "");
+}
+
+TEST_P(QueryOnDatabase, AnAsynchronousFetchIsShownFromItsFirstRecord) {
+  for (const bool Async : {false, true}) {
+    TNVXQuery* Q = NewQuery("SELECT * FROM kunden ORDER BY id");
+    if (Async) Q->ExecuteOptions.Include(fw::eoAsyncFetchNonBlocking);
+    std::vector<std::string> Seen;
+    Q->AfterScroll = [&](fw::TDataSet* D) { Seen.push_back(D->FieldByName("name")->AsString()); };
+    Q->OpenQuery();
+    // The open shows the first record; each CheckAfterOpen of an asynchronous fetch shows it again.
+    EXPECT_EQ(Seen, std::vector<std::string>(Async ? 3 : 1, "Meier")) << Async;
+    EXPECT_TRUE(Q->Bof());
+    delete Q;
+  }
+}
 
 // The master BELEG with details in POS; the detail follows by substitution.
 class MasterDetail : public QueryOnDatabase {
