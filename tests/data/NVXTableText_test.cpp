@@ -216,6 +216,9 @@ TEST(RangeSelect, ConditionsFromStartAndEndValues) {
   const RangeCase kCases[] = {
       {"integer key", Range("NR"), {"4711"}, {"4711"}, "SELECT * FROM T WHERE  ([NR]=4711) ORDER BY [NR]"},
       {"integer key, MySQL", Range("NR", kMySql), {"4711"}, {"4711"}, "SELECT * FROM T WHERE  (`NR`=4711) ORDER BY `NR`"},
+      // The value [x]'\] as ArgToSqlText escapes it for MySQL.
+      {"brackets in a MySQL value stay", Range("NAME", kMySql), {R"([x]''\\])"}, {R"([x]''\\])"},
+       R"(SELECT * FROM T WHERE  (`NAME`='[x]''\\]') ORDER BY `NAME`)"},
       {"text key", Range("NAME"), {"Meier"}, {"Meier"}, "SELECT * FROM T WHERE  ([NAME]='Meier') ORDER BY [NAME]"},
       {"pattern", Range("NAME"), {"Meier"}, {"Meier" + Del}, "SELECT * FROM T WHERE  ([NAME] LIKE 'Meier%') ORDER BY [NAME]"},
       {"DEL alone", Range("NAME"), {""}, {Del}, "SELECT * FROM T ORDER BY [NAME]"},
@@ -331,6 +334,21 @@ TEST(WriteBackText, DeleteTableNameOfAQuery) {
       {"SELECT * FROM POSITIONEN", ""},
   };
   for (const auto& C : kCases) EXPECT_EQ(DeleteTableNameOf(C.Sql), C.Name) << C.Sql;
+}
+
+TEST(WriteBackText, BacktickRewriteLeavesLiteralsAlone) {
+  constexpr struct {
+    const char* Sql;
+    const char* Expected;
+  } kCases[] = {
+      {"SELECT [A] FROM [T] WHERE [B]='[x]'", "SELECT `A` FROM `T` WHERE `B`='[x]'"},
+      {"WHERE [B]='it''s [y]' AND [C]=1", "WHERE `B`='it''s [y]' AND `C`=1"},
+      // Two backslashes are one escaped backslash: the quote after them ends the literal.
+      {R"(WHERE [B]='a\\' AND [C]='\\'']')", R"(WHERE `B`='a\\' AND `C`='\\'']')"},
+      // A backslash before a quote keeps the literal open, as the server reads it.
+      {R"(WHERE [B]='a\' AND [C]=1)", R"(WHERE `B`='a\' AND [C]=1)"},
+  };
+  for (const auto& C : kCases) EXPECT_EQ(BracketsToBackticksOutsideLiterals(C.Sql), C.Expected) << C.Sql;
 }
 
 TEST(WriteBackText, CutBeforeWhereOrOrderBy) {

@@ -357,6 +357,24 @@ TEST_P(TableOnDb, JoinedResultPostedByItsOwnStatements) {
   EXPECT_EQ(NameOf(Meier), Same);
 }
 
+TEST_P(TableOnDb, RangeValuesReachTheDatabaseUnchanged) {
+  const long long Berg = IdOf("Berg");
+  TNVXTable* T = NewTable("KUNDEN");
+  T->SetIndexFieldNames("NAME");
+  T->NVXOpenByRange = true;
+  T->SetActive(true);
+  for (const char* V : kNastyValues) {
+    // ArgToSqlText doubles double quotes for MySQL, which a single-quoted literal keeps doubled.
+    if (MySql() && std::string(V).find('"') != std::string::npos) continue;
+    Db->ExecWith("UPDATE KUNDEN SET NAME=? WHERE ID=?", {fw::Variant(V), fw::Variant(Berg)});
+    ASSERT_TRUE(T->FindKey({TArg::AnsiString(V)})) << V;
+    EXPECT_EQ(T->RecordCount(), 1) << V;
+    EXPECT_EQ(T->FieldByName("NAME")->AsString(), V);
+    EXPECT_EQ(Db->Count("KUNDEN"), 4);
+  }
+  EXPECT_EQ(ErrorLog(), "");
+}
+
 TEST_P(TableOnDb, InsertIntoAJoinedResultFindsTheNewIdentity) {
   TNVXTable* T = JoinedTable();
   T->SetActive(true);
