@@ -4,7 +4,9 @@
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -387,6 +389,31 @@ TEST_F(SepaXml, SequenceTypeFromTheDatabaseCannotBreakTheDocument) {
   const std::string Xml = Write(10);
   EXPECT_EQ(Elements(Xml, "SeqTp"), std::vector<std::string>{"RCURlt/SeqTpgtltEvil aquot1quotgt+"});
   EXPECT_EQ(XmlErrors(Xml), "");
+}
+
+TEST_F(SepaXml, ExtremeAmountsAndDatesAreWrittenWhole) {
+  // 1e300 to 18 significant digits, then zeros.
+  std::string Big = "100000000000000005";
+  Big.append(283, '0').append(".00");
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double Betrag;
+    std::string Text;
+  } kCases[] = {{1e300, Big}, {-kInf, "-INF"}, {std::nan(""), "NAN"}, {123456789.125, "123456789.13"}};
+  for (const auto& C : kCases) {
+    S.ClearPayments();
+    Add("Anna", "DE02120300000000202051", "BYLADEM1001", "R", "x", C.Betrag,
+        fw::EncodeDate(9999, 12, 31), "FRST", "M", -693593.0 /* 1.1.0001 */);
+    for (int Kind : {0, 10}) {
+      const std::string Xml = Write(Kind);
+      const size_t Start = Xml.find("<InstdAmt Ccy=\"EUR\">") + 20;
+      ASSERT_NE(Start, std::string::npos + 20);
+      EXPECT_EQ(Xml.substr(Start, Xml.find("</InstdAmt>") - Start), C.Text) << C.Betrag;
+      EXPECT_EQ(XmlErrors(Xml), "") << C.Betrag;
+    }
+    EXPECT_EQ(Elements(Write(10), "DtOfSgntr"), std::vector<std::string>{"0001-01-01"});
+    EXPECT_EQ(Elements(Write(10), "ReqdColltnDt"), std::vector<std::string>{"9999-12-31"});
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "framework/core/Exceptions.h"
+#include "fuzz/sepa/FuzzReference.h"
 #include "sepa/nvx_SEPA.h"
 
 namespace {
@@ -141,6 +143,26 @@ TEST(FormatFixed, HalfAwayFromZeroOnEighteenDigits) {
   };
   for (const auto& C : kCases)
     EXPECT_EQ(nvx_SEPA::FormatFixed(C.Decimals, C.Value), C.Text) << C.Decimals << " " << C.Value;
+}
+
+TEST(FormatFixed, AgreesWithTheRuleWrittenOut) {
+  // Cents and mills around every amount up to 2000, exact halves and values a hair beside them,
+  // large and tiny magnitudes: the quick path and the general one against the plain rule.
+  std::vector<double> Values;
+  for (int Mills = -20000; Mills <= 2000000; Mills += 7) {
+    const double V = Mills / 1000.0;
+    Values.push_back(V);
+    Values.push_back(std::nextafter(V, 1e300));
+    Values.push_back(std::nextafter(V, -1e300));
+    Values.push_back(V + 0.0000001);
+  }
+  for (double V : {0.5, 1.5, 2.5, 0.125, 0.375, 1e-5, 3e-4, 999999999.995, 1e9 - 0.005, 1e9,
+                   1e15 + 0.125, 4503599627370497.0, 1e300, -1e-300, 5e-324})
+    Values.push_back(V);
+  for (double V : Values)
+    for (int Decimals : {0, 1, 2, 3, 4})
+      ASSERT_EQ(nvx_SEPA::FormatFixed(Decimals, V), fuzz_sepa::FixedReference(Decimals, V))
+          << Decimals << " " << V;
 }
 
 TEST(RoundDecimals, OffsetThenHalvesToEven) {
