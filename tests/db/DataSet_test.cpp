@@ -389,3 +389,36 @@ TEST(DataSetOwnerTree, DataSetFreesItsFieldsAndSourcesForgetIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataSetCursor, ResyncShowsTheRecordUnderTheCursor) {
+  auto D = MakePayments();
+  D->Open();
+  D->SetRecNo(2);
+  int Scrolls = 0;
+  D->AfterScroll = [&](TDataSet*) { ++Scrolls; };
+  // A record set moves its cursor; the data set shows that record only after Resync.
+  D->SetCursorRow(4);
+  EXPECT_EQ(D->CursorRow(), 4);
+  EXPECT_EQ(D->FieldByName("ID")->AsInteger(), 20);
+  D->CursorPosChanged();
+  D->Resync();
+  EXPECT_EQ(D->FieldByName("ID")->AsInteger(), 50);
+  EXPECT_EQ(D->RecNo(), 5);
+  EXPECT_EQ(Scrolls, 0);
+  D->DoAfterScroll();
+  EXPECT_EQ(Scrolls, 1);
+  // UpdateCursorPos puts the cursor back under the shown record.
+  D->SetCursorRow(-7);
+  EXPECT_EQ(D->CursorRow(), 0);
+  D->UpdateCursorPos();
+  EXPECT_EQ(D->CursorRow(), 4);
+  // A cursor that does not count its rows reports -1; navigation still works.
+  D->ReportsRecNo = false;
+  EXPECT_EQ(D->RecNo(), -1);
+  D->First();
+  EXPECT_EQ(D->FieldByName("ID")->AsInteger(), 10);
+}
+
+}  // namespace
