@@ -253,11 +253,10 @@ std::string ArgToSqlText(const TArgs& Args, int Index) {
     case akInterface:
       break;
   }
-  if (CurrentProviderKind == 2) {
-    S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
-    S = ReplaceText(S, "`", "``", ReplaceAll);
-    S = ReplaceText(S, "\"", "\"\"", ReplaceAll);
-  }
+  // Callers put the text between single quotes, so for MySQL only the backslash and the single
+  // quote need escaping there; doubling double quotes and backticks as well would store them
+  // doubled and make searches for such values find nothing.
+  if (CurrentProviderKind == 2) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
   S = ReplaceText(S, "'", "''", ReplaceAll);
   const bool StringKind = A.Kind == akShortString || A.Kind == akPChar || A.Kind == akAnsiString;
   if (S.empty()) return StringKind ? std::string() : std::string("NULL");

@@ -398,12 +398,12 @@ TEST(ArgToSqlText, EscapingPerProvider) {
     TArg Arg;
     const char* Out;
   } kCases[] = {
-      {MySql, TArg::AnsiString("a\\b`c\"d'e"), "a\\\\b``c\"\"d''e"},
+      {MySql, TArg::AnsiString("a\\b`c\"d'e"), "a\\\\b`c\"d''e"},
       {SqlServerIso, TArg::AnsiString("a\\b`c\"d'e"), "a\\b`c\"d''e"},
       {Jet, TArg::AnsiString("a\\b`c\"d'e"), "a\\b`c\"d''e"},
       {Undetected, TArg::AnsiString("O'Brien\\x"), "O''Brien\\x"},
       {MySql, TArg::Char('\\'), "\\\\"},
-      {MySql, TArg::FromVariant(fw::Variant(std::string("x\"y"))), "x\"\"y"},
+      {MySql, TArg::FromVariant(fw::Variant(std::string("x\"y"))), "x\"y"},
       // String kinds go through the date rewrite while date conversion is active; other kinds do not.
       {MySql, TArg::AnsiString("31.12.2013"), "2013-12-31"},
       {MySql, TArg::PChar("31.12.2013 10:30:00"), "2013-12-31 10:30:00"},

@@ -364,8 +364,6 @@ TEST_P(TableOnDb, RangeValuesReachTheDatabaseUnchanged) {
   T->NVXOpenByRange = true;
   T->SetActive(true);
   for (const char* V : kNastyValues) {
-    // ArgToSqlText doubles double quotes for MySQL, which a single-quoted literal keeps doubled.
-    if (MySql() && std::string(V).find('"') != std::string::npos) continue;
     Db->ExecWith("UPDATE KUNDEN SET NAME=? WHERE ID=?", {fw::Variant(V), fw::Variant(Berg)});
     ASSERT_TRUE(T->FindKey({TArg::AnsiString(V)})) << V;
     EXPECT_EQ(T->RecordCount(), 1) << V;
