@@ -32,7 +32,7 @@ class TSEPA : public fw::TComponent {
   bool CallerOwned = false;         // true: the caller owns the record; the component never frees it
   int ID = 0;                       // Field_ID, or the data set's first column; not written
   std::string lArt;                 // direct-debit sequence type ("OOFF", "FRST", "RCUR", "FNAL")
-  std::string Name;                 // counterparty name
+  std::string Name;                 // counterparty name (hides TComponent::Name)
   std::string IBAN;                 // counterparty IBAN
   std::string BIC;                  // counterparty BIC
   std::string Referenz;             // end-to-end id; the writer stores "NOTPROVIDED" when empty
@@ -96,8 +96,9 @@ class TNVX_SEPA : public fw::TComponent {
   // and adds them; returns the number added; 0 when DataSet is none or closed. Errors of the data
   // set propagate; records added before the failing row stay in the list.
   int ReadPayments(bool SingleRecord);
-  // Appends Record (taking it over) or, when Record->CallerOwned, an owned copy of it; adds 1 to
-  // PaymentCount and RoundDecimals(2, Betrag) to PaymentSum. Always true.
+  // Appends Record, which the component then owns (it moves into this component's owner tree), or,
+  // when Record->CallerOwned, an owned copy of it; adds 1 to PaymentCount and RoundDecimals(2,
+  // Betrag) to PaymentSum. Always true; a null Record raises fw::Exception.
   bool AddPayment(TSEPA* Record);
   // Writes the list as one SEPA document: Kind 0 credit transfer, 10 direct debit CORE, 11 direct
   // debit B2B. An empty list gives an empty Xml; another Kind raises the silent abort (fw::EAbort).
