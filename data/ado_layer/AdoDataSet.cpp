@@ -201,7 +201,15 @@ void TCustomADODataSet::SetConnection(TADOConnection* Value) {
 
 void TCustomADODataSet::ConnectionGone() { Connection_ = nullptr; }
 
-void TCustomADODataSet::SetConnectionString(const std::string& Value) { ConnectionString_ = Value; }
+// A closed data set lets go of its own connection, so that setting the string again (even to the
+// same text) makes the next open connect anew.
+void TCustomADODataSet::SetConnectionString(const std::string& Value) {
+  ConnectionString_ = Value;
+  if (!Active()) {
+    OwnProvider_.reset();
+    OwnProviderString_.clear();
+  }
+}
 
 void TCustomADODataSet::SetCommandText(const std::string& Value) {
   CommandText_ = Value;

@@ -26,7 +26,7 @@ int DaysInMonth(int Y, int M) {
 }
 
 // Days from 1 January of year 1 (proleptic Gregorian) to the civil date.
-long long DaysFromCivil(long long Y, unsigned M, unsigned D) {
+constexpr long long DaysFromCivil(long long Y, unsigned M, unsigned D) {
   Y -= M <= 2;
   const long long Era = (Y >= 0 ? Y : Y - 399) / 400;
   const unsigned Yoe = static_cast<unsigned>(Y - Era * 400);
@@ -48,7 +48,7 @@ void CivilFromDays(long long Z, int& Y, int& M, int& D) {
   Y = static_cast<int>(Yr + (M <= 2));
 }
 
-const long long kEpochOffset = DaysFromCivil(1899, 12, 30);  // TDateTime 0 in days since 1970
+constexpr long long kEpochOffset = DaysFromCivil(1899, 12, 30);  // TDateTime 0 in days since 1970
 
 // Splits V into whole days and milliseconds of the day (a negative V keeps its time positive).
 void SplitValue(TDateTime V, long long& Days, long long& Ms) {
