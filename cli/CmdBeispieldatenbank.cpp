@@ -48,27 +48,29 @@ struct TSample {
   const char* Zweck1;
   const char* Zweck2;
   const char* MandatsID;       // the end-to-end reference of a transfer, the mandate of a debit
-  const char* Lastschriftart;  // empty for transfers
+  const char* Lastschriftart;  // sequence type when the record is written as a direct debit
   int Tage;
-  int MandatJahr, MandatMonat, MandatTag;  // 0: no mandate date
+  int MandatJahr, MandatMonat, MandatTag;
   int TerminJahr, TerminMonat, TerminTag;  // 0: no date
   bool Gebucht;
 };
 
-// Transfers first, then direct debits; the sender is the same club for all.
+// Transfers first, then direct debits; the sender is the same club for all. Every record holds a
+// reference or mandate, a sequence type and a mandate date, so that the SEPA window can write any
+// kind of document for any of them.
 constexpr TSample kSamples[] = {
     {"Stadtwerke K\xF6ln GmbH", "DE89370400440532013000", "COBADEFFXXX", 1234.50, "Rechnung 2014-0311",
-     "Kundennr. 4711", "RE-2014-0311", "", 0, 0, 0, 0, 2014, 3, 20, false},
+     "Kundennr. 4711", "RE-2014-0311", "OOFF", 0, 2014, 3, 1, 2014, 3, 20, false},
     {"M\xFCller & S\xF6hne Elektro", "DE02120300000000202051", "BYLADEM1001", 389.90, "Rechnung 815",
-     "Reparatur Flutlicht", "RE-815", "", 5, 0, 0, 0, 0, 0, 0, false},
+     "Reparatur Flutlicht", "RE-815", "OOFF", 5, 2014, 3, 1, 0, 0, 0, false},
     {"B\xE4" "ckerei Wei\xDF", "DE46100500001234567890", "BELADEBEXXX", 86.40, "Sommerfest Br\xF6tchen",
-     "", "SF-2014-01", "", 0, 0, 0, 0, 2014, 6, 30, false},
+     "", "SF-2014-01", "OOFF", 0, 2014, 3, 1, 2014, 6, 30, false},
     {"Hamburger Sportartikel KG", "DE39200505501234567897", "HASPDEHHXXX", 2150.00,
-     "Trikots Saison 2014/15", "Auftrag 2014-77", "AUF-2014-77", "", 10, 0, 0, 0, 0, 0, 0, false},
+     "Trikots Saison 2014/15", "Auftrag 2014-77", "AUF-2014-77", "OOFF", 10, 2014, 3, 1, 0, 0, 0, false},
     {"Gro\xDF" "e Reisen GmbH", "DE59250501809876543210", "SPKHDE2HXXX", 4780.00, "Busfahrt Turnier",
-     "Anzahlung", "", "", 0, 0, 0, 0, 2014, 4, 1, true},
+     "Anzahlung", "RE-2014-0401", "OOFF", 0, 2014, 3, 1, 2014, 4, 1, true},
     {"Caf\xE9 am Rhein", "DE48300501101122334455", "DUSSDEDDXXX", 57.25, "Bewirtung Vorstand", "",
-     "RE-57", "", 0, 0, 0, 0, 0, 0, 0, false},
+     "RE-57", "OOFF", 0, 2014, 3, 1, 0, 0, 0, false},
     {"Anna Schmidt", "DE02500105170137075030", "INGDDEFFXXX", 48.00, "Mitgliedsbeitrag 2014",
      "Mitglied 1001", "MANDAT-1001", "FRST", 0, 2013, 11, 5, 2014, 3, 15, false},
     {"J\xFCrgen Kr\xE4mer", "DE02100100100006820101", "PBNKDEFFXXX", 48.00, "Mitgliedsbeitrag 2014",

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/ado_layer/AdoConnection.h"
 #include "data/ado_layer/AdoDataSet.h"
 #include "framework/core/Os.h"
 #include "framework/db/Field.h"
@@ -98,6 +99,14 @@ class SepatoolXml : public ::testing::Test {
     ASSERT_EQ(R.Rc, 0) << R.Err;
   }
   TRun Run(std::vector<std::string> Args) { return Sepatool(Folder.Path(), Args); }
+  // Changes the sample database for a case.
+  void Exec(const std::string& Sql) {
+    fw::TADOConnection C(nullptr);
+    C.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db);
+    long long Affected = 0;
+    C.Execute(Sql, Affected);
+    ASSERT_EQ(Affected, 1) << Sql;
+  }
   nvx_test::TTempFolder Folder;
   std::string Db;
 };
@@ -175,6 +184,7 @@ TEST_F(SepatoolXml, DirectDebitsOfBothSchemes) {
 }
 
 TEST_F(SepatoolXml, AllRecordsInReverseOrderWithTheFileOption) {
+  Exec("UPDATE BELEGE SET MandatsID = '' WHERE ID = 5");
   const std::string File = Folder.Path() + "alle.xml";
   const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--ausgabe", File});
   ASSERT_EQ(R.Rc, 0) << R.Err;
@@ -200,18 +210,42 @@ TEST_F(SepatoolXml, AnyConnectionString) {
   EXPECT_EQ(Elements(R.Out, "MsgId"), std::vector<std::string>{"3"});
 }
 
+TEST_F(SepatoolXml, SampleRecordsGiveDocumentsOfEveryKindWithoutWarnings) {
+  for (const char* Art : {"ueberweisung", "basis", "b2b"}) {
+    const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--art", Art});
+    EXPECT_EQ(R.Rc, 0) << Art << "\n" << R.Err;
+    EXPECT_EQ(R.Err, "") << Art;
+    const std::string Errors = SchemaErrors(R.Out, std::string(Art) != "ueberweisung");
+    if (Errors != "-") {
+      EXPECT_EQ(Errors, "") << Art;
+    }
+  }
+}
+
 TEST_F(SepatoolXml, WarningsNameTheRecordAndStillWrite) {
-  // Transfers read as direct debits: no sequence type; record 5 has no mandate either.
+  Exec("UPDATE BELEGE SET Lastschriftart = 'XXXX' WHERE ID = 2");
+  Exec("UPDATE BELEGE SET BIC = 'BANK' WHERE ID = 3");
+  Exec("UPDATE BELEGE SET Betrag = 0 WHERE ID = 4");
+  Exec("UPDATE BELEGE SET MandatsID = '' WHERE ID = 5");
+  Exec("UPDATE BELEGE SET Name = '' WHERE ID = 6");
+  Exec("UPDATE BELEGE SET IBAN = 'DE00370400440532013000' WHERE ID = 8");
   const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--art", "basis", "--glaeubiger-id",
                       "DE00ZZZ09999999999"});
   EXPECT_EQ(R.Rc, 3);
   for (const char* Line :
        {"Warnung: Beleg 1: die Gl\xC3\xA4ubiger-ID \"DE00ZZZ09999999999\" ist ung\xC3\xBCltig",
-        "Warnung: Beleg 5: die Mandats-ID ist leer",
-        "Warnung: Beleg 2: die Lastschriftart \"\" ist nicht OOFF, FRST, RCUR oder FNAL"})
+        "Warnung: Beleg 2: die Lastschriftart \"XXXX\" ist nicht OOFF, FRST, RCUR oder FNAL",
+        "Warnung: Beleg 3: BIC \"BANK\" hat nicht die Form einer BIC (8 oder 11 Stellen)",
+        "Warnung: Beleg 4: der Betrag 0.00 ist nicht gr\xC3\xB6\xC3\x9F" "er als 0",
+        "Warnung: Beleg 5: die Mandats-ID ist leer", "Warnung: Beleg 6: der Name ist leer",
+        "Warnung: Beleg 8: IBAN \"DE00370400440532013000\" ist ung\xC3\xBCltig"})
     EXPECT_NE(R.Err.find(Line), std::string::npos) << Line << "\n" << R.Err;
   EXPECT_EQ(R.Err.find("Beleg 7:"), std::string::npos) << R.Err;
-  EXPECT_EQ(Elements(R.Out, "NbOfTxs"), std::vector<std::string>(2, "12"));
+  EXPECT_EQ(Elements(R.Out, "NbOfTxs"), std::vector<std::string>(2, "12")) << "written all the same";
+
+  // A transfer needs neither mandate nor sequence type.
+  const TRun T = Run({"xml", "--datenbank", Db, "--id", "5"});
+  EXPECT_EQ(T.Rc, 0) << T.Err;
 }
 
 TEST_F(SepatoolXml, ErrorsAndWrongCalls) {
