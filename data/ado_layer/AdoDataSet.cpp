@@ -114,6 +114,21 @@ std::vector<ado::TBindValue> MarkerValues(const std::vector<std::string>& Names,
   return R;
 }
 
+// A statement (INSERT, UPDATE, ...) whose parameters needed the fallback would run with every
+// value dropped and write NULLs in their place; it is refused instead. Opens keep the fallback:
+// the components apply their master values themselves afterwards.
+void RefuseDetachedStatement(const TParams& Declared, bool Detached) {
+  if (!Detached) return;
+  std::string Which;
+  for (int I = 0; I < Declared.Count(); ++I)
+    if (Declared[I].DataType == ftUnknown) {
+      Which = " (Parameter '" + Declared[I].Name + "' hat weder Datentyp noch Wert)";
+      break;
+    }
+  DatabaseError("Der Befehl wird nicht ausgef\xFChrt: seine Parameter konnten nicht \xFC" "bergeben werden" + Which +
+                ", und ohne ihre Werte w\xFCrde er falsche Daten schreiben.");
+}
+
 int CompareValues(const Variant& A, const Variant& B) {
   const bool Na = A.IsNullOrEmpty(), Nb = B.IsNullOrEmpty();
   if (Na || Nb) return Na == Nb ? 0 : (Na ? -1 : 1);
@@ -247,7 +262,7 @@ std::vector<ado::TBindValue> TCustomADODataSet::BindValues() const {
   return MarkerValues(ParsedNames_, Parameters, ProviderParams_, ProviderParamsDetached_);
 }
 
-std::unique_ptr<ado::TCursor> TCustomADODataSet::ExecuteCommand(bool ForStructure, bool IsOpen) {
+std::unique_ptr<ado::TCursor> TCustomADODataSet::ExecuteCommand(bool ForStructure, bool IsOpen, bool IsStatement) {
   ado::TProvider* P = Provider();
   P->SetCommandTimeout(CommandTimeout);
   std::string Sql = SelectText();
@@ -261,6 +276,7 @@ std::unique_ptr<ado::TCursor> TCustomADODataSet::ExecuteCommand(bool ForStructur
   }
   if (CommandBased(CommandType_) && NeedsHandOver(Parameters, ProviderParams_, HandedTypes_)) AppendParameters();
   if (IsOpen && !ForStructure && CommandBased(CommandType_) && ProviderTag == "ADO") RefreshAfterOpen = ParametersFallbackUsed;
+  if (IsStatement) RefuseDetachedStatement(Parameters, ProviderParamsDetached_);
   return P->Execute(Sql, BindValues());
 }
 
@@ -708,7 +724,7 @@ TADOQuery::TADOQuery(TComponent* Owner) : TCustomADODataSet(Owner) {
 }
 
 int TADOQuery::ExecSQL() {
-  auto Cursor = ExecuteCommand(false, false);
+  auto Cursor = ExecuteCommand(false, false, true);
   RowsAffected = Cursor->RowsAffected();
   return static_cast<int>(RowsAffected);
 }
@@ -767,6 +783,7 @@ TADOResultPtr TADOCommand::Execute() {
     Names = std::move(Parsed.Names);
     if (NeedsHandOver(Parameters, ProviderParams_, HandedTypes_))
       HandOverParameters(Parameters, ProviderParams_, ProviderParamsDetached_, HandedTypes_);
+    RefuseDetachedStatement(Parameters, ProviderParamsDetached_);
   }
   auto Cursor = P->Execute(Sql, MarkerValues(Names, Parameters, ProviderParams_, ProviderParamsDetached_));
   return ReadResult(*Cursor, !ExecuteOptions.Contains(eoExecuteNoRecords));

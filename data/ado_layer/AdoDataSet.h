@@ -174,7 +174,9 @@ class TCustomADODataSet : public TDataSet {
   // Executes the command with the parameters handed over. ForStructure: no rows are wanted
   // (tables get "WHERE 1=0"); IsOpen: an open of the data set (the step that sets
   // RefreshAfterOpen runs).
-  std::unique_ptr<ado::TCursor> ExecuteCommand(bool ForStructure, bool IsOpen = true);
+  // IsStatement: ExecSQL; a statement whose parameters needed the fallback raises instead of
+  // running without its values.
+  std::unique_ptr<ado::TCursor> ExecuteCommand(bool ForStructure, bool IsOpen = true, bool IsStatement = false);
 
  private:
   friend class TADORecordset;

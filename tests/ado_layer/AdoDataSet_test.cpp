@@ -543,6 +543,33 @@ TEST_P(AdoOnBoth, UntypedParameterUsesTheFallbackAndMarksComponents) {
   EXPECT_FALSE(ParametersFallbackUsed);
 }
 
+TEST_P(AdoOnBoth, StatementWhoseParametersNeedTheFallbackIsRefusedAndWritesNothing) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  CreateFixture(*Db);
+  const long long Before = Db->Count("KUNDEN");
+  // NAME has a value, ORT is NULL without a type: the hand-over fails for the whole list.
+  TADOQuery Q(nullptr);
+  Q.SetConnectionString(Db->ConnectionString());
+  Q.SQL.SetText("INSERT INTO KUNDEN (ID, NAME, ORT) VALUES (:ID, :NAME, :ORT)");
+  Q.Parameters.ParamByName("ID").SetAsInteger(77);
+  Q.Parameters.ParamByName("NAME").SetAsString("Neu");
+  Q.Parameters.ParamByName("ORT").SetValue(Variant::Null());
+  const std::string E = ErrorOf([&] { Q.ExecSQL(); });
+  EXPECT_NE(E.find("Parameter 'ORT' hat weder Datentyp noch Wert"), std::string::npos) << E;
+  EXPECT_TRUE(ParametersFallbackUsed);
+  TADOCommand Cmd(nullptr);
+  Cmd.SetConnectionString(Db->ConnectionString());
+  Cmd.SetCommandText("UPDATE KUNDEN SET NAME = :NAME WHERE ORT = :ORT");
+  Cmd.Parameters.ParamByName("NAME").SetAsString("Alle");
+  EXPECT_NE(ErrorOf([&] { Cmd.Execute(); }).find("wird nicht ausgef\xFChrt"), std::string::npos);
+  EXPECT_EQ(Db->Count("KUNDEN"), Before);
+  EXPECT_EQ(Db->Scalar("SELECT COUNT(*) FROM KUNDEN WHERE NAME = 'Alle'").AsInt(), 0);
+  // Typed, the same statement runs and writes its values.
+  Q.Parameters.ParamByName("ORT").DataType = ftString;
+  Q.ExecSQL();
+  EXPECT_EQ(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID = 77").AsString(), "Neu");
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, AdoOnBoth, nvx_test::AllDbKinds, nvx_test::DbKindName);
 
 TEST(AdoMySql, NvxDummyAndTheTextColumnsAfterItAreMemoFields) {
