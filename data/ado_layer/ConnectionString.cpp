@@ -46,7 +46,8 @@ std::string ReadValue(std::string_view T, size_t& I) {
 
 bool NeedsBraces(std::string_view V) {
   if (V.empty()) return false;
-  if (IsBlank(V.front()) || IsBlank(V.back())) return true;
+  // A leading quote would otherwise be read back as the start of a quoted value.
+  if (IsBlank(V.front()) || IsBlank(V.back()) || V.front() == '"' || V.front() == '\'') return true;
   for (char C : V)
     if (C == ';' || C == '{' || C == '}' || C == '=') return true;
   return false;

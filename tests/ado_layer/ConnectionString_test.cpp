@@ -35,6 +35,27 @@ TEST(ConnectionString, OdbcTextBracesWhatNeedsIt) {
   EXPECT_EQ(Back.Get("DRIVER"), "My Driver");
 }
 
+TEST(ConnectionString, OdbcTextBracesValuesThatStartWithAQuote) {
+  constexpr struct {
+    const char* Text;
+    const char* Key;
+    const char* Value;
+  } kCases[] = {
+      {"DRIVER={x};DATABASE={'lager};PWD=geheim", "DATABASE", "'lager"},
+      {"DRIVER={x};PWD={\"ab};UID=u", "PWD", "\"ab"},
+      {"DRIVER={x};PWD='''';UID=u", "PWD", "'"},
+  };
+  for (const auto& C : kCases) {
+    const TConnectionString Parsed = TConnectionString::Parse(C.Text);
+    const TConnectionString Back = TConnectionString::Parse(Parsed.OdbcText());
+    ASSERT_EQ(Back.Items.size(), Parsed.Items.size()) << Parsed.OdbcText();
+    EXPECT_EQ(Back.Get(C.Key), C.Value) << Parsed.OdbcText();
+    // The ODBC form masked again still hides the password.
+    const std::string Masked = MaskConnectionString(Parsed.OdbcText());
+    EXPECT_EQ(Masked.find("geheim"), std::string::npos) << Masked;
+  }
+}
+
 TEST(ConnectionString, MapsJetOntoTheEmbeddedEngine) {
   const TProviderTarget T =
       MapConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/bic.mdb;Persist Security Info=False");
