@@ -132,10 +132,11 @@ std::string MaskConnectionString(std::string_view Text) {
 
 namespace {
 
-std::string SecretOf(const TConnectionString& C) {
+std::vector<std::string> SecretsOf(const TConnectionString& C) {
+  std::vector<std::string> R;
   for (const auto& It : C.Items)
-    if (IsSecretKey(It.Key) && !It.Value.empty()) return It.Value;
-  return "";
+    if (IsSecretKey(It.Key) && !It.Value.empty()) R.push_back(It.Value);
+  return R;
 }
 
 bool IsMySqlDriver(std::string_view Driver) {
@@ -149,7 +150,7 @@ TProviderTarget MapConnectionString(std::string_view ConnectionString) {
     throw Exception("Es ist keine Verbindung zur Datenbank angegeben (leere Verbindungszeichenfolge).");
   TConnectionString C = TConnectionString::Parse(ConnectionString);
   TProviderTarget T;
-  T.Password = SecretOf(C);
+  T.Secrets = SecretsOf(C);
   const std::string Provider = C.Get("Provider");
 
   if (ContainsText(Provider, "Microsoft.Jet")) {

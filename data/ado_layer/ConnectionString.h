@@ -44,7 +44,7 @@ struct TProviderTarget {
   TProviderType Type = TProviderType::Odbc;
   std::string JetPath;        // Jet: the database file (Windows-1252, as written)
   std::string OdbcText;       // Odbc: what SQLDriverConnect gets
-  std::string Password;       // the secret of the string, to keep it out of error texts
+  std::vector<std::string> Secrets;  // every secret value of the string, to keep out of error texts
   bool IsMySql = false;       // Odbc: the driver is a MySQL or MariaDB driver
   bool IsSqlServer = false;   // Odbc: SQLOLEDB mapped onto FreeTDS
 };

@@ -10,7 +10,7 @@ TProvider::~TProvider() = default;
 std::unique_ptr<TProvider> OpenProvider(std::string_view ConnectionString) {
   const TProviderTarget T = MapConnectionString(ConnectionString);
   if (T.Type == TProviderType::Jet) return OpenSqliteProvider(T.JetPath);
-  return OpenOdbcProvider(T.OdbcText, T.Password, T.IsSqlServer);
+  return OpenOdbcProvider(T.OdbcText, T.Secrets, T.IsSqlServer);
 }
 
 }  // namespace fw::ado

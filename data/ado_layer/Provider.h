@@ -103,7 +103,7 @@ void CreateJetDatabase(const std::string& Path);
 
 // The providers themselves (ProviderSqlite.cpp, ProviderOdbc.cpp).
 std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path);
-std::unique_ptr<TProvider> OpenOdbcProvider(const std::string& OdbcText, const std::string& Password,
+std::unique_ptr<TProvider> OpenOdbcProvider(const std::string& OdbcText, const std::vector<std::string>& Secrets,
                                             bool SqlServer);
 
 }  // namespace fw::ado

@@ -103,16 +103,25 @@ void MapOdbcType(int SqlType, long long ColumnSize, int DecimalDigits, bool Unsi
 
 namespace {
 
-std::string Masked(std::string Text, const std::string& Password) {
-  if (Password.empty()) return Text;
-  size_t P;
-  while ((P = Text.find(Password)) != std::string::npos) Text.replace(P, Password.size(), "***");
+// Every secret of the connection string replaced by "***"; the longest first, so that a secret
+// holding a shorter one is not left half visible.
+std::string Masked(std::string Text, const std::vector<std::string>& Password) {
+  std::vector<std::string> Secrets = Password;
+  std::sort(Secrets.begin(), Secrets.end(), [](const std::string& A, const std::string& B) { return A.size() > B.size(); });
+  for (const std::string& S : Secrets) {
+    if (S.empty()) continue;
+    size_t P = 0;
+    while ((P = Text.find(S, P)) != std::string::npos) {
+      Text.replace(P, S.size(), "***");
+      P += 3;
+    }
+  }
   return Text;
 }
 
 // The one place where ODBC return codes become exceptions: the driver's diagnostics, the password
 // of the connection taken out.
-void Check(SQLRETURN Rc, SQLSMALLINT HandleType, SQLHANDLE H, const std::string& Password) {
+void Check(SQLRETURN Rc, SQLSMALLINT HandleType, SQLHANDLE H, const std::vector<std::string>& Password) {
   if (SQL_SUCCEEDED(Rc) || Rc == SQL_NO_DATA) return;
   std::string Msg;
   if (Rc == SQL_INVALID_HANDLE) {
@@ -152,7 +161,7 @@ struct TOdbcDb {
   THandle Env{SQL_HANDLE_ENV};
   THandle Dbc{SQL_HANDLE_DBC};
   bool Connected = false;
-  std::string Password;
+  std::vector<std::string> Password;  // the secrets of the connection string
   TDialect Dialect = TDialect::Other;
   int TimeoutSeconds = 30;
   ~TOdbcDb() {
@@ -173,7 +182,7 @@ SQLLEN ColAttrNum(SQLHSTMT St, SQLUSMALLINT Col, SQLUSMALLINT Field) {
   return V;
 }
 
-TColumnInfo DescribeColumn(SQLHSTMT St, SQLUSMALLINT Col, const std::string& Password) {
+TColumnInfo DescribeColumn(SQLHSTMT St, SQLUSMALLINT Col, const std::vector<std::string>& Password) {
   SQLCHAR Name[512] = {};
   SQLSMALLINT NameLen = 0, Type = 0, Digits = 0, Nullable = 0;
   SQLULEN Size = 0;
@@ -197,7 +206,7 @@ TColumnInfo DescribeColumn(SQLHSTMT St, SQLUSMALLINT Col, const std::string& Pas
 }
 
 // Reads column Col of the current row as a long value of C type CType in pieces.
-bool GetLong(SQLHSTMT St, SQLUSMALLINT Col, SQLSMALLINT CType, std::string& Out, const std::string& Password) {
+bool GetLong(SQLHSTMT St, SQLUSMALLINT Col, SQLSMALLINT CType, std::string& Out, const std::vector<std::string>& Password) {
   Out.clear();
   char Buf[4096];
   for (;;) {
@@ -227,7 +236,7 @@ TDateTime FromTimestamp(const SQL_TIMESTAMP_STRUCT& T) {
   return D + (D < 0 ? -Tm : Tm);
 }
 
-Variant ReadValue(SQLHSTMT St, SQLUSMALLINT Col, TFieldType T, const std::string& Password) {
+Variant ReadValue(SQLHSTMT St, SQLUSMALLINT Col, TFieldType T, const std::vector<std::string>& Password) {
   SQLLEN Ind = 0;
   switch (T) {
     case ftSmallint:
@@ -340,7 +349,7 @@ SQLSMALLINT SqlTypeOf(TFieldType T) {
   }
 }
 
-void BindParam(SQLHSTMT St, SQLUSMALLINT I, const TBindValue& P, TParamBuffer& B, const std::string& Password) {
+void BindParam(SQLHSTMT St, SQLUSMALLINT I, const TBindValue& P, TParamBuffer& B, const std::vector<std::string>& Password) {
   const Variant& V = P.Value;
   SQLRETURN Rc;
   if (V.IsNullOrEmpty()) {
@@ -698,7 +707,8 @@ class TOdbcProvider : public TProvider {
 
 }  // namespace
 
-std::unique_ptr<TProvider> OpenOdbcProvider(const std::string& OdbcText, const std::string& Password, bool SqlServer) {
+std::unique_ptr<TProvider> OpenOdbcProvider(const std::string& OdbcText, const std::vector<std::string>& Password,
+                                            bool SqlServer) {
   auto D = std::make_shared<TOdbcDb>();
   D->Password = Password;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &D->Env.H)))

@@ -47,12 +47,14 @@ void CheckTarget(const TConnectionString& C, const TProviderTarget& T) {
             "MySQL ohne CHARSET oder ohne OPTION-Bit 2");
     }
   }
-  if (!T.Password.empty()) {
-    bool Found = false;
-    for (const auto& It : C.Items)
-      if (fw::ado::IsSecretKey(It.Key) && It.Value == T.Password) Found = true;
-    Check(Found, "Password ist kein Geheimnis der Zeichenfolge");
-  }
+  // Secrets holds every non-empty secret value of the string, nothing else.
+  size_t Count = 0;
+  for (const auto& It : C.Items)
+    if (fw::ado::IsSecretKey(It.Key) && !It.Value.empty()) {
+      Check(Count < T.Secrets.size() && T.Secrets[Count] == It.Value, "Secrets fehlt ein Geheimnis der Zeichenfolge");
+      ++Count;
+    }
+  Check(Count == T.Secrets.size(), "Secrets enth\xE4lt mehr als die Geheimnisse der Zeichenfolge");
 }
 
 }  // namespace

@@ -76,7 +76,15 @@ TEST(ConnectionString, MapsSqlOledbOntoFreeTds) {
   EXPECT_EQ(O.Get("UID"), "sa");
   EXPECT_EQ(O.Get("PWD"), "geheim");
   EXPECT_EQ(O.Get("ClientCharset"), "CP1252");
-  EXPECT_EQ(T.Password, "geheim");
+  EXPECT_EQ(T.Secrets, std::vector<std::string>{"geheim"});
+}
+
+TEST(ConnectionString, EverySecretOfTheStringIsKeptForMasking) {
+  // The driver gets both values, so both must stay out of its error texts.
+  const TProviderTarget T =
+      MapConnectionString("DRIVER={MariaDB Unicode};SERVER=127.0.0.1;UID=u;PWD=erstes;Password=zweites;DATABASE=d");
+  EXPECT_EQ(T.Secrets, (std::vector<std::string>{"erstes", "zweites"}));
+  EXPECT_TRUE(MapConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/x.mdb").Secrets.empty());
 }
 
 TEST(ConnectionString, MySqlDriverSpeaksLatin1AndCountsFoundRows) {
