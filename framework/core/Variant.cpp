@@ -108,6 +108,15 @@ const std::vector<Variant>& Variant::AsArray() const {
   return std::get<std::vector<Variant>>(Data_);
 }
 
+void Variant::AssignText(std::string_view S) {
+  if (Kind_ == TVarKind::String) {
+    std::get<std::string>(Data_).assign(S.data(), S.size());
+    return;
+  }
+  Data_.emplace<std::string>(S);
+  Kind_ = TVarKind::String;
+}
+
 bool Variant::operator==(const Variant& O) const {
   if (IsNullOrEmpty() || O.IsNullOrEmpty()) return Kind_ == O.Kind_;
   if (Kind_ == TVarKind::String || O.Kind_ == TVarKind::String) {

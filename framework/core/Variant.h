@@ -2,6 +2,7 @@
 // A tagged value as the data-set framework hands it around: empty, NULL, Boolean, integer, float,
 // currency, text (Windows-1252), date-time, or an array of values.
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -42,6 +43,10 @@ class Variant {
   bool AsBool() const;
   TDateTime AsDateTime() const;
   const std::vector<Variant>& AsArray() const;  // EConvertError unless an array
+  // The text held when the kind is String, without a copy; nullptr for every other kind.
+  const std::string* StringIf() const { return Kind_ == TVarKind::String ? &std::get<std::string>(Data_) : nullptr; }
+  // Makes the value the text S; a text already held keeps its buffer (no allocation when S fits).
+  void AssignText(std::string_view S);
 
   // Same kind class and value; numbers compare by value across Int, Float, Currency and DateTime.
   bool operator==(const Variant& O) const;
