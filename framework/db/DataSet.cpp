@@ -6,6 +6,7 @@
 #include "framework/core/Text.h"
 #include "framework/db/DataSource.h"
 #include "framework/db/FieldConvert.h"
+#include "framework/db/LocateIndex.h"
 #include "framework/db/Params.h"
 
 namespace fw {
@@ -31,15 +32,7 @@ std::vector<std::string> SplitNames(std::string_view Text) {
 }
 
 // The Variant kind a field of type T holds after conversion; Empty for "any".
-TVarKind KindOf(TFieldType T) {
-  if (IsStringFieldType(T) || IsBlobFieldType(T) || T == ftBytes || T == ftVarBytes) return TVarKind::String;
-  if (IsIntegerFieldType(T)) return TVarKind::Int;
-  if (T == ftBoolean) return TVarKind::Bool;
-  if (T == ftFloat || T == ftCurrency) return TVarKind::Float;
-  if (T == ftBCD) return TVarKind::Currency;
-  if (IsDateFieldType(T)) return TVarKind::DateTime;
-  return TVarKind::Empty;
-}
+TVarKind KindOf(TFieldType T) { return dbconv::StoredKind(T); }
 
 bool KeyEquals(TFieldType T, const Variant& Value, const Variant& Key, TLocateOptions Options) {
   const bool ValueNull = Value.IsNullOrEmpty();
@@ -150,6 +143,7 @@ void TDataSet::OpenCursor() {
   ++Generation_;
   UseVisible_ = false;
   Visible_.clear();
+  ++VisibleVersion_;
   Cur_ = -1;
   InternalOpen();
   if (Fields.Count() == 0) {
@@ -174,6 +168,8 @@ void TDataSet::CloseCursor() {
   ++Generation_;
   Visible_.clear();
   UseVisible_ = false;
+  ++VisibleVersion_;
+  LocateIndex_.reset();
   FilterExpr_.reset();
   Cur_ = CursorRow_ = -1;
   Bof_ = Eof_ = true;
@@ -256,6 +252,7 @@ void TDataSet::Canonicalize(std::vector<Variant>& Values) const {
 void TDataSet::ClearRows() {
   Rows_.Clear();
   Visible_.clear();
+  ++VisibleVersion_;
   ++Generation_;
   CacheRow_ = -1;
   Cur_ = CursorRow_ = -1;
@@ -291,6 +288,7 @@ void TDataSet::AppendRow(const std::vector<Variant>& Values) {
 
 void TDataSet::RowsChanged() {
   ++Generation_;
+  ++VisibleVersion_;
   CacheRow_ = -1;
   if (Filtered_ && Active()) BuildVisible();
   const int N = VisibleCount();
@@ -376,6 +374,8 @@ void TDataSet::SetCurrentValue(int Column, const Variant& V) {
   if (EditKind_ == dsInactive || Column < 0) return;
   if (static_cast<size_t>(Column) >= Edit_.size()) Edit_.resize(static_cast<size_t>(Column) + 1, Variant::Null());
   Edit_[static_cast<size_t>(Column)] = V;
+  // The record may be stored with it; searches do not trust what was derived before.
+  ++VisibleVersion_;
 }
 
 // ---- navigation ----
@@ -541,6 +541,7 @@ void TDataSet::CommitBuffer() {
     if (Row >= 0) Rows_.Replace(Row, V);
   }
   CacheRow_ = -1;
+  ++VisibleVersion_;
   BufferCommitted_ = true;
 }
 
@@ -708,6 +709,7 @@ void TDataSet::InternalDelete() {
   }
   CursorRow_ = Cur_;
   CacheRow_ = -1;
+  ++VisibleVersion_;
 }
 
 void TDataSet::InternalRefresh() {}
@@ -743,6 +745,11 @@ int TDataSet::FindRecord(std::string_view KeyFields, const Variant& KeyValues, T
   std::vector<TFieldType> Types;
   for (int C : Cols) Types.push_back(C >= 0 ? FieldDefs[C].DataType : ftUnknown);
   const int N = VisibleCount();
+  if (IndexedSearch && !Options.Contains(loPartialKey) && N >= kIndexedSearchMinRows &&
+      std::find(Cols.begin(), Cols.end(), -1) == Cols.end()) {
+    const int Found = IndexedFind(Cols, Types, Keys, Options);
+    if (Found != kScan) return Found;
+  }
   for (int V = 0; V < N; ++V) {
     const int Row = VisibleToRow(V);
     bool All = true;
@@ -757,6 +764,37 @@ int TDataSet::FindRecord(std::string_view KeyFields, const Variant& KeyValues, T
   }
   return -1;
 }
+
+int TDataSet::IndexedFind(const std::vector<int>& Cols, const std::vector<TFieldType>& Types,
+                          const std::vector<Variant>& Keys, TLocateOptions Options) const {
+  TLocateIndex::TSpec Spec{Cols, Types, Options.Contains(loCaseInsensitive)};
+  const unsigned long long RowsVersion = Rows_.Version();
+  if (!LocateIndex_) LocateIndex_ = std::make_unique<TLocateIndex>();
+  TLocateIndex& X = *LocateIndex_;
+  if (!X.Tracks(Spec, RowsVersion, VisibleVersion_)) {
+    // The first search of this kind over these records scans; the index is built only when the
+    // same search comes again before the records change.
+    X.Reset(Spec, RowsVersion, VisibleVersion_);
+    return kScan;
+  }
+  const int* Visible = UseVisible_ ? Visible_.data() : nullptr;
+  if (!X.Built() && (X.Unusable() || !X.Build(Rows_, Visible, VisibleCount()))) return kScan;
+  std::string Key;
+  switch (TLocateIndex::SearchKey(Spec, Keys, Key)) {
+    case TLocateIndex::TKeyResult::NoMatch: return -1;
+    case TLocateIndex::TKeyResult::Inexact: return kScan;
+    case TLocateIndex::TKeyResult::Ok: break;
+  }
+  const int V = X.Find(Key, Rows_, Visible);
+  if (V < 0) return -1;
+  // The record found is checked as the scan compares; a disagreement leaves the answer to the scan.
+  const int Row = VisibleToRow(V);
+  for (size_t I = 0; I < Cols.size(); ++I)
+    if (!KeyEquals(Types[I], Rows_.Value(Row, Cols[I]), Keys[I], Options)) return kScan;
+  return V;
+}
+
+size_t TDataSet::SearchIndexBytes() const { return LocateIndex_ ? LocateIndex_->ByteSize() : 0; }
 
 bool TDataSet::Locate(std::string_view KeyFields, const Variant& KeyValues, TLocateOptions Options) {
   CheckBrowseMode();
@@ -834,6 +872,7 @@ bool TDataSet::RecordVisible(int Row) {
 }
 
 void TDataSet::BuildVisible() {
+  ++VisibleVersion_;
   Visible_.clear();
   UseVisible_ = Filtered_ && (FilterExpr_ != nullptr || static_cast<bool>(OnFilterRecord));
   if (!UseVisible_) return;

@@ -38,6 +38,7 @@
 namespace fw {
 
 class TDataSource;
+class TLocateIndex;
 class TMasterDataLink;
 class TParams;
 
@@ -196,6 +197,13 @@ class TDataSet : public TComponent {
   // The ResultFields ("A;B": an array) of the first record matching as Locate; Null when none. The
   // current record does not change.
   Variant Lookup(std::string_view KeyFields, const Variant& KeyValues, std::string_view ResultFields);
+  // Repeated searches (Locate, Lookup) with the same fields and case option over unchanged records
+  // use a hash index: it is built at the second such search in a row on a data set of at least 32
+  // visible records and dropped at any change of the records, their order or the filter; partial
+  // keys always scan. The results are those of the scan. False: every search scans.
+  bool IndexedSearch = true;
+  // Bytes the search index holds; 0 when none is built.
+  size_t SearchIndexBytes() const;
 
   // ---- filter ----
   // The filter text (Filter.h). Setting it, Filtered or FilterOptions on an open data set
@@ -331,6 +339,12 @@ class TDataSet : public TComponent {
   void CopyMasterValuesToParams();
   std::vector<int> KeyColumns(std::string_view KeyFields) const;
   int FindRecord(std::string_view KeyFields, const Variant& KeyValues, TLocateOptions Options) const;
+  // FindRecord through the search index: the visible index found, -1 for none, kScan when the
+  // index cannot answer (first search of its kind, values it cannot key exactly).
+  static constexpr int kScan = -2;
+  static constexpr int kIndexedSearchMinRows = 32;
+  int IndexedFind(const std::vector<int>& Cols, const std::vector<TFieldType>& Types, const std::vector<Variant>& Keys,
+                  TLocateOptions Options) const;
   std::string Prefix() const;
   void AttachSource(TDataSource* S);
   void DetachSource(TDataSource* S);
@@ -361,6 +375,9 @@ class TDataSet : public TComponent {
   mutable int FilterRow_ = -1;
   mutable std::vector<Variant> FilterCache_;
   unsigned long long Generation_ = 0;  // counts reloads of the rows
+  // Counts changes of the visible rows and their order beyond the row store's own version.
+  unsigned long long VisibleVersion_ = 0;
+  mutable std::unique_ptr<TLocateIndex> LocateIndex_;
   int DisableCount_ = 0;
   bool PendingChange_ = false;
   TDataSetState DisableState_ = dsInactive;

@@ -17,6 +17,9 @@ Variant ToFieldValue(TFieldType T, const Variant& V, std::string_view FieldName)
 // As ToFieldValue; false instead of raising.
 bool TryToFieldValue(TFieldType T, const Variant& V, Variant& Out);
 
+// The Variant kind a field of type T holds once converted; Empty for types taken as they come.
+TVarKind StoredKind(TFieldType T);
+
 // Text readings: false when the text is no such value.
 bool TryTextToBool(std::string_view S, bool& Out);
 bool TryTextToDateTime(std::string_view S, TDateTime& Out);

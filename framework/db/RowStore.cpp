@@ -144,19 +144,25 @@ Variant TRowStore::ValueAt(std::string_view Row, int Column) {
   return GetValue(Row, P);
 }
 
-void TRowStore::Append(const std::vector<Variant>& Values) { Rows_.push_back(Encode(Values)); }
+void TRowStore::Append(const std::vector<Variant>& Values) {
+  Rows_.push_back(Encode(Values));
+  ++Version_;
+}
 
 void TRowStore::Insert(int At, const std::vector<Variant>& Values) {
   if (At < 0 || At > Count()) At = Count();
   Rows_.insert(Rows_.begin() + At, Encode(Values));
+  ++Version_;
 }
 
 void TRowStore::Replace(int Row, const std::vector<Variant>& Values) {
   if (Row >= 0 && Row < Count()) Rows_[static_cast<size_t>(Row)] = Encode(Values);
+  ++Version_;
 }
 
 void TRowStore::Delete(int Row) {
   if (Row >= 0 && Row < Count()) Rows_.erase(Rows_.begin() + Row);
+  ++Version_;
 }
 
 Variant TRowStore::Value(int Row, int Column) const {

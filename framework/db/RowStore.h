@@ -13,7 +13,10 @@ namespace fw {
 class TRowStore {
  public:
   int Count() const { return static_cast<int>(Rows_.size()); }
-  void Clear() { Rows_.clear(); }
+  void Clear() {
+    Rows_.clear();
+    ++Version_;
+  }
   void Reserve(int N) { Rows_.reserve(static_cast<size_t>(N)); }
 
   // Arrays are stored as Null (records hold scalar values only).
@@ -29,12 +32,16 @@ class TRowStore {
   // Bytes the records take on the heap (string objects, their buffers with the allocator's
   // rounding and header), for memory checks.
   size_t ByteSize() const;
+  // Counts every change of the records (append, insert, replace, delete, clear); what was derived
+  // from the records at one version is stale at any other.
+  unsigned long long Version() const { return Version_; }
 
   static std::string Encode(const std::vector<Variant>& Values);
   static Variant ValueAt(std::string_view Row, int Column);
 
  private:
   std::vector<std::string> Rows_;
+  unsigned long long Version_ = 0;
 };
 
 }  // namespace fw
