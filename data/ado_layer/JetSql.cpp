@@ -276,6 +276,17 @@ std::string TranslateJetSql(std::string_view Sql) {
 }
 
 bool ParseStoredDate(std::string_view S, TDateTime& V) {
+  // The form the engine stores a date without time in, "yyyy-mm-dd", read directly; the general
+  // reading below gives the same value for it.
+  if (S.size() == 10 && S[4] == '-' && S[7] == '-') {
+    const auto Digit = [&](size_t I) { return S[I] >= '0' && S[I] <= '9'; };
+    if (Digit(0) && Digit(1) && Digit(2) && Digit(3) && Digit(5) && Digit(6) && Digit(8) && Digit(9)) {
+      TDateTime D = 0;
+      if (!TryEncodeDate(ToInt(S.substr(0, 4)), ToInt(S.substr(5, 2)), ToInt(S.substr(8, 2)), D)) return false;
+      V = D;
+      return true;
+    }
+  }
   while (!S.empty() && S.front() == ' ') S.remove_prefix(1);
   while (!S.empty() && S.back() == ' ') S.remove_suffix(1);
   if (S.empty()) return false;

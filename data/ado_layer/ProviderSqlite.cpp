@@ -249,6 +249,59 @@ Variant ReadValue(sqlite3_stmt* St, int I, TFieldType T) {
   }
 }
 
+// ReadValue into the value the fetched row already holds at I: texts (and dates read from ASCII
+// texts) go into its text buffer without a new allocation for every row; the rest as ReadValue.
+void ReadValueInto(sqlite3_stmt* St, int I, TFieldType T, Variant& Out) {
+  switch (T) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftBoolean:
+    case ftFloat:
+    case ftBCD:
+    case ftCurrency:
+    case ftBlob:
+    case ftBytes:
+    case ftVarBytes:
+    case ftGraphic:
+      Out = ReadValue(St, I, T);
+      return;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      if (sqlite3_column_type(St, I) == SQLITE_TEXT) {
+        const unsigned char* P = sqlite3_column_text(St, I);
+        const std::string_view Raw(reinterpret_cast<const char*>(P), P ? static_cast<size_t>(sqlite3_column_bytes(St, I)) : 0);
+        if (IsAscii(Raw)) {
+          TDateTime V;
+          if (ParseStoredDate(Raw, V))
+            Out = Variant::FromDateTime(V);
+          else
+            Out.AssignText(Raw);
+          return;
+        }
+      }
+      Out = ReadValue(St, I, T);
+      return;
+    default: {
+      const int Type = sqlite3_column_type(St, I);
+      if (Type == SQLITE_NULL || Type == SQLITE_BLOB) {
+        Out = ReadValue(St, I, T);
+        return;
+      }
+      const unsigned char* P = sqlite3_column_text(St, I);
+      const std::string_view Raw(reinterpret_cast<const char*>(P), P ? static_cast<size_t>(sqlite3_column_bytes(St, I)) : 0);
+      if (IsAscii(Raw) || !IsValidUtf8(Raw))
+        Out.AssignText(Raw);
+      else
+        Out = Variant(Utf8ToCp1252(Raw));
+      return;
+    }
+  }
+}
+
 void Bind(sqlite3* Db, sqlite3_stmt* St, int I, const TBindValue& P) {
   const Variant& V = P.Value;
   int Rc;
@@ -328,7 +381,7 @@ class TSqliteCursor : public TCursor {
     Pending_ = false;
     Row.resize(Columns_.size());
     for (size_t I = 0; I < Columns_.size(); ++I)
-      Row[I] = ReadValue(St_, static_cast<int>(I), Columns_[I].DataType);
+      ReadValueInto(St_, static_cast<int>(I), Columns_[I].DataType, Row[I]);
     return true;
   }
 
