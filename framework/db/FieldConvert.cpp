@@ -72,16 +72,6 @@ std::string Suffix(std::string_view FieldName) {
 
 }  // namespace
 
-TVarKind StoredKind(TFieldType T) {
-  if (IsStringFieldType(T) || IsBlobFieldType(T) || T == ftBytes || T == ftVarBytes) return TVarKind::String;
-  if (IsIntegerFieldType(T)) return TVarKind::Int;
-  if (T == ftBoolean) return TVarKind::Bool;
-  if (T == ftFloat || T == ftCurrency) return TVarKind::Float;
-  if (T == ftBCD) return TVarKind::Currency;
-  if (IsDateFieldType(T)) return TVarKind::DateTime;
-  return TVarKind::Empty;
-}
-
 long long RoundToInteger(double D) {
   if (!std::isfinite(D) || std::fabs(D) > 9.2e18) throw EConvertError("Wert au\xDF" "erhalb des Integerbereichs");
   return static_cast<long long>(std::nearbyint(D));

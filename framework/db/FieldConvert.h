@@ -18,7 +18,26 @@ Variant ToFieldValue(TFieldType T, const Variant& V, std::string_view FieldName)
 bool TryToFieldValue(TFieldType T, const Variant& V, Variant& Out);
 
 // The Variant kind a field of type T holds once converted; Empty for types taken as they come.
-TVarKind StoredKind(TFieldType T);
+// (Inline: it is asked for every value of every fetched row.)
+inline TVarKind StoredKind(TFieldType T) {
+  switch (T) {
+    case ftString: case ftFixedChar: case ftWideString: case ftMemo: case ftFmtMemo: case ftWideMemo:
+    case ftGuid: case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes:
+      return TVarKind::String;
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+      return TVarKind::Int;
+    case ftBoolean:
+      return TVarKind::Bool;
+    case ftFloat: case ftCurrency:
+      return TVarKind::Float;
+    case ftBCD:
+      return TVarKind::Currency;
+    case ftDate: case ftTime: case ftDateTime:
+      return TVarKind::DateTime;
+    default:
+      return TVarKind::Empty;
+  }
+}
 
 // Text readings: false when the text is no such value.
 bool TryTextToBool(std::string_view S, bool& Out);

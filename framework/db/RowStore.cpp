@@ -66,7 +66,7 @@ void PutValue(std::string& Out, const Variant& V) {
       break;
     case TVarKind::String: {
       Out.push_back(static_cast<char>(tString));
-      const std::string S = V.AsString();
+      const std::string& S = *V.StringIf();
       PutVarint(Out, S.size());
       Out.append(S);
       break;
@@ -106,6 +106,20 @@ Variant GetValue(std::string_view Row, size_t& P) {
     default:
       return Variant::Null();
   }
+}
+
+// As GetValue, into Out: a text goes into the buffer of a text Out already holds, so that decoding
+// row after row into the same values allocates nothing once the buffers are large enough.
+void GetValueInto(std::string_view Row, size_t& P, Variant& Out) {
+  if (P < Row.size() && static_cast<unsigned char>(Row[P]) == tString) {
+    ++P;
+    const size_t N = static_cast<size_t>(GetVarint(Row, P));
+    const size_t Take = P + N <= Row.size() ? N : Row.size() - P;
+    Out.AssignText(Row.substr(P, Take));
+    P += Take;
+    return;
+  }
+  Out = GetValue(Row, P);
 }
 
 void SkipValue(std::string_view Row, size_t& P) {
@@ -178,7 +192,7 @@ void TRowStore::Decode(int Row, int Columns, std::vector<Variant>& Out) const {
   }
   const std::string_view R = Rows_[static_cast<size_t>(Row)];
   size_t P = 0;
-  for (int I = 0; I < Columns; ++I) Out[static_cast<size_t>(I)] = GetValue(R, P);
+  for (int I = 0; I < Columns; ++I) GetValueInto(R, P, Out[static_cast<size_t>(I)]);
 }
 
 size_t TRowStore::ByteSize() const {
