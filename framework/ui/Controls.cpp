@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QWidget>
 #include <algorithm>
 #include <exception>
@@ -381,7 +382,13 @@ TMemo::TMemo(TComponent* Owner) : TControl(Owner, new QPlainTextEdit) {
 std::string TMemo::Text() const {
   auto* M = static_cast<QPlainTextEdit*>(Widget());
   if (!M) return {};
-  std::string Plain = FromQString(M->toPlainText());
+  // The raw text, not toPlainText: that one turns a no-break space (0xA0) into a plain space,
+  // and the memo's text must come back byte for byte. Lines are kept apart by paragraph (and
+  // line) separators there.
+  QString Raw = M->document()->toRawText();
+  for (QChar& Ch : Raw)
+    if (Ch == QChar::ParagraphSeparator || Ch == QChar::LineSeparator) Ch = u'\n';
+  std::string Plain = FromQString(Raw);
   std::string R;
   R.reserve(Plain.size() + Plain.size() / 16);
   for (char C : Plain) {

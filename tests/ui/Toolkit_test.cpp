@@ -123,6 +123,8 @@ TEST_F(ToolkitTest, MemoTextKeepsCrLfBetweenLinesAndAddsNoLineEnd) {
       {"eins\rzwei", "eins\r\nzwei", 2},
       {"\r\n\r\n", "\r\n\r\n", 3},
       {"", "", 0},
+      // A no-break space and the other bytes of the code page stay as they are.
+      {"1\xA0" "000\xA0\x80\tEUR \x81\x8D\x9F\xFF", "1\xA0" "000\xA0\x80\tEUR \x81\x8D\x9F\xFF", 1},
   };
   auto* Edit = static_cast<QPlainTextEdit*>(Form->Memo->Widget());
   for (const auto& C : kCases) {
