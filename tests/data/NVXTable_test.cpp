@@ -446,6 +446,65 @@ TEST_P(TableOnDb, OverflowRecoveryThroughTheConnectionsTable) {
   EXPECT_EQ(ErrorLog(), "");
 }
 
+TEST_P(TableOnDb, ExplicitKeyInsertWritesTheKeyColumnAndNoLog) {
+  TNVXTable* T = JoinedTable();
+  T->ExplicitKey = true;
+  T->Tag = 99;
+  T->SetActive(true);
+  // An empty key takes the component's Tag; a given key is written as it is.
+  const struct {
+    long long Key;  // 0: left empty
+    const char* Name;
+    long long Expected;
+  } kCases[] = {{0, "Explizit", 99}, {50, "Gegeben", 50}};
+  for (const auto& C : kCases) {
+    T->Append();
+    if (C.Key > 0) T->FieldByName("ID")->SetAsInteger(C.Key);
+    T->FieldByName("NAME")->SetAsString(C.Name);
+    T->FieldByName("ORT")->SetAsString("Bonn");
+    T->Post();
+    EXPECT_EQ(IdOf(C.Name), C.Expected) << C.Name;
+    EXPECT_TRUE(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KUNDEN WHERE ID=" + fw::IntToStr(C.Expected)).IsNull()) << C.Name;
+  }
+  EXPECT_EQ(Db->Count("KUNDEN"), 6);
+  EXPECT_EQ(ErrorLog(), "");
+}
+
+TEST_P(TableOnDb, ConnectionRowLimitIsTakenOverAtTheFirstOpen) {
+  auto* Conn = fw::Create<TNVXConnection>(Owner.get());
+  Conn->SetConnectionString(Db->ConnectionString());
+  Conn->MaxRecords = 3;
+  Conn->Open();
+  TNVXTable* T = fw::Create<TNVXTable>(Owner.get());
+  T->Name = "Begrenzt";
+  T->SetConnection(Conn);
+  T->SetTableName("KUNDEN");
+  T->IndexName = "IX_NAME";
+  T->SetActive(true);
+  EXPECT_EQ(T->MaxRecords(), 3);
+  EXPECT_EQ(T->CommandText(), MySql() ? "SELECT * FROM KUNDEN ORDER BY `NAME`,`ORT` LIMIT 3"
+                                      : "SELECT TOP 3 * FROM KUNDEN ORDER BY [NAME],[ORT]");
+  EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers", "Berg", "Meier"}));
+}
+
+TEST_P(TableOnDb, RecordNumberOfAnEmptyResultLeavesTheCache) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->IndexName = "IX_NAME";
+  T->BeforeOpen = [](fw::TDataSet* D) { static_cast<TNVXTable*>(D)->CursorLocation = fw::clUseServer; };
+  T->SetActive(true);
+  T->Next();
+  T->Next();
+  ASSERT_EQ(T->RecNo(), 3);
+  const std::string Key = T->RecNoCacheKey;
+  T->ExtraWhere = "NAME='Niemand'";
+  T->SetRange({TArg::AnsiString("Niemand")}, {TArg::AnsiString("Niemand")});
+  ASSERT_TRUE(T->Active());
+  ASSERT_EQ(T->RecordCount(), 0);
+  EXPECT_EQ(T->RecNo(), 0);
+  EXPECT_EQ(T->RecNoCacheKey, Key);
+  EXPECT_EQ(T->RecNoCacheValue, "3");
+}
+
 TEST_P(TableOnDb, DeleteOnAJoinedResult) {
   TNVXTable* T = JoinedTable();
   T->SetActive(true);
@@ -554,6 +613,24 @@ TEST_P(TableMasterDetail, DetailWithoutParametersFollowsThroughMasterRanges) {
   Master->Last();
   EXPECT_EQ(Texts(D), (std::vector<std::string>{}));
   EXPECT_NE(D->CommandText().find("=" + fw::IntToStr(IdOf("Berg")) + ")"), std::string::npos);
+}
+
+TEST_P(TableMasterDetail, RefreshOfAParameterTableKeepsItsCommandText) {
+  TNVXTable* D = NewTable("AUFTRAG", "Detail");
+  D->IndexName = "IX_KD";
+  D->SetIndexFieldNames("KDNR;TEXT");
+  D->MasterFields = "ID";
+  D->SetDataSource(Source);
+  D->SetActive(true);
+  ASSERT_EQ(Texts(D), (std::vector<std::string>{"a1", "a2"}));
+  const std::string Before = D->CommandText();
+  D->Last();
+  // The current record leaves the master's condition; a table with parameters is not narrowed to it.
+  Db->Exec("UPDATE AUFTRAG SET KDNR=2 WHERE TEXT='a2'");
+  D->RefreshTable(true, true);
+  EXPECT_EQ(D->CommandText(), Before);
+  EXPECT_EQ(D->FieldByName("TEXT")->AsString(), "a1");
+  EXPECT_EQ(Texts(D), (std::vector<std::string>{"a1"}));
 }
 
 TEST_P(TableOnDb, RequeryWithRetryNeverRaisesAndLogs) {
