@@ -5,6 +5,8 @@
 
 namespace sepatool {
 
+int FinishOutput(int Rc);   // Commands.cpp
+
 int RunIban(const TArgs& Args) {
   const TParsedArgs P = ParseArgs(Args, {"konto", "blz", "land"});
   if (!P.Positional.empty()) throw EUsage("unerwartetes Argument: " + P.Positional.front());
@@ -14,7 +16,7 @@ int RunIban(const TArgs& Args) {
   NVX_IBAN::ComputeIban(P.Get("land", "DE"), P.Get("konto"), P.Get("blz"), Messages, Iban);
   WriteLine(Iban);
   if (!Messages.empty()) WriteLine(Messages);
-  return fw::StartsText("Fehler: ", Iban) ? 1 : 0;
+  return FinishOutput(fw::StartsText("Fehler: ", Iban) ? 1 : 0);
 }
 
 int RunPruefeIban(const TArgs& Args) {
@@ -22,11 +24,11 @@ int RunPruefeIban(const TArgs& Args) {
   if (Args.size() != 1) throw EUsage("genau ein Argument erwartet: IBAN");
   if (NVX_IBAN::CheckIban(Args.front())) {
     WriteLine("g\xFCltig");
-    return 0;
+    return FinishOutput(0);
   }
   const std::string& Reason = NVX_IBAN::IbanCheckMessage;
   WriteLine(Reason.empty() ? std::string("ung\xFCltig") : "ung\xFCltig: " + Reason);
-  return 1;
+  return FinishOutput(1);
 }
 
 int RunPruefeGlaeubigerId(const TArgs& Args) {
@@ -34,7 +36,7 @@ int RunPruefeGlaeubigerId(const TArgs& Args) {
   const std::string& Id = Args.front();
   const bool Ok = NVX_IBAN::CheckCreditorId(Id);
   WriteLine(Ok ? "g\xFCltig" : "ung\xFCltig");
-  return Ok ? 0 : 1;
+  return FinishOutput(Ok ? 0 : 1);
 }
 
 }  // namespace sepatool

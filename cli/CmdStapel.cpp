@@ -10,6 +10,8 @@
 
 namespace sepatool {
 
+int FinishOutput(int Rc);   // Commands.cpp
+
 namespace {
 
 constexpr size_t kChunk = 1 << 16;
@@ -66,12 +68,15 @@ class TBatch {
   }
 
   void Flush() {
-    if (!Out_.empty()) std::fwrite(Out_.data(), 1, Out_.size(), stdout);
+    if (!Out_.empty() && std::fwrite(Out_.data(), 1, Out_.size(), stdout) != Out_.size()) Failed_ = true;
     Out_.clear();
   }
+  // True once output could not be written; the rest of the input is then not worked through.
+  bool Failed() const { return Failed_; }
 
  private:
   bool Utf8_;
+  bool Failed_ = false;
   std::string Out_, Converted_, Result_, Messages_, Iban_;
 };
 
@@ -93,7 +98,7 @@ int RunStapel(const TArgs& Args) {
   std::string Pending;
   char Buf[kChunk];
   size_t N;
-  while ((N = std::fread(Buf, 1, sizeof Buf, stdin)) > 0) {
+  while (!Batch.Failed() && (N = std::fread(Buf, 1, sizeof Buf, stdin)) > 0) {
     std::string_view Chunk(Buf, N);
     size_t Start = 0;
     for (size_t Lf = Chunk.find('\n'); Lf != std::string_view::npos; Lf = Chunk.find('\n', Start)) {
@@ -109,18 +114,17 @@ int RunStapel(const TArgs& Args) {
     }
     Pending.append(Chunk.substr(Start));
   }
-  if (!Pending.empty()) {
+  if (!Pending.empty() && !Batch.Failed()) {
     std::string_view Line = Pending;
     if (Line.back() == '\r') Line.remove_suffix(1);
     Batch.Line(Line);
   }
   Batch.Flush();
-  std::fflush(stdout);
   if (std::ferror(stdin)) {
     std::fputs("sepatool: Fehler beim Lesen der Standardeingabe\n", stderr);
     return 1;
   }
-  return 0;
+  return FinishOutput(0);
 }
 
 }  // namespace sepatool

@@ -97,4 +97,13 @@ void WriteLine(std::string_view Text) {
   std::fwrite(Out.data(), 1, Out.size(), stdout);
 }
 
+// Flushes stdout and gives Rc; when the output could not be written completely (a full disk, a
+// closed file), says so on stderr and gives 1, so that a script never takes a lost result for one
+// that was written. Called by the commands at their end.
+int FinishOutput(int Rc) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return Rc;
+  std::fputs("sepatool: Fehler beim Schreiben der Standardausgabe\n", stderr);
+  return 1;
+}
+
 }  // namespace sepatool

@@ -40,13 +40,14 @@ class SepatoolTest : public ::testing::Test {
   }
 
   // Runs sepatool with Args and the bytes In on stdin; stdout and stderr go through files, so that
-  // large outputs cannot block the pipe.
-  TRun Run(const std::vector<std::string>& Args, const std::string& In = "") {
+  // large outputs cannot block the pipe. With OutPath, stdout goes there instead (Out stays empty).
+  TRun Run(const std::vector<std::string>& Args, const std::string& In = "", const std::string& OutPath = "") {
     fw::WriteFileBytes(Dir_ + "stdin", In);
     const pid_t Pid = fork();
     if (Pid == 0) {
       const int I = open((Dir_ + "stdin").c_str(), O_RDONLY);
-      const int O = open((Dir_ + "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int O = OutPath.empty() ? open((Dir_ + "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                    : open(OutPath.c_str(), O_WRONLY);
       const int E = open((Dir_ + "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (I < 0 || O < 0 || E < 0) _exit(127);
       dup2(I, 0);
@@ -64,7 +65,7 @@ class SepatoolTest : public ::testing::Test {
     int Status = 0;
     if (Pid < 0 || waitpid(Pid, &Status, 0) != Pid) return R;
     R.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-    R.Out = fw::ReadFileBytes(Dir_ + "stdout");
+    if (OutPath.empty()) R.Out = fw::ReadFileBytes(Dir_ + "stdout");
     R.Err = fw::ReadFileBytes(Dir_ + "stderr");
     return R;
   }
@@ -147,6 +148,26 @@ TEST_F(SepatoolTest, UsageErrorsGoToStderrWithExitCode2) {
   }
   EXPECT_NE(Run({"rechne"}).Err.find("unbekannter Befehl: rechne"), std::string::npos);
   EXPECT_NE(Run({"iban", "--konto", "1"}).Err.find("Bankleitzahl fehlt"), std::string::npos);
+}
+
+TEST_F(SepatoolTest, OutputThatCannotBeWrittenIsAFailure) {
+  // /dev/full takes every open and refuses every write.
+  if (!fw::FileExists("/dev/full")) GTEST_SKIP() << "/dev/full fehlt auf diesem System";
+  std::string Many;
+  for (int I = 0; I < 50000; ++I) Many += "pruefe-iban\tDE89370400440532013000\n";
+  const struct { std::vector<std::string> Args; std::string In; } kCases[] = {
+      {{"iban", "--konto", "206890", "--blz", "53260145"}, ""},
+      {{"pruefe-iban", "DE89370400440532013000"}, ""},
+      {{"pruefe-iban", "DE88370400440532013000"}, ""},
+      {{"pruefe-glaeubiger-id", "DE98ZZZ09999999999"}, ""},
+      {{"stapel"}, "iban\tDE\t206890\t53260145\n"},
+      {{"stapel", "--kodierung", "cp1252"}, Many},
+  };
+  for (const auto& C : kCases) {
+    const TRun R = Run(C.Args, C.In, "/dev/full");
+    EXPECT_EQ(R.Exit, 1) << C.Args.front();
+    EXPECT_NE(R.Err.find("Fehler beim Schreiben der Standardausgabe"), std::string::npos) << C.Args.front();
+  }
 }
 
 TEST_F(SepatoolTest, RuleFilesComeFromTheProgramFolder) {
