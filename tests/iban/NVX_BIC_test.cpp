@@ -186,6 +186,34 @@ TEST_F(RuleFileTest, AccountNoteFollowsTheBankCodeNote) {
   EXPECT_EQ(R.Messages, kBlzNote + " " + kAccountNote);
 }
 
+TEST_F(RuleFileTest, RuleNotesComeBeforeTheWarnings) {
+  // Outside Germany nothing filters, so a replaced bank code and a sign in the account reach both
+  // warnings; Bulgaria's built IBAN is always shorter than its stored length.
+  WriteRuleFile("BG_SONDERBLZ.csv", "BNBG9661;BNBG9662\n");
+  WriteRuleFile("BG_SONDERKONTEN.csv", "BNBG9662;00000077;00000088\n");
+  const std::string Length = "Achtung IBAN L\xE4nge stimmt nicht \xFC" "berein! (22)";
+  const std::string CheckDigits = "Achtung Pr\xFC" "fziffer liegt au\xDF" "erhalb des erlaubten Bereichs!";
+  const struct { std::string Account, Iban, Messages; } kCases[] = {
+      {"12345678", "BG03BNBG966212345678", kBlzNote + " " + Length},
+      {"1-2", "BG97BNBG9662000001-2", kBlzNote + " " + CheckDigits + " " + Length},
+      {"77", "BG36BNBG966200000088", kBlzNote + " " + kAccountNote + " " + Length},
+  };
+  for (const auto& C : kCases) {
+    const TResult R = Iban("BG", C.Account, "BNBG9661");
+    EXPECT_EQ(R.Value, C.Iban) << C.Account;
+    EXPECT_EQ(R.Messages, C.Messages) << C.Account;
+  }
+
+  // A rule file that cannot be read replaces the notes before it; the warnings still follow.
+  FreeRuleLists();
+  RemoveRuleFile("BG_SONDERBLZ.csv");
+  MakeUnreadableRuleFile("BG_SONDERBLZ.csv");
+  const TResult R = Iban("BG", "12345678", "BNBG9661");
+  EXPECT_EQ(R.Value, "BG56BNBG966112345678");
+  EXPECT_TRUE(fw::StartsText("Fehler: ", R.Messages)) << R.Messages;
+  EXPECT_TRUE(fw::EndsText(" " + Length, R.Messages)) << R.Messages;
+}
+
 TEST_F(RuleFileTest, BankCodesHolding1005000ShareOneRule) {
   WriteRuleFile("DE_SONDERKONTEN.csv", "1005000;0000012345;0000054321\n");
   for (const std::string BankCode : {"10050000", "21005000", "1005000X"}) {
