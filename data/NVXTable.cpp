@@ -1512,10 +1512,12 @@ void TNVXTable::OverflowRecovery(const fw::Exception& E, const std::string& Stat
         try {
           T->Post();
         } catch (const fw::Exception&) {
-          if (fw::TField* L = T->FindField("NVX_CHANGE_LOG")) {
-            L->SetAsString(ChangeLogClearOverflow(fw::Now()));
-            T->Post();
-          }
+          // Without a change log to clear the record cannot be written here either: the
+          // statement and its error go to the log below.
+          fw::TField* L = T->FindField("NVX_CHANGE_LOG");
+          if (!L) throw;
+          L->SetAsString(ChangeLogClearOverflow(fw::Now()));
+          T->Post();
         }
         T->CloseTable();
         Handled = true;

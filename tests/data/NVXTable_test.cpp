@@ -446,6 +446,34 @@ TEST_P(TableOnDb, OverflowRecoveryThroughTheConnectionsTable) {
   EXPECT_EQ(ErrorLog(), "");
 }
 
+TEST_P(TableOnDb, OverflowRecoveryThatCannotPostIsLogged) {
+  // No change-log column to clear: the record cannot be written by the recovery either.
+  Db->Exec("CREATE TABLE PLAIN (ID " + Db->IdentityColumn() + ", ORT VARCHAR(40) CHECK (ORT <> 'Verboten'))");
+  Db->Exec("INSERT INTO PLAIN (ORT) VALUES ('Bonn')");
+  auto* Conn = fw::Create<TNVXConnection>(Owner.get());
+  Conn->SetConnectionString(Db->ConnectionString());
+  TNVXTable* Recovery = fw::Create<TNVXTable>(Owner.get());
+  Recovery->Name = "Recovery";
+  Recovery->SetConnection(Conn);
+  Recovery->OnPostError = nullptr;  // a failed post raises
+  Conn->NVX_Table = Recovery;
+  TNVXTable* T = fw::Create<TNVXTable>(Owner.get());
+  T->Name = "TblPlain";
+  T->SetConnection(Conn);
+  T->SetTableName("PLAIN");
+  T->SelectOverride = "SELECT P.*, O.LAND FROM PLAIN P join ORTE O on P.ORT=O.ORT";
+  T->SetActive(true);
+  ASSERT_EQ(T->RecordCount(), 1);
+  T->Edit();
+  T->FieldByName("ORT")->SetAsString("Verboten");
+  T->Post();
+  EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT ORT FROM PLAIN")), "Bonn");
+  EXPECT_EQ(Recovery->State(), fw::dsBrowse);  // its edit was given up
+  const std::string Log = ErrorLog();
+  EXPECT_NE(Log.find(": SQLFehler: "), std::string::npos) << Log;
+  EXPECT_NE(Log.find(": UPDATE " + Q("PLAIN") + " SET " + Q("ORT") + "='Verboten' WHERE ID="), std::string::npos) << Log;
+}
+
 TEST_P(TableOnDb, ExplicitKeyInsertWritesTheKeyColumnAndNoLog) {
   TNVXTable* T = JoinedTable();
   T->ExplicitKey = true;
