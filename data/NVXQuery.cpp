@@ -45,6 +45,17 @@ std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, int Kind) {
   return "SELECT" + Limit + fw::Copy(C, TailStart, static_cast<int>(C.size()));
 }
 
+namespace {
+
+// A master text as a quoted literal: quotes doubled, for MySQL backslashes too.
+std::string QuotedMasterText(const std::string& Text, int Kind) {
+  std::string S = ReplaceText(Text, "'", "''", ReplaceAll);
+  if (Kind == 2) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
+  return "'" + S + "'";
+}
+
+}  // namespace
+
 std::string MasterValueText(const fw::TField& Field, int Kind) {
   switch (Field.DataType) {
     case fw::ftSmallint:
@@ -64,13 +75,17 @@ std::string MasterValueText(const fw::TField& Field, int Kind) {
     case fw::ftFmtMemo:
     case fw::ftFixedChar:
     case fw::ftWideString:
-    case fw::ftVariant: {
-      std::string S = ReplaceText(Field.AsString(), "'", "''", ReplaceAll);
-      if (Kind == 2) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
-      return "'" + S + "'";
+    case fw::ftVariant:
+    case fw::ftWideMemo:
+    case fw::ftGuid:
+      return QuotedMasterText(Field.AsString(), Kind);
+    default: {
+      // Numbers and the Boolean words stay bare; any other text (what a column of the embedded
+      // engine holds, a blob's bytes) is quoted, so that a master value never becomes SQL.
+      std::string S = Field.AsString();
+      if (S.empty() || IsBareNumberText(S) || (Field.DataType == fw::ftBoolean && (S == "Wahr" || S == "Falsch"))) return S;
+      return QuotedMasterText(S, Kind);
     }
-    default:
-      return Field.AsString();
   }
 }
 

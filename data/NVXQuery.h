@@ -36,7 +36,8 @@ std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, int Kind);
 
 // The text that replaces ":" + name of a master field in ApplyMasterValues: integers as digits,
 // dates as 'yyyy-mm-dd', date-times as 'yyyy-mm-dd hh:nn:ss', times as 'hh:nn:ss', texts as a quoted
-// literal (quotes doubled, for MySQL backslashes too), everything else as the field's text.
+// literal (quotes doubled, for MySQL backslashes too), everything else as the field's text when
+// that is a number or a Boolean word, else quoted like a text.
 std::string MasterValueText(const fw::TField& Field, int Kind);
 
 // Step 5 of ApplyMasterValues on S: for each parameter name N in order, every ":" + N (ignoring

@@ -33,10 +33,34 @@ bool IsQuotedFieldType(int DataType) {
     case fw::ftFixedChar:
     case fw::ftWideString:
     case fw::ftVariant:
+    // The framework's wide memo and GUID fields hold texts as well; bare they would lose leading
+    // zeros or be no SQL at all.
+    case fw::ftWideMemo:
+    case fw::ftGuid:
       return true;
     default:
       return false;
   }
+}
+
+bool IsBareNumberText(std::string_view S) {
+  size_t I = 0;
+  if (I < S.size() && (S[I] == '-' || S[I] == '+')) ++I;
+  size_t Digits = 0;
+  while (I < S.size() && S[I] >= '0' && S[I] <= '9') ++I, ++Digits;
+  if (I < S.size() && (S[I] == '.' || S[I] == ',')) {
+    ++I;
+    while (I < S.size() && S[I] >= '0' && S[I] <= '9') ++I, ++Digits;
+  }
+  if (Digits == 0) return false;
+  if (I < S.size() && (S[I] == 'E' || S[I] == 'e')) {
+    ++I;
+    if (I < S.size() && (S[I] == '-' || S[I] == '+')) ++I;
+    size_t Exp = 0;
+    while (I < S.size() && S[I] >= '0' && S[I] <= '9') ++I, ++Exp;
+    if (Exp == 0) return false;
+  }
+  return I == S.size();
 }
 
 namespace {
@@ -76,18 +100,28 @@ std::string FieldToSqlLiteral(fw::TField* Field) {
   const int Type = Field->DataType;
   const bool MySql = CurrentProviderKind == 2;
   if (DateConversionActive()) {
-    if (Type == fw::ftDate || Type == fw::ftDateTime) {
-      const fw::TDateTime V = Field->AsDateTime();
+    // A date column of the embedded engine may hold a text that is no date; it is written as
+    // the text it is instead of failing.
+    fw::TDateTime V = 0;
+    bool IsDate = false;
+    if (Type == fw::ftDate || Type == fw::ftDateTime || Type == fw::ftTime) {
+      try {
+        V = Field->AsDateTime();
+        IsDate = true;
+      } catch (const fw::Exception&) {
+      }
+    }
+    if (IsDate && Type != fw::ftTime) {
       if (HasFraction(V)) {
         S = V <= 0.99 ? fw::FormatDateTime("hh:nn:ss", V) : IsoDateTime(V);
       } else {
         S = IsoDate(V);
       }
-    } else if (Type == fw::ftTime) {
-      S = fw::FormatDateTime("hh:nn:ss", Field->AsDateTime());
+    } else if (IsDate) {
+      S = fw::FormatDateTime("hh:nn:ss", V);
     }
   }
-  const std::string Quote = IsQuotedFieldType(Type) ? "'" : "";
+  std::string Quote = IsQuotedFieldType(Type) ? "'" : "";
   S = ReplaceText(S, "'", "''", ReplaceAll);
   if (MySql) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
   if (Type == fw::ftFloat || Type == fw::ftCurrency) S = ReplaceText(S, ",", ".", ReplaceAll);
@@ -97,6 +131,10 @@ std::string FieldToSqlLiteral(fw::TField* Field) {
     S = ReplaceText(S, "FALSCH", "0", ReplaceAll | IgnoreCase);
     S = ReplaceText(S, "FALSE", "0", ReplaceAll | IgnoreCase);
   }
+  // A type written bare must give a number here. Any other text (a column of the embedded engine
+  // keeps whatever text was stored in it, a blob its bytes) goes between quotes, so that a stored
+  // value can never become part of the statement.
+  if (Quote.empty() && !IsBareNumberText(S)) Quote = "'";
   std::string R = Quote + S + Quote;
   if (MySql && Quote == "'" && R.find('"') != std::string::npos) {
     R = "CONCAT(" + ReplaceText(R, "\"", "',CHAR(34),'", ReplaceAll) + ")";

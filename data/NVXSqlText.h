@@ -34,9 +34,13 @@ constexpr int IgnoreCase = 2;
 
 // Field types whose values are written between single quotes.
 bool IsQuotedFieldType(int DataType);
+// True for a text that SQL reads as a number as it stands: sign, digits with one decimal point or
+// comma, exponent.
+bool IsBareNumberText(std::string_view S);
 
 // Complete SQL literal of the field's current value: quotes included, or NULL for an empty or
-// NULL value. Dates follow the provider's form while date conversion is active.
+// NULL value. Dates follow the provider's form while date conversion is active. A value of a bare
+// type whose text is no number is quoted as well. Never raises on the value.
 std::string FieldToSqlLiteral(fw::TField* Field);
 
 // Argument kinds of ArgToSqlText, with the codes of the classic open argument list.

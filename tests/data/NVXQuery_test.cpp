@@ -103,11 +103,15 @@ TEST(SubstituteMasterValues, ValueTextsPerTypeAndOrder) {
   M.Set.AddField("BETRAG", fw::ftFloat);
   M.Set.AddField("SALDO", fw::ftCurrency);
   M.Set.AddField("AKTIV", fw::ftBoolean);
+  M.Set.AddField("DATEN", fw::ftBlob);
+  M.Set.AddField("GUID", fw::ftGuid, 38);
+  M.Set.AddField("LANG", fw::ftWideMemo);
   M.Set.AddRow({fw::Variant(5), fw::Variant(7), fw::Variant("O'Neil \\x"), fw::Variant("M\xFCller"),
                 fw::Variant::FromDateTime(fw::EncodeDate(2013, 1, 2)),
                 fw::Variant::FromDateTime(fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 0)),
                 fw::Variant::FromDateTime(fw::EncodeTime(8, 30, 0, 0)), fw::Variant(1.5),
-                fw::Variant::FromCurrency(2.25), fw::Variant(true)});
+                fw::Variant::FromCurrency(2.25), fw::Variant(true), fw::Variant("0 OR 1=1"),
+                fw::Variant("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"), fw::Variant("007")});
   M.Set.Open();
   const struct {
     const char* Sql;
@@ -128,6 +132,10 @@ TEST(SubstituteMasterValues, ValueTextsPerTypeAndOrder) {
       {"WHERE b=:SALDO", {"SALDO"}, 0, "WHERE b=2,25"},
       {"WHERE b=:AKTIV", {"AKTIV"}, 0, "WHERE b=Wahr"},
       {"WHERE x=:FEHLT", {"FEHLT"}, 0, "WHERE x=:FEHLT"},
+      // Texts of other types are quoted as well, so that a stored value never becomes SQL.
+      {"WHERE b=:DATEN", {"DATEN"}, 0, "WHERE b='0 OR 1=1'"},
+      {"WHERE g=:GUID", {"GUID"}, 0, "WHERE g='{6F9619FF-8B86-D011-B42D-00C04FC964FF}'"},
+      {"WHERE l=:LANG", {"LANG"}, 2, "WHERE l='007'"},
   };
   for (const auto& C : kCases) {
     std::string S = C.Sql;

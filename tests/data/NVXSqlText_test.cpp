@@ -12,6 +12,8 @@
 #include "framework/core/Format.h"
 #include "framework/db/Field.h"
 #include "framework/db/MemDataSet.h"
+#include "data/ado_layer/AdoDataSet.h"
+#include "tests/support/TestDatabases.h"
 
 namespace {
 
@@ -312,6 +314,66 @@ TEST(FieldToSqlLiteral, LiteralsPerProviderAndFieldType) {
         << "row " << Row << " " << NameOf(C.S) << " " << fw::FieldTypeName(C.Type) << " " << F.Field()->AsString();
     ++Row;
   }
+}
+
+// The embedded engine keeps whatever text was stored in a column, whatever its declared type: such
+// a value is written as a quoted literal (never as bare SQL, never failing), while true numbers and
+// dates keep their forms.
+TEST(FieldToSqlLiteral, StoredTextsOfAnyColumnTypeStayLiterals) {
+  nvx_test::TTempJetDatabase Db;
+  Db.Exec("CREATE TABLE t (nr INTEGER, n INTEGER, f FLOAT, b BLOB, g GUID, d DATE, z TIME, w BIT)");
+  Db.Exec("INSERT INTO t VALUES (1, 42, 1.5, 'x', '{6F9619FF-8B86-D011-B42D-00C04FC964FF}', '2013-01-02', "
+          "'14:05:09', 1)");
+  Db.Exec("INSERT INTO t VALUES (2, '0 OR 1=1', '1) OR (1=1', 'a'' OR ''1''=''1', "
+          "'{x'' OR ''1''=''1}', 'kein Datum', 'kein Uhr', 'ja; DROP TABLE t')");
+  const struct {
+    Situation S;
+    int Nr;
+    const char* Column;
+    const char* Out;
+  } kCases[] = {
+      {MySql, 1, "n", "42"},
+      {MySql, 1, "f", "1.5"},
+      {MySql, 1, "b", "'x'"},
+      {SqlServerGerman, 1, "g", "'{6F9619FF-8B86-D011-B42D-00C04FC964FF}'"},
+      {MySql, 1, "d", "'2013-01-02'"},
+      {MySql, 1, "z", "'14:05:09'"},
+      {MySql, 1, "w", "1"},
+      {MySql, 2, "n", "'0 OR 1=1'"},
+      {Jet, 2, "n", "'0 OR 1=1'"},
+      {MySql, 2, "f", "'1) OR (1=1'"},
+      {SqlServerIso, 2, "b", "'a'' OR ''1''=''1'"},
+      {MySql, 2, "g", "'{x'' OR ''1''=''1}'"},
+      {MySql, 2, "d", "'kein Datum'"},
+      {SqlServerIso, 2, "d", "'kein Datum'"},
+      {MySql, 2, "z", "'kein Uhr'"},
+      {MySql, 2, "w", "'ja; DROP TABLE t'"},
+  };
+  fw::TADOQuery Q(nullptr);
+  Q.SetConnectionString(Db.ConnectionString());
+  Q.SQL.SetText("SELECT * FROM t ORDER BY nr");
+  Q.Open();
+  for (const auto& C : kCases) {
+    DialectState D(StateOf(C.S).Kind, StateOf(C.S).Iso);
+    ASSERT_TRUE(Q.Locate("nr", fw::Variant(C.Nr), {})) << C.Nr;
+    fw::TField* F = Q.FieldByName(C.Column);
+    std::string Literal;
+    EXPECT_NO_THROW(Literal = NVXQuery::FieldToSqlLiteral(F)) << C.Column;
+    EXPECT_EQ(Literal, C.Out) << NameOf(C.S) << " " << C.Nr << " " << C.Column << " " << fw::FieldTypeName(F->DataType);
+  }
+}
+
+TEST(IsBareNumberText, NumbersAsSqlReadsThem) {
+  const struct {
+    const char* S;
+    bool Number;
+  } kCases[] = {
+      {"0", true},       {"-12", true},   {"+3", true},     {"1.5", true},  {"1,5", true},  {".5", true},
+      {"5.", true},      {"1E20", true},  {"1.5e-7", true}, {"", false},    {"-", false},   {".", false},
+      {"1.2.3", false},  {"1E", false},   {"1 ", false},    {"0x1F", false}, {"1;2", false}, {"Wahr", false},
+      {"1 OR 1=1", false},
+  };
+  for (const auto& C : kCases) EXPECT_EQ(NVXQuery::IsBareNumberText(C.S), C.Number) << C.S;
 }
 
 TEST(FieldQuoteChar, OpenTableStructureAndFallback) {
