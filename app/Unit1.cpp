@@ -16,7 +16,25 @@ namespace {
 
 const char* const kNoBicFound = "Keine BIC zur Bankleitzahl gefunden";
 
+bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 0x20; }
+
 }  // namespace
+
+std::string DatabaseConnectionString(const std::string& Path) {
+  std::string Source = Path;
+  const bool Quote = Path.find(';') != std::string::npos ||
+                     (!Path.empty() && (Path.front() == '"' || Path.front() == '\'' ||
+                                        IsBlank(Path.front()) || IsBlank(Path.back())));
+  if (Quote) {
+    Source = "\"";
+    for (char C : Path) {
+      if (C == '"') Source += '"';  // a quote inside the value is doubled
+      Source += C;
+    }
+    Source += '"';
+  }
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Source + ";Persist Security Info=False";
+}
 
 TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
   Name = "Form1";
@@ -134,6 +152,5 @@ void TForm1::Button3Click(fw::TComponent*) {
 void TForm1::Button5Click(fw::TComponent*) { Form2->Show(); }
 
 void TForm1::ADO_BIC_DATABeforeOpen(fw::TDataSet*) {
-  ADO_BIC_DATA->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Edit6->Text() +
-                                    ";Persist Security Info=False");
+  ADO_BIC_DATA->SetConnectionString(DatabaseConnectionString(Edit6->Text()));
 }

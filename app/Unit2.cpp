@@ -214,8 +214,7 @@ void TForm2::FormShow(fw::TComponent*) { Tbl_DTA->Open(); }
 void TForm2::FormClose(fw::TComponent*, fw::TCloseAction&) { Tbl_DTA->Close(); }
 
 void TForm2::Tbl_DTABeforeOpen(fw::TDataSet*) {
-  Tbl_DTA->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Form1->Edit6->Text() +
-                               ";Persist Security Info=False");
+  Tbl_DTA->SetConnectionString(DatabaseConnectionString(Form1->Edit6->Text()));
 }
 
 void TForm2::RadioButton4Click(fw::TComponent*) {

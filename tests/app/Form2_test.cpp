@@ -391,6 +391,39 @@ TEST_F(Form2Test, MissingDatabaseReachesTheErrorBoxAndTheWindowStaysUsable) {
   EXPECT_EQ(Form2->DBEdit1->Text(), Record17().Name);
 }
 
+TEST_F(Form2Test, DatabasePathIsTheFilesNameWhateverItHolds) {
+  // Both windows open the file the path names; an ordinary path goes into the connection string
+  // as it is, one with a ";" (which would end the value) in quotes.
+  constexpr struct {
+    const char* Folder;
+    bool Quoted;
+  } kCases[] = {{"Kasse 2014", false}, {"Kasse=2014", false}, {"O'Neil \"Verein\"", false},
+                {"Kasse;2014", true},  {"a;Data Source=b", true}};
+  TBeleg B = Record17();
+  for (const auto& C : kCases) {
+    SCOPED_TRACE(C.Folder);
+    const std::string Dir = Folder() + C.Folder + "/";
+    std::filesystem::create_directories(Dir);
+    B.Name = std::string("Beleg aus ") + C.Folder;
+    // Written at a plain path first, then moved where the case needs it.
+    WriteDatabase(Folder() + "neu.mdb", {B}, {{"53260145", "GENODE51BIK", "Bank", "Ort"}});
+    std::filesystem::rename(Folder() + "neu.mdb", Dir + "bic.mdb");
+    Form1->Edit6->SetText(Dir + "bic.mdb");
+
+    Form1->Edit4->SetText("");
+    Click(Form1->Button3);
+    EXPECT_EQ(Form1->Edit4->Text(), "GENODE51BIK");
+    Click(Form1->Button5);
+    ASSERT_TRUE(Form2->Tbl_DTA->Active());
+    EXPECT_EQ(Form2->DBEdit1->Text(), B.Name);
+    if (!C.Quoted) {
+      EXPECT_EQ(Form2->Tbl_DTA->ConnectionString(), JetConnectionString(Dir + "bic.mdb"));
+    }
+    Form2->Close();
+  }
+  EXPECT_TRUE(Boxes->Errors.empty()) << Boxes->Errors.front();
+}
+
 TEST_F(Form2Test, MissingColumnReachesTheErrorBox) {
   fw::WriteFileBytes(DefaultDatabase(), "");
   ExecSql(DefaultDatabase(), "CREATE TABLE BELEGE (ID INTEGER PRIMARY KEY, Name VARCHAR(70))");
