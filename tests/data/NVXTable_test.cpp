@@ -139,6 +139,44 @@ TEST_P(TableOnDb, OpensItsOwnSelectOrderedByTheCatalogIndex) {
   EXPECT_EQ(T->LastOpenSql, T->CommandText());
 }
 
+TEST_P(TableOnDb, LanguageQuestionOnlyWhileTheDateModeIsOpen) {
+  // Neither database knows @@LANGUAGE: the failed answer leaves the mode open for the next open.
+  struct TRestoreDialect {
+    int Kind = CurrentProviderKind;
+    int Iso = IsoDateMode;
+    ~TRestoreDialect() {
+      CurrentProviderKind = Kind;
+      IsoDateMode = Iso;
+    }
+  } Restore;
+  const struct {
+    int Iso;
+    bool Asks;
+  } kCases[] = {{-1, true}, {1, false}, {0, false}};
+  for (const auto& C : kCases) {
+    auto* Conn = fw::Create<TNVXConnection>(Owner.get());
+    Conn->SetConnectionString(Db->ConnectionString());
+    Conn->Open();  // a new session forgets the date mode; the table's open keeps this one
+    TNVXTable* T = fw::Create<TNVXTable>(Owner.get());
+    T->Name = "Sprache";
+    T->SetConnection(Conn);
+    T->SetTableName("KUNDEN");
+    CurrentProviderKind = 0;  // as a server of the first kind would have published it
+    IsoDateMode = C.Iso;
+    T->SetActive(true);
+    EXPECT_TRUE(T->Active()) << C.Iso;
+    EXPECT_EQ(IsoDateMode, C.Iso);
+    if (C.Asks) {
+      ASSERT_NE(T->StatementCommand, nullptr) << C.Iso;
+      EXPECT_EQ(T->StatementCommand->CommandText(), "select @@LANGUAGE");
+    } else {
+      EXPECT_EQ(T->StatementCommand, nullptr) << C.Iso;
+    }
+    delete T;
+    delete Conn;
+  }
+}
+
 TEST_P(TableOnDb, RowLimitReachesTheDatabase) {
   TNVXTable* T = NewTable("KUNDEN.DB");
   T->IndexName = "ix_name";  // found ignoring case with the client cursor
