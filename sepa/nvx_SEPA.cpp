@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
@@ -75,12 +76,15 @@ bool TNVX_SEPA::CheckCreditorId(const std::string& Id) { return NVX_IBAN::CheckC
 
 bool TNVX_SEPA::ClearPayments() {
   // Frees from the last slot to the first; a slot is emptied even when freeing it raises, and the
-  // exception then ends the operation with the rest of the list as it was.
+  // exception then ends the operation with the rest of the list as it was. A record handed to
+  // AddPayment twice fills two slots and is freed once.
+  std::unordered_set<const TSEPA*> Freed;
+  Freed.reserve(Payments_.size());
   for (size_t I = Payments_.size(); I-- > 0;) {
     TSEPA* Rec = Payments_[I];
     Payments_[I] = nullptr;
     Payments_.pop_back();
-    if (Rec != nullptr && !Rec->CallerOwned) delete Rec;
+    if (Rec != nullptr && Freed.insert(Rec).second && !Rec->CallerOwned) delete Rec;
   }
   Payments_.clear();
   PaymentCount_ = 0;

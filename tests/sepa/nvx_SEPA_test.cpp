@@ -229,6 +229,24 @@ TEST(TNVX_SEPA, RecordHandedOverIsOwnedByTheComponent) {
   EXPECT_EQ(S.ComponentCount(), 0);
 }
 
+TEST(TNVX_SEPA, RecordAddedTwiceIsListedTwiceAndFreedOnce) {
+  TNVX_SEPA S(nullptr);
+  auto* Twice = fw::Create<TSEPA>(&S);
+  Twice->Betrag = 1.5;
+  auto* Once = fw::Create<TSEPA>(&S);
+  S.AddPayment(Twice);
+  S.AddPayment(Once);
+  S.AddPayment(Twice);
+  EXPECT_EQ(S.PaymentCount(), 3);
+  EXPECT_DOUBLE_EQ(S.PaymentSum(), 3.0);
+  std::string Xml;
+  S.WriteSepaXml(0, Xml);
+  EXPECT_NE(Xml.find("<NbOfTxs>3</NbOfTxs>"), std::string::npos);
+  EXPECT_TRUE(S.ClearPayments());
+  EXPECT_EQ(S.ComponentCount(), 0);
+  EXPECT_EQ(S.PaymentCount(), 0);
+}
+
 TEST(TNVX_SEPA, RecordsStillListedAreFreedWithTheComponent) {
   fw::TComponent Form(nullptr);
   auto* S = fw::Create<TNVX_SEPA>(&Form);
