@@ -437,6 +437,29 @@ TEST_P(TableOnDb, InsertIntoAJoinedResultFindsTheNewIdentity) {
   }
 }
 
+TEST_P(TableOnDb, NewRecordHiddenByTheConditionIsShownByItsKey) {
+  // A joined result posted by the table's own INSERT; the new record fails the extra condition.
+  TNVXTable* T = NewTable("KUNDEN", "TblHidden");
+  T->SelectOverride = "SELECT KUNDEN.*, ORTE.LAND FROM KUNDEN join ORTE on KUNDEN.ORT=ORTE.ORT";
+  T->ExtraWhere = "KUNDEN.AKTIV=1";
+  T->SetIndexFieldNames("NAME");
+  T->FirstFieldIsKey = true;
+  T->SetActive(true);
+  const std::string Opened = T->CommandText();
+  ASSERT_EQ(Names(T), (std::vector<std::string>{"Albers", "Meier"}));
+  T->Append();
+  T->FieldByName("NAME")->SetAsString("Versteckt");
+  T->FieldByName("ORT")->SetAsString("Bonn");
+  T->FieldByName("AKTIV")->SetAsInteger(0);
+  T->Post();
+  const long long Id = IdOf("Versteckt");
+  ASSERT_GT(Id, 0);
+  EXPECT_EQ(T->FieldByName("ID")->AsInteger(), Id);
+  EXPECT_EQ(T->RecordCount(), 1);
+  EXPECT_EQ(T->CommandText(), Opened);  // the key condition was for this one requery
+  EXPECT_EQ(ErrorLog(), "");
+}
+
 TEST_P(TableOnDb, FailedInsertIsLoggedWithItsStatement) {
   Db->Exec("CREATE TABLE KURZ (ID " + Db->IdentityColumn() + ", NAME VARCHAR(20) CHECK (NAME <> 'verboten'), ORT VARCHAR(20))");
   Db->Exec("INSERT INTO KURZ (NAME, ORT) VALUES ('a', 'Bonn')");
