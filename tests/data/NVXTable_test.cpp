@@ -722,6 +722,30 @@ TEST_P(TableMasterDetail, RefreshOfAParameterTableKeepsItsCommandText) {
   EXPECT_EQ(Texts(D), (std::vector<std::string>{"a1"}));
 }
 
+TEST_P(TableMasterDetail, DetailWithoutParametersStaysForAMasterWithTheSameValue) {
+  TNVXTable* Kunden = NewTable("KUNDEN", "KundenNachName");
+  Kunden->IndexName = "IX_NAME";  // Albers and Berg both live in Bonn
+  Kunden->SetActive(true);
+  auto* ByName = fw::Create<fw::TDataSource>(Owner.get());
+  ByName->SetDataSet(Kunden);
+  TNVXTable* D = NewTable("ORTE", "Orte");
+  D->SetIndexFieldNames("ORT");
+  D->SetDataSource(ByName);
+  D->SetActive(true);
+  ASSERT_EQ(D->RecordCount(), 3);
+  D->MasterFields = "ORT";
+  Kunden->Next();  // Berg, Bonn
+  const std::string Range = D->CommandText();
+  EXPECT_EQ(Range, "SELECT * FROM ORTE WHERE  (" + Q("ORT") + "='Bonn') ORDER BY " + Q("ORT"));
+  LastAction = "unchanged";
+  Kunden->Prior();  // Albers, Bonn as well: nothing to do
+  EXPECT_EQ(LastAction, "unchanged");
+  EXPECT_EQ(D->CommandText(), Range);
+  Kunden->Last();  // Zander, Aachen
+  EXPECT_EQ(D->FieldByName("ORT")->AsString(), "Aachen");
+  EXPECT_EQ(D->RecordCount(), 1);
+}
+
 TEST_P(TableOnDb, RequeryWithRetryNeverRaisesAndLogs) {
   Db->Exec("CREATE TABLE WEG (ID INT)");
   TNVXTable* T = NewTable("WEG");
