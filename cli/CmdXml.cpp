@@ -17,6 +17,8 @@
 
 namespace sepatool {
 
+int FinishOutput(int Rc);   // Commands.cpp
+
 namespace {
 
 // The creditor id the SEPA window shows at start.
@@ -204,7 +206,7 @@ int RunXml(const TArgs& Args) {
     std::fwrite(Xml.data(), 1, Xml.size(), stdout);
   }
   S.DataSet = nullptr;
-  return Warnings.empty() ? 0 : 3;
+  return FinishOutput(Warnings.empty() ? 0 : 3);
 }
 
 }  // namespace sepatool

@@ -35,14 +35,15 @@ std::string Quote(const std::string& S) {
   return Q;
 }
 
-// Runs sepatool with Args; stdout and stderr go to files of the folder.
-TRun Sepatool(const std::string& Folder, const std::vector<std::string>& Args) {
+// Runs sepatool with Args; stdout and stderr go to files of the folder (stdout to StdoutPath
+// when one is given).
+TRun Sepatool(const std::string& Folder, const std::vector<std::string>& Args, const std::string& StdoutPath = "") {
   std::string Cmd = Quote(NVX_SEPATOOL);
   for (const std::string& A : Args) {
     Cmd += ' ';
     Cmd += Quote(A);
   }
-  const std::string OutFile = Folder + "out.bin", ErrFile = Folder + "err.txt";
+  const std::string OutFile = StdoutPath.empty() ? Folder + "out.bin" : StdoutPath, ErrFile = Folder + "err.txt";
   Cmd += " >";
   Cmd += Quote(OutFile);
   Cmd += " 2>";
@@ -50,7 +51,7 @@ TRun Sepatool(const std::string& Folder, const std::vector<std::string>& Args) {
   const int Status = std::system(Cmd.c_str());
   TRun R;
   R.Rc = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  R.Out = fw::ReadFileBytes(OutFile);
+  if (StdoutPath.empty()) R.Out = fw::ReadFileBytes(OutFile);
   R.Err = fw::ReadFileBytes(ErrFile);
   return R;
 }
@@ -274,6 +275,14 @@ TEST_F(SepatoolXml, ErrorsAndWrongCalls) {
   EXPECT_NE(Missing.Err.find("fehlt.mdb"), std::string::npos) << Missing.Err;
   const TRun NoDb = Run({"xml", "--id", "1"});
   EXPECT_EQ(NoDb.Rc, 2);
+}
+
+TEST_F(SepatoolXml, DocumentThatCannotBeWrittenToStdoutIsAFailure) {
+  // /dev/full takes the open and refuses every write.
+  if (!fw::FileExists("/dev/full")) GTEST_SKIP() << "/dev/full fehlt auf diesem System";
+  const TRun R = Sepatool(Folder.Path(), {"xml", "--datenbank", Db, "--alle"}, "/dev/full");
+  EXPECT_EQ(R.Rc, 1);
+  EXPECT_NE(R.Err.find("Fehler beim Schreiben der Standardausgabe"), std::string::npos) << R.Err;
 }
 
 }  // namespace
