@@ -609,6 +609,31 @@ TEST_P(TableOnDb, DeleteOnAJoinedResult) {
   EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers", "Meier"}));
 }
 
+TEST_P(TableOnDb, JoinedDeleteOfARecordWithoutKeyUsesItsInsertMarker) {
+  if (!MySql()) GTEST_SKIP() << "nur MySQL kennzeichnet neue Datens\xC3\xA4tze mit NVX_dummy";
+  Db->Exec("CREATE TABLE CODES (CODE VARCHAR(10), ORT VARCHAR(40), NVX_dummy VARCHAR(60))");
+  for (const char* Row : {"'', 'Bonn', '7_02.01.2013 14:05:09_1'", "'', 'Bonn', '7_02.01.2013 14:05:09_2'", "'X', 'Bonn', 'kurz'"})
+    Db->Exec(std::string("INSERT INTO CODES (CODE, ORT, NVX_dummy) VALUES (") + Row + ")");
+  TNVXTable* T = NewTable("CODES", "TblCodes");
+  T->SelectOverride = "SELECT C.*, O.LAND FROM CODES C join ORTE O on C.ORT=O.ORT";
+  T->SelectTableName = "C";
+  T->SetIndexFieldNames("NVX_dummy");
+  T->SetActive(true);
+  ASSERT_EQ(T->RecordCount(), 3);
+  // An empty key: the record is found by its marker; a key of its own: by the key.
+  const struct {
+    const char* Marker;
+    std::vector<std::string> Left;
+  } kCases[] = {{"7_02.01.2013 14:05:09_1", {"7_02.01.2013 14:05:09_2", "kurz"}}, {"kurz", {"7_02.01.2013 14:05:09_2"}}};
+  for (const auto& C : kCases) {
+    ASSERT_TRUE(T->Locate("NVX_dummy", fw::Variant(C.Marker))) << C.Marker;
+    T->Delete();
+    std::vector<std::string> Left;
+    for (const auto& Row : Db->Query("SELECT NVX_dummy FROM CODES ORDER BY NVX_dummy")) Left.push_back(fw::VarToStr(Row[0]));
+    EXPECT_EQ(Left, C.Left) << C.Marker;
+  }
+}
+
 TEST_P(TableOnDb, QueryOnAJoinWritesBackItsMainTable) {
   auto* Q = fw::Create<TNVXQuery>(Owner.get());
   Q->Name = "Qry";
