@@ -767,20 +767,20 @@ int TDataSet::FindRecord(std::string_view KeyFields, const Variant& KeyValues, T
 
 int TDataSet::IndexedFind(const std::vector<int>& Cols, const std::vector<TFieldType>& Types,
                           const std::vector<Variant>& Keys, TLocateOptions Options) const {
-  TLocateIndex::TSpec Spec{Cols, Types, Options.Contains(loCaseInsensitive)};
+  TLocateIndex::TKeyShape Shape{Cols, Types, Options.Contains(loCaseInsensitive)};
   const unsigned long long RowsVersion = Rows_.Version();
   if (!LocateIndex_) LocateIndex_ = std::make_unique<TLocateIndex>();
   TLocateIndex& X = *LocateIndex_;
-  if (!X.Tracks(Spec, RowsVersion, VisibleVersion_)) {
+  if (!X.Tracks(Shape, RowsVersion, VisibleVersion_)) {
     // The first search of this kind over these records scans; the index is built only when the
     // same search comes again before the records change.
-    X.Reset(Spec, RowsVersion, VisibleVersion_);
+    X.Reset(Shape, RowsVersion, VisibleVersion_);
     return kScan;
   }
   const int* Visible = UseVisible_ ? Visible_.data() : nullptr;
   if (!X.Built() && (X.Unusable() || !X.Build(Rows_, Visible, VisibleCount()))) return kScan;
   std::string Key;
-  switch (TLocateIndex::SearchKey(Spec, Keys, Key)) {
+  switch (TLocateIndex::SearchKey(Shape, Keys, Key)) {
     case TLocateIndex::TKeyResult::NoMatch: return -1;
     case TLocateIndex::TKeyResult::Inexact: return kScan;
     case TLocateIndex::TKeyResult::Ok: break;

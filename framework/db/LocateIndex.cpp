@@ -147,33 +147,33 @@ std::uint64_t HashOf(const std::string& Key) { return std::hash<std::string_view
 
 }  // namespace
 
-TKeyResult TLocateIndex::SearchKey(const TSpec& Spec, const std::vector<Variant>& Keys, std::string& Out) {
+TKeyResult TLocateIndex::SearchKey(const TKeyShape& Shape, const std::vector<Variant>& Keys, std::string& Out) {
   Out.clear();
-  if (Keys.size() < Spec.Columns.size()) return TKeyResult::Inexact;
+  if (Keys.size() < Shape.Columns.size()) return TKeyResult::Inexact;
   // Every column is keyed even after a NoMatch: an Inexact one must still send the search to the scan.
   TKeyResult R = TKeyResult::Ok;
-  for (size_t I = 0; I < Spec.Columns.size(); ++I) {
-    const TKeyResult C = PutKeyValue(Out, Spec.Types[I], Keys[I], Spec.CaseInsensitive);
+  for (size_t I = 0; I < Shape.Columns.size(); ++I) {
+    const TKeyResult C = PutKeyValue(Out, Shape.Types[I], Keys[I], Shape.CaseInsensitive);
     if (C == TKeyResult::Inexact) return C;
     if (C == TKeyResult::NoMatch) R = C;
   }
   return R;
 }
 
-TKeyResult TLocateIndex::RowKey(const TSpec& Spec, const TRowStore& Rows, int Row, std::string& Out) {
+TKeyResult TLocateIndex::RowKey(const TKeyShape& Shape, const TRowStore& Rows, int Row, std::string& Out) {
   Out.clear();
   TKeyResult R = TKeyResult::Ok;
-  for (size_t I = 0; I < Spec.Columns.size(); ++I) {
-    if (Spec.Columns[I] < 0) return TKeyResult::Inexact;
-    const TKeyResult C = PutRowValue(Out, Spec.Types[I], Rows.Value(Row, Spec.Columns[I]), Spec.CaseInsensitive);
+  for (size_t I = 0; I < Shape.Columns.size(); ++I) {
+    if (Shape.Columns[I] < 0) return TKeyResult::Inexact;
+    const TKeyResult C = PutRowValue(Out, Shape.Types[I], Rows.Value(Row, Shape.Columns[I]), Shape.CaseInsensitive);
     if (C == TKeyResult::Inexact) return C;
     if (C == TKeyResult::NoMatch) R = C;
   }
   return R;
 }
 
-void TLocateIndex::Reset(const TSpec& Spec, unsigned long long RowsVersion, unsigned long long VisibleVersion) {
-  Spec_ = Spec;
+void TLocateIndex::Reset(const TKeyShape& Shape, unsigned long long RowsVersion, unsigned long long VisibleVersion) {
+  Shape_ = Shape;
   RowsVersion_ = RowsVersion;
   VisibleVersion_ = VisibleVersion;
   Built_ = false;
@@ -191,7 +191,7 @@ bool TLocateIndex::Build(const TRowStore& Rows, const int* Visible, int Count) {
   std::string Key, Other;
   for (int V = 0; V < Count; ++V) {
     const int Row = Visible ? Visible[V] : V;
-    const TKeyResult R = RowKey(Spec_, Rows, Row, Key);
+    const TKeyResult R = RowKey(Shape_, Rows, Row, Key);
     if (R == TKeyResult::Inexact) {
       std::vector<std::uint64_t>().swap(Slots_);
       Mask_ = 0;
@@ -210,7 +210,7 @@ bool TLocateIndex::Build(const TRowStore& Rows, const int* Visible, int Count) {
       if ((S >> 32) != Tag) continue;
       // The same hash: an earlier record with the same key keeps its place.
       const int Earlier = static_cast<int>(S & 0xFFFFFFFFu) - 1;
-      RowKey(Spec_, Rows, Visible ? Visible[Earlier] : Earlier, Other);
+      RowKey(Shape_, Rows, Visible ? Visible[Earlier] : Earlier, Other);
       if (Other == Key) break;
     }
   }
@@ -228,7 +228,7 @@ int TLocateIndex::Find(const std::string& Key, const TRowStore& Rows, const int*
     if (S == 0) return -1;
     if ((S >> 32) != Tag) continue;
     const int V = static_cast<int>(S & 0xFFFFFFFFu) - 1;
-    if (RowKey(Spec_, Rows, Visible ? Visible[V] : V, Other) == TKeyResult::Ok && Other == Key) return V;
+    if (RowKey(Shape_, Rows, Visible ? Visible[V] : V, Other) == TKeyResult::Ok && Other == Key) return V;
   }
 }
 

@@ -23,11 +23,11 @@ namespace fw {
 class TLocateIndex {
  public:
   // The search the index answers.
-  struct TSpec {
+  struct TKeyShape {
     std::vector<int> Columns;
     std::vector<TFieldType> Types;
     bool CaseInsensitive = false;
-    bool operator==(const TSpec& O) const = default;
+    bool operator==(const TKeyShape& O) const = default;
   };
 
   enum class TKeyResult {
@@ -37,15 +37,15 @@ class TLocateIndex {
   };
 
   // The normalised key of a search (Keys: one value per column, extra values ignored).
-  static TKeyResult SearchKey(const TSpec& Spec, const std::vector<Variant>& Keys, std::string& Out);
+  static TKeyResult SearchKey(const TKeyShape& Shape, const std::vector<Variant>& Keys, std::string& Out);
   // The normalised key of one stored record.
-  static TKeyResult RowKey(const TSpec& Spec, const TRowStore& Rows, int Row, std::string& Out);
+  static TKeyResult RowKey(const TKeyShape& Shape, const TRowStore& Rows, int Row, std::string& Out);
 
-  // Forgets any built index and starts tracking Spec over the given row set.
-  void Reset(const TSpec& Spec, unsigned long long RowsVersion, unsigned long long VisibleVersion);
+  // Forgets any built index and starts tracking Shape over the given row set.
+  void Reset(const TKeyShape& Shape, unsigned long long RowsVersion, unsigned long long VisibleVersion);
   // True when the last Reset was for this search over this row set.
-  bool Tracks(const TSpec& Spec, unsigned long long RowsVersion, unsigned long long VisibleVersion) const {
-    return Spec_ == Spec && RowsVersion_ == RowsVersion && VisibleVersion_ == VisibleVersion;
+  bool Tracks(const TKeyShape& Shape, unsigned long long RowsVersion, unsigned long long VisibleVersion) const {
+    return Shape_ == Shape && RowsVersion_ == RowsVersion && VisibleVersion_ == VisibleVersion;
   }
   bool Built() const { return Built_; }
   // The records hold a value the index cannot key exactly; searches on this row set scan.
@@ -61,7 +61,7 @@ class TLocateIndex {
   size_t ByteSize() const { return Slots_.capacity() * sizeof(std::uint64_t); }
 
  private:
-  TSpec Spec_;
+  TKeyShape Shape_;
   unsigned long long RowsVersion_ = 0;
   unsigned long long VisibleVersion_ = 0;
   bool Built_ = false;
