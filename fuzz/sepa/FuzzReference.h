@@ -1,6 +1,7 @@
 #pragma once
 // Straightforward forms of the SEPA unit's text rules, written from the rules themselves, against
 // which the fuzzers compare the unit's fast versions.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,8 +51,7 @@ inline std::string EscapeReference(std::string S, bool Entities) {
 // half away from zero at the last decimal.
 inline std::string FixedReference(int Decimals, double Value) {
   if (Value != Value) return "NAN";
-  if (Value > 1e308 * 10) return "INF";
-  if (Value < -1e308 * 10) return "-INF";
+  if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
   const bool Negative = Value < 0;
   const double M = Negative ? -Value : Value;
   char Buf[64];
