@@ -70,19 +70,12 @@ std::string MasterValueText(const fw::TField& Field, int Kind) {
       return "'" + fw::FormatDateTime("yyyy-mm-dd hh:nn:ss", Field.AsDateTime()) + "'";
     case fw::ftTime:
       return "'" + fw::FormatDateTime("hh:nn:ss", Field.AsDateTime()) + "'";
-    case fw::ftString:
-    case fw::ftMemo:
-    case fw::ftFmtMemo:
-    case fw::ftFixedChar:
-    case fw::ftWideString:
-    case fw::ftVariant:
-    case fw::ftWideMemo:
-    case fw::ftGuid:
-      return QuotedMasterText(Field.AsString(), Kind);
     default: {
-      // Numbers and the Boolean words stay bare; any other text (what a column of the embedded
-      // engine holds, a blob's bytes) is quoted, so that a master value never becomes SQL.
+      // Text types are quoted (the dates are handled above). Of the others, numbers and the
+      // Boolean words stay bare; any other text (what a column of the embedded engine holds, a
+      // blob's bytes) is quoted, so that a master value never becomes SQL.
       std::string S = Field.AsString();
+      if (IsQuotedFieldType(Field.DataType)) return QuotedMasterText(S, Kind);
       if (S.empty() || IsBareNumberText(S) || (Field.DataType == fw::ftBoolean && (S == "Wahr" || S == "Falsch"))) return S;
       return QuotedMasterText(S, Kind);
     }
