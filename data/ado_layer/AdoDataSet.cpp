@@ -129,6 +129,19 @@ void RefuseDetachedStatement(const TParams& Declared, bool Detached) {
                 ", und ohne ihre Werte w\xFCrde er falsche Daten schreiben.");
 }
 
+// The provider of a data set or command: its connection's, or its own, opened from its connection
+// string (again when the string has changed since).
+ado::TProvider* BoundProvider(TADOConnection* Connection, const std::string& ConnectionString,
+                              std::unique_ptr<ado::TProvider>& Own, std::string& OwnString) {
+  if (Connection) return Connection->Provider();
+  if (!Own || OwnString != ConnectionString) {
+    Own.reset();
+    Own = ado::OpenProvider(ConnectionString);
+    OwnString = ConnectionString;
+  }
+  return Own.get();
+}
+
 int CompareValues(const Variant& A, const Variant& B) {
   const bool Na = A.IsNullOrEmpty(), Nb = B.IsNullOrEmpty();
   if (Na || Nb) return Na == Nb ? 0 : (Na ? -1 : 1);
@@ -235,13 +248,7 @@ void TCustomADODataSet::SetCommandText(const std::string& Value) {
 void TCustomADODataSet::SetCommandType(TCommandType Value) { CommandType_ = Value; }
 
 ado::TProvider* TCustomADODataSet::Provider() {
-  if (Connection_) return Connection_->Provider();
-  if (!OwnProvider_ || OwnProviderString_ != ConnectionString_) {
-    OwnProvider_.reset();
-    OwnProvider_ = ado::OpenProvider(ConnectionString_);
-    OwnProviderString_ = ConnectionString_;
-  }
-  return OwnProvider_.get();
+  return BoundProvider(Connection_, ConnectionString_, OwnProvider_, OwnProviderString_);
 }
 
 std::string TCustomADODataSet::SelectText() const {
@@ -761,13 +768,7 @@ void TADOCommand::SetCommandText(const std::string& Value) {
 }
 
 ado::TProvider* TADOCommand::Provider() {
-  if (Connection_) return Connection_->Provider();
-  if (!OwnProvider_ || OwnProviderString_ != ConnectionString_) {
-    OwnProvider_.reset();
-    OwnProvider_ = ado::OpenProvider(ConnectionString_);
-    OwnProviderString_ = ConnectionString_;
-  }
-  return OwnProvider_.get();
+  return BoundProvider(Connection_, ConnectionString_, OwnProvider_, OwnProviderString_);
 }
 
 TADOResultPtr TADOCommand::Execute() {

@@ -7,6 +7,17 @@ namespace fw::ado {
 TCursor::~TCursor() = default;
 TProvider::~TProvider() = default;
 
+std::string QuoteIdentifier(std::string_view Name, char Open, char Close) {
+  std::string R(1, Open);
+  R.reserve(Name.size() + 2);
+  for (char C : Name) {
+    R += C;
+    if (C == Close) R += Close;
+  }
+  R += Close;
+  return R;
+}
+
 std::unique_ptr<TProvider> OpenProvider(std::string_view ConnectionString) {
   const TProviderTarget T = MapConnectionString(ConnectionString);
   if (T.Type == TProviderType::Jet) return OpenSqliteProvider(T.JetPath);

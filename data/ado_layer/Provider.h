@@ -97,6 +97,10 @@ class TProvider {
 // the password.
 std::unique_ptr<TProvider> OpenProvider(std::string_view ConnectionString);
 
+// Name between Open and Close, every Close inside doubled: QuoteIdentifier("a]b", '[', ']') gives
+// [a]]b]. The providers' QuoteName.
+std::string QuoteIdentifier(std::string_view Name, char Open, char Close);
+
 // Creates an empty database file of the embedded engine (for the sample database and tests); the
 // file must not exist yet. Raises fw::Exception.
 void CreateJetDatabase(const std::string& Path);

@@ -620,28 +620,9 @@ class TOdbcProvider : public TProvider {
   void RollbackTrans() override { EndTran(SQL_ROLLBACK); }
 
   std::string QuoteName(std::string_view Name) const override {
-    if (Db_->Dialect == TDialect::MySql) {
-      std::string R = "`";
-      for (char C : Name) {
-        R += C;
-        if (C == '`') R += '`';
-      }
-      return R + "`";
-    }
-    if (Db_->Dialect == TDialect::SqlServer) {
-      std::string R = "[";
-      for (char C : Name) {
-        R += C;
-        if (C == ']') R += ']';
-      }
-      return R + "]";
-    }
-    std::string R = "\"";
-    for (char C : Name) {
-      R += C;
-      if (C == '"') R += '"';
-    }
-    return R + "\"";
+    if (Db_->Dialect == TDialect::MySql) return QuoteIdentifier(Name, '`', '`');
+    if (Db_->Dialect == TDialect::SqlServer) return QuoteIdentifier(Name, '[', ']');
+    return QuoteIdentifier(Name, '"', '"');
   }
 
   void SetCommandTimeout(int Seconds) override { Db_->TimeoutSeconds = Seconds; }

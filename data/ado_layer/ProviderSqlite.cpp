@@ -601,14 +601,7 @@ class TSqliteProvider : public TProvider {
   void CommitTrans() override { Exec("COMMIT"); }
   void RollbackTrans() override { Exec("ROLLBACK"); }
 
-  std::string QuoteName(std::string_view Name) const override {
-    std::string R = "\"";
-    for (char C : Name) {
-      R += C;
-      if (C == '"') R += '"';
-    }
-    return R + "\"";
-  }
+  std::string QuoteName(std::string_view Name) const override { return QuoteIdentifier(Name, '"', '"'); }
 
   void SetCommandTimeout(int Seconds) override { Db_->TimeoutSeconds = Seconds; }
 
