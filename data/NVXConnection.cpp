@@ -57,4 +57,16 @@ void InheritConnectionMaxRecords(const fw::TCustomADODataSet& DataSet, int& MaxR
   if (auto* C = dynamic_cast<TNVXConnection*>(DataSet.Connection()); C && C->Connected()) MaxRecords = C->MaxRecords;
 }
 
+void PointStructureAt(fw::TADOTable& Structure, const fw::TCustomADODataSet& From, const std::string& Table) {
+  Structure.Close();
+  Structure.IndexDefs.Clear();
+  Structure.CacheSize = 1;
+  Structure.MaxRecords = 1;
+  Structure.SetConnection(From.Connection());
+  Structure.SetConnectionString(From.ConnectionString());
+  Structure.CursorLocation = fw::clUseClient;
+  Structure.SetCommandType(fw::cmdTable);
+  Structure.SetCommandText(Table);
+}
+
 }  // namespace NVXQuery

@@ -55,5 +55,8 @@ void BindConnection(fw::TCustomADODataSet& DataSet, int& ProviderKind, fw::TADOC
 int DetectProviderOf(const fw::TCustomADODataSet& DataSet, int& ProviderKind);
 // A data set's own limit of 0 takes over the MaxRecords of a connected TNVXConnection it is bound to.
 void InheritConnectionMaxRecords(const fw::TCustomADODataSet& DataSet, int& MaxRecords);
+// Points a structure data set (closed, at most one client-side row) at Table, through the
+// connection of From; the write-back reads the table's field and index definitions from it.
+void PointStructureAt(fw::TADOTable& Structure, const fw::TCustomADODataSet& From, const std::string& Table);
 
 }  // namespace NVXQuery

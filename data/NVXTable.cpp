@@ -559,15 +559,7 @@ void TNVXTable::PrepareStructure() {
     S->SetConnection(Connection());
     S->SetConnectionString(ConnectionString());
     IndexDefs.Clear();
-    S->Close();
-    S->IndexDefs.Clear();
-    S->CacheSize = 1;
-    S->MaxRecords = 1;
-    S->SetConnection(Connection());
-    S->SetConnectionString(ConnectionString());
-    S->CursorLocation = fw::clUseClient;
-    S->SetCommandType(fw::cmdTable);
-    S->SetCommandText(BaseTableName());
+    PointStructureAt(*S, *this, BaseTableName());
     S->IndexDefs.Update();
     S->Close();
     IndexDefs.Assign(S->IndexDefs);

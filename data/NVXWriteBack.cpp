@@ -317,17 +317,7 @@ void TNVXQuery::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& 
   const std::string Table = BaseTableNameOf(MainTableName);
   if (!StructureDataSet) StructureDataSet = std::make_unique<fw::TADOTable>(nullptr);
   fw::TADOTable* S = StructureDataSet.get();
-  if (S->CommandText() != MainTableName) {
-    S->Close();
-    S->IndexDefs.Clear();
-    S->CacheSize = 1;
-    S->MaxRecords = 1;
-    S->SetConnection(Connection());
-    S->SetConnectionString(ConnectionString());
-    S->CursorLocation = fw::clUseClient;
-    S->SetCommandType(fw::cmdTable);
-    S->SetCommandText(Table);
-  }
+  if (S->CommandText() != MainTableName) PointStructureAt(*S, *this, Table);
   if (!StatementCommand) StatementCommand = std::make_unique<fw::TADOCommand>(nullptr);
   StatementCommand->SetConnection(Connection());
   StatementCommand->SetConnectionString(ConnectionString());
