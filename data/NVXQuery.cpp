@@ -1,5 +1,10 @@
 #include "data/NVXQuery.h"
 
+#include "data/NVXConnection.h"
+#include "data/NVXLog.h"
+#include "data/NVXSqlText.h"
+#include "data/NVXTable.h"
+#include "data/NVXWriteBack.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
@@ -329,7 +334,140 @@ void TNVXQuery::DoBeforeOpen() {
 
 // ---- write-back hooks ----
 
-// The write-back hooks (HandlePostError, DoBeforePost, DoAfterPost, InternalDelete) are in
-// NVXWriteBack.cpp.
+//==== The write-back hooks =======================================================================
+
+namespace {
+
+bool HasJoin(std::string_view Sql) { return fw::LowerCase(Sql).find(" join ") != std::string::npos; }
+
+}  // namespace
+
+void TNVXQuery::DoBeforePost() {
+  InsertMarker.clear();
+  SavedRecNo = fw::TADOQuery::RecNo();
+  PostState = State();
+  PostedBySql = false;
+  if (PostState == fw::dsInsert && DetectProvider() == 2) {
+    try {
+      InsertMarker = InsertMarkerText(CurrentUserID, fw::Now(), fw::GetTickCount());
+      FieldByName("NVX_dummy")->SetAsString(InsertMarker);
+    } catch (const std::exception&) {
+      InsertMarker.clear();
+    }
+  }
+  fw::TADOQuery::DoBeforePost();
+}
+
+void TNVXQuery::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& /*E*/, fw::TDataAction& Action) {
+  if (fw::Trim(MainTableName).empty()) return;
+  DisableControls();
+  struct TBrowseAtEnd {
+    TNVXQuery* Q;
+    ~TBrowseAtEnd() {
+      try {
+        Q->SetState(fw::dsBrowse);
+      } catch (const std::exception&) {
+      }
+      Q->EnableControls();
+    }
+  } BrowseAtEnd{this};
+  PostedBySql = true;
+  TraceBegin("Handle Posterror " + MainTableName, CommandText());
+  // The structure of the main table, prepared anew when the main table changed.
+  const std::string Table = BaseTableNameOf(MainTableName);
+  if (!StructureDataSet) StructureDataSet = std::make_unique<fw::TADOTable>(nullptr);
+  fw::TADOTable* S = StructureDataSet.get();
+  if (S->CommandText() != MainTableName) PointStructureAt(*S, *this, Table);
+  if (!StatementCommand) StatementCommand = std::make_unique<fw::TADOCommand>(nullptr);
+  StatementCommand->SetConnection(Connection());
+  StatementCommand->SetConnectionString(ConnectionString());
+  S->FieldDefs.Update();
+  const fw::TFieldDefs& Defs = S->FieldDefs;
+  const int Kind = DetectProvider();
+  const TIdentQuotes Q = IdentQuotes(Kind);
+  const bool Insert = State() == fw::dsInsert;
+  const int First = Defs.Count() > 0 && (Defs[0].DataType == fw::ftAutoInc || Defs[0].AutoIncrement) ? 1 : 0;
+  std::string Cols, Vals, Sets;
+  for (int I = First; I < Defs.Count(); ++I) {
+    const fw::TFieldDef& D = Defs[I];
+    fw::TField* F = FindField(D.Name);
+    if (!F) continue;
+    if (Insert) {
+      if (!fw::Trim(Cols).empty()) {
+        Cols += ",";
+        Vals += ",";
+      }
+      Cols += Q.Open + D.Name + Q.Close;
+      Vals += FieldToSqlLiteral(F);
+    } else if (fw::UpperCase(D.Name) != "NVX_CHANGE_LOG" && fw::VarToStr(F->OldValue()) != fw::VarToStr(F->NewValue())) {
+      if (!fw::Trim(Sets).empty()) Sets += ",";
+      Sets += Q.Open + D.Name + Q.Close + "=" + FieldToSqlLiteral(F);
+    }
+  }
+  std::string Stmt;
+  if (Insert) {
+    if (!fw::Trim(Cols).empty()) Stmt = InsertStatement(Kind, S->CommandText(), Cols, Vals);
+  } else if (fw::Trim(Sets).empty()) {
+    PostedBySql = false;
+  } else if (Defs.Count() > 0) {
+    fw::TField* Key = FieldByName(Defs[0].Name);
+    Stmt = UpdateStatement(Kind, S->CommandText(), Sets, Defs[0].Name, FieldToSqlLiteral(Key));
+  }
+  if (!Stmt.empty()) {
+    try {
+      StatementCommand->SetCommandText(Stmt);
+      StatementCommand->Execute();
+    } catch (const fw::Exception& E) {
+      WriteSqlErrorLog("SQLFehler: " + E.Message);
+      WriteSqlErrorLog(Stmt);
+    }
+  }
+  Action = fw::daRetry;
+  TraceOk();
+}
+
+void TNVXQuery::DoAfterPost() {
+  if (PostedBySql || HasJoin(SQL.Text())) {
+    Requery();
+    if (PostState == fw::dsInsert) {
+      try {
+        if (ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking) && Recordset() && Recordset()->RecordCount() > 0) {
+          Recordset()->MoveLast();
+          CursorPosChanged();
+          Resync();
+          DoAfterScroll();
+        } else {
+          Last();
+        }
+      } catch (const std::exception&) {
+        Last();
+      }
+    } else if (SavedRecNo > 0) {
+      fw::TADOQuery::SetRecNo(SavedRecNo);
+    }
+  }
+  fw::TADOQuery::DoAfterPost();
+}
+
+void TNVXQuery::InternalDelete() {
+  if (!HasJoin(CommandText())) {
+    fw::TADOQuery::InternalDelete();
+    return;
+  }
+  const std::string Table = BaseTableNameOf(DeleteTableNameOf(CommandText()));
+  const std::string First = Fields[0]->FieldName;
+  std::string Stmt = "DELETE FROM [" + Table + "] WHERE [" + First + "]=" + FieldToSqlLiteral(Fields[0]);
+  fw::TADOCommand Command(nullptr);
+  Command.SetConnection(Connection());
+  Command.SetConnectionString(ConnectionString());
+  Next();
+  if (Eof()) Prior();
+  const std::string R = Fields[0]->AsString();
+  if (DetectProvider() == 2) Stmt = BracketsToBackticksOutsideLiterals(Stmt);
+  Command.SetCommandText(Stmt);
+  Command.Execute();
+  Requery();
+  Locate(First, fw::Variant(R));
+}
 
 }  // namespace NVXQuery
