@@ -4,50 +4,24 @@
 #include "data/NVXLog.h"
 #include "data/NVXSqlText.h"
 #include "data/NVXTable.h"
+#include "data/NVXTableText.h"
 #include "data/NVXWriteBack.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
 #include "framework/db/DataSource.h"
+#include "framework/db/DatabaseError.h"
+#include "framework/db/SqlLexer.h"
 
 namespace NVXQuery {
 
 // ---- pure text steps ----
 
-std::string MainTableNameOf(std::string_view Sql) {
-  const std::string L = fw::LowerCase(Sql);
-  int Start = 6;
-  if (const int P = fw::Pos(" from ", L); P > 0) {
-    Start = P + 6;
-  } else if (const int P2 = fw::Pos("from ", L); P2 > 0) {
-    Start = P2 + 5;
-  }
-  std::string Name = fw::Trim(fw::Copy(Sql, Start, 200));
-  const int Blank = fw::Pos(" ", Name);
-  Name = Blank > 0 ? fw::Trim(fw::Copy(Name, 1, Blank)) : std::string();
-  return ReplaceText(Name, "(", "", ReplaceAll);
-}
+std::string MainTableNameOf(std::string_view Sql, int Kind) { return FromTableNameOf(Sql, Kind, 6); }
 
 std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, int Kind) {
-  const std::string L = fw::LowerCase(C);
-  if (L.rfind("select", 0) != 0) return std::string(C);
-  if (Kind == 2) {
-    std::string R(C);
-    if (const int P = fw::Pos(" limit ", L); P > 0) R = fw::Copy(C, 1, P);
-    if (MaxRecords > 0) R += " LIMIT " + fw::IntToStr(MaxRecords);
-    return R;
-  }
-  const int FromPos = fw::Pos(" from ", L);
-  const std::string F = FromPos > 0 ? fw::Copy(L, 1, FromPos) : std::string();
-  int TailStart = 8;
-  if (fw::Pos(" top ", F) > 0) {
-    const int T = fw::Pos(" top ", L);
-    const std::string R = fw::Copy(C, T + 5, static_cast<int>(C.size()));
-    TailStart = T + fw::Pos(" ", R) + 5;
-  }
-  const std::string Limit = MaxRecords > 0 ? " TOP " + fw::IntToStr(MaxRecords) + " " : std::string(" ");
-  return "SELECT" + Limit + fw::Copy(C, TailStart, static_cast<int>(C.size()));
+  return RowLimitText(C, MaxRecords, Kind, true);
 }
 
 namespace {
@@ -62,6 +36,7 @@ std::string QuotedMasterText(const std::string& Text, int Kind) {
 }  // namespace
 
 std::string MasterValueText(const fw::TField& Field, int Kind) {
+  if (Field.IsNull()) return "NULL";
   switch (Field.DataType) {
     case fw::ftSmallint:
     case fw::ftInteger:
@@ -75,27 +50,98 @@ std::string MasterValueText(const fw::TField& Field, int Kind) {
       return "'" + fw::FormatDateTime("yyyy-mm-dd hh:nn:ss", Field.AsDateTime()) + "'";
     case fw::ftTime:
       return "'" + fw::FormatDateTime("hh:nn:ss", Field.AsDateTime()) + "'";
+    case fw::ftBoolean:
+      // MySQL knows TRUE and FALSE; SQL Server and the embedded engine compare with 1 and 0.
+      if (Kind == 2) return Field.AsBoolean() ? "TRUE" : "FALSE";
+      return Field.AsBoolean() ? "1" : "0";
     default: {
-      // Text types are quoted (the dates are handled above). Of the others, numbers and the
-      // Boolean words stay bare; any other text (what a column of the embedded engine holds, a
-      // blob's bytes) is quoted, so that a master value never becomes SQL.
+      // Text types are quoted (the dates are handled above). Of the others, numbers stay bare, with
+      // a decimal point as SQL reads it; any other text (what a column of the embedded engine
+      // holds, a blob's bytes) is quoted, so that a master value never becomes SQL.
       std::string S = Field.AsString();
       if (IsQuotedFieldType(Field.DataType)) return QuotedMasterText(S, Kind);
-      if (S.empty() || IsBareNumberText(S) || (Field.DataType == fw::ftBoolean && (S == "Wahr" || S == "Falsch"))) return S;
+      if (IsBareNumberText(S)) return ReplaceText(S, ",", ".", ReplaceAll);
       return QuotedMasterText(S, Kind);
     }
   }
 }
 
+namespace {
+
+bool IsNameStart(unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_' || C >= 0x80; }
+
+// The parameter name of a ":" token at T[I] (":name" or :"name"), empty when it starts none.
+std::string MarkerName(std::string_view S, const std::vector<fw::TSqlToken>& T, size_t I) {
+  if (!T[I].IsSymbol(S, ':') || I + 1 >= T.size()) return std::string();
+  const fw::TSqlToken& N = T[I + 1];
+  if (N.Kind == fw::TSqlTokenKind::Word && IsNameStart(static_cast<unsigned char>(S[N.Pos])))
+    return std::string(N.Text(S));
+  if (S[N.Pos] == '"' && N.Closed && N.Len > 2) return std::string(S.substr(N.Pos + 1, N.Len - 2));
+  return std::string();
+}
+
+// R with its trailing blanks removed.
+void TrimRight(std::string& R) {
+  while (!R.empty() && (R.back() == ' ' || R.back() == '\t' || R.back() == '\r' || R.back() == '\n')) R.pop_back();
+}
+
+// Appends a NULL master value: "x = :P" becomes "x IS NULL", "x <> :P" "x IS NOT NULL", anything
+// else the literal NULL (which matches nothing).
+void AppendNull(std::string& R) {
+  std::string T = R;
+  TrimRight(T);
+  if (T.size() >= 2 && (T.compare(T.size() - 2, 2, "<>") == 0 || T.compare(T.size() - 2, 2, "!=") == 0)) {
+    T.resize(T.size() - 2);
+    TrimRight(T);
+    R = T + " IS NOT NULL";
+  } else if (!T.empty() && T.back() == '=' &&
+             (T.size() < 2 ||
+              (T[T.size() - 2] != '<' && T[T.size() - 2] != '>' && T[T.size() - 2] != '!' && T[T.size() - 2] != ':'))) {
+    T.pop_back();
+    TrimRight(T);
+    R = T + " IS NULL";
+  } else {
+    R += "NULL";
+  }
+}
+
+}  // namespace
+
 bool SubstituteMasterValues(std::string& S, const std::vector<std::string>& Names, const fw::TDataSet* Master,
                             int Kind) {
-  for (const std::string& N : Names) {
-    if (!Master) continue;
-    if (!Master->Active()) return false;
-    const fw::TField* F = Master->FindField(N);
-    if (!F) continue;
-    S = ReplaceText(S, ":" + N, MasterValueText(*F, Kind), ReplaceAll | IgnoreCase);
+  if (Names.empty() || !Master) return true;
+  if (!Master->Active()) return false;
+  // One pass over the text: a value once written is never searched again, and markers inside
+  // literals and comments are no markers.
+  const std::vector<fw::TSqlToken> T = fw::LexSql(S, SqlDialectOf(Kind));
+  std::string R;
+  R.reserve(S.size() + 32);
+  for (size_t I = 0; I < T.size(); ++I) {
+    if (T[I].IsSymbol(S, ':') && I + 1 < T.size() && T[I + 1].IsSymbol(S, ':')) {
+      R += "::";
+      ++I;
+      continue;
+    }
+    const std::string Name = MarkerName(S, T, I);
+    const fw::TField* F = nullptr;
+    if (!Name.empty()) {
+      for (const std::string& N : Names)
+        if (fw::SameText(N, Name)) {
+          F = Master->FindField(N);
+          break;
+        }
+    }
+    if (!F) {
+      R.append(T[I].Text(S));
+      continue;
+    }
+    if (F->IsNull())
+      AppendNull(R);
+    else
+      R += MasterValueText(*F, Kind);
+    ++I;
   }
+  S = std::move(R);
   return true;
 }
 
@@ -166,13 +212,17 @@ void TNVXQuery::SetMaxRecords(int Value) {
   TraceOk();
 }
 
-fw::TParam* TNVXQuery::ParamByName(std::string_view /*Name*/) { return nullptr; }
+fw::TParam* TNVXQuery::ParamByName(std::string_view Name) {
+  if (fw::TParam* P = Parameters.FindParam(Name)) return P;
+  if (fw::TParam* P = Params.FindParam(Name)) return P;
+  fw::DatabaseError(this->Name + ": Parameter '" + std::string(Name) + "' nicht gefunden");
+}
 
 void TNVXQuery::OpenQuery() {
   SQL.SetText(TranslateSqlDialect(SQL.Text(), DetectProvider()));
   TraceBegin("Query Open", SQL.Text());
   if (CacheSize < 1) CacheSize = 1;
-  MainTableName = MainTableNameOf(SQL.Text());
+  MainTableName = MainTableNameOf(SQL.Text(), DetectProvider());
   OpenWithRetry();
   CheckAfterOpen();
   TraceOk();

@@ -23,26 +23,28 @@ namespace NVXQuery {
 
 // ---- pure text steps of the query ----
 
-// The table named after FROM in a SQL text: after " from " (lower-cased search), else after
-// "from ", else from character 6; at most 200 characters, trimmed, cut at the first blank (empty
-// when none follows the name), every "(" removed.
-std::string MainTableNameOf(std::string_view Sql);
+// The table named after the first FROM of a SQL text (FromTableNameOf with the literal rules of
+// provider Kind): FROM after any white space, outside literals and comments; empty when nothing
+// follows the name; without FROM the text from character 6 on, cut at its first blank.
+std::string MainTableNameOf(std::string_view Sql, int Kind = -1);
 
-// The query's row-limit rewrite of a command text C: nothing unless the lower-cased C starts with
-// "select"; MySQL (Kind 2) drops a " limit " clause and appends " LIMIT " + MaxRecords when it is
-// above 0; the other kinds write "SELECT TOP n " (or "SELECT ") in place of the keyword and of an
-// existing TOP clause before " from ".
+// The query's row-limit rewrite of a command text C (RowLimitText): nothing unless C begins with
+// SELECT; MySQL (Kind 2) drops a LIMIT clause and appends " LIMIT " + MaxRecords when it is above
+// 0; the other kinds write "SELECT TOP n " (or "SELECT ") in place of the keyword and of an
+// existing TOP n between SELECT and FROM.
 std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, int Kind);
 
-// The text that replaces ":" + name of a master field in ApplyMasterValues: integers as digits,
-// dates as 'yyyy-mm-dd', date-times as 'yyyy-mm-dd hh:nn:ss', times as 'hh:nn:ss', texts as a quoted
-// literal (quotes doubled, for MySQL backslashes too), everything else as the field's text when
-// that is a number or a Boolean word, else quoted like a text.
+// The text that replaces ":" + name of a master field in ApplyMasterValues: NULL for a NULL value,
+// integers as digits, dates as 'yyyy-mm-dd', date-times as 'yyyy-mm-dd hh:nn:ss', times as
+// 'hh:nn:ss', Booleans as TRUE/FALSE (MySQL) or 1/0, texts as a quoted literal (quotes doubled, for
+// MySQL backslashes too), other numbers with a decimal point, anything else quoted like a text.
 std::string MasterValueText(const fw::TField& Field, int Kind);
 
-// Step 5 of ApplyMasterValues on S: for each parameter name N in order, every ":" + N (ignoring
-// case) becomes the MasterValueText of the master's field N; names the master lacks are skipped,
-// and so is everything without a master. False (S partly done) when the master is closed.
+// Step 5 of ApplyMasterValues on S, in one pass over the text: every marker ":" + N outside
+// literals and comments whose name N (ignoring case) is one of Names and a field of the master
+// becomes that field's MasterValueText; a value written is never searched again. A NULL value
+// makes "= :N" an IS NULL test ("<> :N" IS NOT NULL). Other markers stay; without a master
+// nothing changes. False (S unchanged) when the master is closed.
 bool SubstituteMasterValues(std::string& S, const std::vector<std::string>& Names, const fw::TDataSet* Master,
                             int Kind);
 
@@ -105,7 +107,8 @@ class TNVXQuery : public fw::TADOQuery {
   fw::TParams Params;                      // stored only; the command's parameters are Parameters
   TUpdateErrorEvent OnUpdateError;         // never fired
   TUpdateRecordEvent OnUpdateRecord;       // never fired
-  // Present for programs written for the desktop query; does nothing and returns no parameter.
+  // The command's parameter of that name (ignoring case), else the stored Params' one; raises
+  // EDatabaseError "<Name>: Parameter '<name>' nicht gefunden" for an unknown name.
   fw::TParam* ParamByName(std::string_view Name);
 
   // ---- operations ----

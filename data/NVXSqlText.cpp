@@ -296,9 +296,10 @@ std::string ArgToSqlText(const TArgs& Args, int Index) {
   // doubled and make searches for such values find nothing.
   if (CurrentProviderKind == 2) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
   S = ReplaceText(S, "'", "''", ReplaceAll);
+  // A text that looks like a date stays as it is here: only the column decides whether it is one
+  // (ColumnMayHoldDates), and the range conditions normalise the values of date columns.
   const bool StringKind = A.Kind == akShortString || A.Kind == akPChar || A.Kind == akAnsiString;
   if (S.empty()) return StringKind ? std::string() : std::string("NULL");
-  if (StringKind && DateConversionActive()) return NormalizeDateText(S);
   return S;
 }
 
@@ -432,6 +433,24 @@ std::string FieldQuoteChar(TNVXTable* Table, std::string_view Name, std::string_
     return ValueText == "NULL" ? "" : "'";
   }
   return FieldQuoteCharOf(nullptr, Table->StructureDataSet, Name, ValueText);
+}
+
+bool ColumnMayHoldDates(TNVXTable* Table, std::string_view Name) {
+  if (!Table) return true;
+  try {
+    if (Table->Active()) {
+      if (fw::TField* F = Table->FindField(Name)) return fw::IsDateFieldType(static_cast<fw::TFieldType>(F->DataType));
+    }
+    if (!Table->StructureDataSet) Table->PrepareStructure();
+    if (fw::TDataSet* S = Table->StructureDataSet) {
+      if (S->FieldDefs.Count() == 0) S->FieldDefs.Update();
+      if (const fw::TFieldDef* D = S->FieldDefs.Find(std::string(Name)))
+        return fw::IsDateFieldType(static_cast<fw::TFieldType>(D->DataType));
+    }
+  } catch (const std::exception&) {
+    // An unreadable structure leaves the column unknown: it may hold dates.
+  }
+  return true;
 }
 
 std::string TranslateFilterText(std::string_view F) {

@@ -98,9 +98,9 @@ using TArgs = std::vector<TArg>;
 // The class name of a type as a program sees it: demangled, without namespace qualifiers.
 std::string ClassNameOf(const std::type_info& Type);
 
-// Escaped text of Args[Index] without quotes, or NULL for an empty non-string value; string
-// arguments go through NormalizeDateText while date conversion is active. Index must lie inside
-// the list (an index outside it gives NULL).
+// Escaped text of Args[Index] without quotes, or NULL for an empty non-string value. A string that
+// looks like a date stays as it is (the conditions of date columns normalise it). Index must lie
+// inside the list (an index outside it gives NULL).
 std::string ArgToSqlText(const TArgs& Args, int Index);
 
 // S rewritten to the provider's date form when it looks like a German date or time and date
@@ -123,6 +123,10 @@ std::string ReplaceText(std::string_view S, std::string_view Old, std::string_vi
 // first, then the table's structure data set; when neither knows the column (or on any error) "'"
 // unless ValueText is exactly NULL.
 std::string FieldQuoteChar(TNVXTable* Table, std::string_view Name, std::string_view ValueText);
+
+// False when the table (open, else its structure data set) knows the column Name and it holds no
+// dates or times; true for date columns, unknown columns and on any error.
+bool ColumnMayHoldDates(TNVXTable* Table, std::string_view Name);
 
 // The rule of FieldQuoteChar on plain data sets: Table (may be null or closed) is asked first,
 // then Structure (may be null); FieldQuoteChar supplies the table's structure data set.

@@ -659,6 +659,8 @@ void TNVXTable::RefreshTable(bool Force, bool KeepRow) {
     {
       TAfterScrollAway Away(this);
       K = Fields[0]->AsString();
+      // The key as the statement compares it (a CHAR "007" quoted, a float with a point).
+      const std::string KeyLiteral = FieldToSqlLiteral(Fields[0]);
       const int R = RecNo();
       LastOpenTime = fw::Now();
       RequeryWithRetry();
@@ -673,11 +675,7 @@ void TNVXTable::RefreshTable(bool Force, bool KeepRow) {
         if (KeepRow) {
           const std::string C = CommandText();
           try {
-            const fw::TFieldType T = Fields[0]->DataType;
-            const bool Quoted = T == fw::ftString || T == fw::ftDate || T == fw::ftTime || T == fw::ftDateTime ||
-                                T == fw::ftMemo;
-            const int Kind = DetectProvider();
-            SetCommandTextKeepOpen(SingleRecordText(C, Fields[0]->FieldName, Quoted, EscapedText(K), Kind));
+            SetCommandTextKeepOpen(SingleRecordText(C, Fields[0]->FieldName, KeyLiteral, DetectProvider()));
             RequeryWithRetry(ExecuteOptions);
           } catch (...) {
             SetCommandTextKeepOpen(C);
@@ -782,6 +780,7 @@ TRangeSelect TNVXTable::RangeSettings() {
   R.Keys.QuoteChar = [this](const std::string& Column, const std::string& Value) {
     return FieldQuoteChar(this, Column, Value);
   };
+  R.Keys.MayHoldDates = [this](const std::string& Column) { return ColumnMayHoldDates(this, Column); };
   if (OrderByOverride.empty()) R.Select.OrderFields = IndexFieldList(IndexFieldNames(), Defs, true);
   return R;
 }

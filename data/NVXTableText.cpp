@@ -16,10 +16,26 @@ std::string ReplaceAllText(std::string_view S, std::string_view Old, std::string
   return ReplaceText(S, Old, New, ReplaceAll);
 }
 
+// A number with a decimal comma (the locale's text of a float) with a point instead; any other
+// text unchanged.
+std::string WithDecimalPoint(const std::string& V) {
+  if (V.find(',') == std::string::npos || V.find('.') != std::string::npos || !IsBareNumberText(V)) return V;
+  return ReplaceText(V, ",", ".", ReplaceAll);
+}
+
+// The value rule for a value without quote character.
+std::string BareValue(const std::string& V) { return BareValueText(WithDecimalPoint(V)); }
+
 // QC + V + QC, or by the value rule when QC is empty.
 std::string QuotedValue(const std::string& QC, const std::string& V) {
-  if (QC.empty()) return BareValueText(V);
+  if (QC.empty()) return BareValue(V);
   return QC + V + QC;
+}
+
+// A key value of column F in the form the provider compares: dates normalised, texts as they are.
+std::string KeyValueText(const TKeyConditionParts& P, const std::string& F, const std::string& V) {
+  if (P.MayHoldDates && !P.MayHoldDates(F)) return V;
+  return NormalizeDateText(V);
 }
 
 std::string ColumnText(const std::string& Q, const std::string& F) { return Q + "[" + F + "]"; }
@@ -103,6 +119,63 @@ std::string BaseTableNameOf(std::string_view TableName) {
 
 std::string WithoutFirstDb(std::string_view Name) { return ReplaceText(Name, ".db", "", IgnoreCase); }
 
+fw::TSqlDialect SqlDialectOf(int ProviderKind) {
+  return ProviderKind == 2 ? fw::TSqlDialect::MySql : fw::TSqlDialect::Standard;
+}
+
+std::string FromTableNameOf(std::string_view Sql, int ProviderKind, int FallbackStart) {
+  using fw::TSqlTokenKind;
+  const std::vector<fw::TSqlToken> T = fw::LexSql(Sql, SqlDialectOf(ProviderKind));
+  const int Count = static_cast<int>(T.size());
+  int From = fw::FindSqlWord(Sql, T, "from");
+  for (int I = 0; From < 0 && I < Count; ++I)
+    if (T[static_cast<size_t>(I)].IsWord(Sql, "from")) From = I;
+  if (From < 0) {
+    std::string Name = fw::Trim(fw::Copy(Sql, FallbackStart, 200));
+    const int Blank = fw::Pos(" ", Name);
+    Name = Blank > 0 ? fw::Trim(fw::Copy(Name, 1, Blank)) : std::string();
+    return ReplaceText(Name, "(", "", ReplaceAll);
+  }
+  int I = From + 1;
+  while (I < Count && (T[static_cast<size_t>(I)].IsSpace() || T[static_cast<size_t>(I)].IsSymbol(Sql, '('))) ++I;
+  std::string Name;
+  bool ExpectName = true;
+  for (; I < Count; ++I) {
+    const fw::TSqlToken& X = T[static_cast<size_t>(I)];
+    if (ExpectName && (X.Kind == TSqlTokenKind::Word || X.Kind == TSqlTokenKind::QuotedName)) {
+      Name.append(X.Text(Sql));
+      ExpectName = false;
+    } else if (!ExpectName && X.IsSymbol(Sql, '.')) {
+      Name += '.';
+      ExpectName = true;
+    } else {
+      break;
+    }
+  }
+  // A name at the very end of the text (white space aside) does not count.
+  while (I < Count && T[static_cast<size_t>(I)].IsSpace()) ++I;
+  return I < Count ? Name : std::string();
+}
+
+std::string BracketNamesToBackticks(std::string_view S) {
+  const std::vector<fw::TSqlToken> T = fw::LexSql(S, fw::TSqlDialect::MySql);
+  std::string R;
+  R.reserve(S.size());
+  for (const fw::TSqlToken& X : T) {
+    const std::string_view Text = X.Text(S);
+    if (X.Kind == fw::TSqlTokenKind::QuotedName && Text[0] == '[') {
+      std::string Inner(Text.substr(1, Text.size() - (X.Closed ? 2 : 1)));
+      Inner = ReplaceText(ReplaceText(Inner, "]]", "]", ReplaceAll), "`", "``", ReplaceAll);
+      R += '`' + Inner + (X.Closed ? "`" : "");
+    } else if (X.IsSymbol(S, ']')) {
+      R += '`';
+    } else {
+      R.append(Text);
+    }
+  }
+  return R;
+}
+
 std::string FormatIndexFields(std::string Fields, bool Brackets) {
   Fields = ReplaceAllText(Fields, ";", ",");
   if (Brackets) {
@@ -119,54 +192,110 @@ std::string FormatIndexFields(std::string Fields, bool Brackets) {
 
 namespace {
 
-// The row-limit rewrite of ApplyMaxRecords and MaxRecordsText; Whole searches " top " and " limit "
-// the way MaxRecordsText does.
-std::string RewriteLimit(std::string_view C, long long N, int ProviderKind, bool Whole) {
-  const std::string L = fw::LowerCase(C);
-  if (!Contains(L, "select")) return std::string(C);
-  if (ProviderKind == 2) {
-    std::string R(C);
-    int P = Whole ? fw::Pos(" limit ", C) : fw::Pos(" limit ", L);
-    if (P > 0) R = fw::Copy(C, 1, P);
-    if (N > 0) R += " LIMIT " + fw::IntToStr(N);
-    return R;
+using fw::TSqlToken;
+using fw::TSqlTokenKind;
+using TTokens = std::vector<TSqlToken>;
+
+int TokenCount(const TTokens& T) { return static_cast<int>(T.size()); }
+
+// Index of the first token from I on that is no blank.
+int SkipBlanks(const TTokens& T, int I) {
+  while (I < TokenCount(T) && T[static_cast<size_t>(I)].Kind == TSqlTokenKind::Blank) ++I;
+  return I;
+}
+
+// Index of the SELECT of a row-limit rewrite, -1 when there is none.
+int SelectIndex(std::string_view C, const TTokens& T, bool QueryRule) {
+  if (QueryRule) return !T.empty() && T[0].IsWord(C, "select") ? 0 : -1;
+  return fw::FindSqlWord(C, T, "select");
+}
+
+// Index of the TOP between the SELECT at Sel and its FROM, -1 when there is none.
+int TopIndex(std::string_view C, const TTokens& T, int Sel) {
+  const int From = fw::FindSqlWord(C, T, "from", Sel + 1);
+  const int Top = fw::FindSqlWord(C, T, "top", Sel + 1);
+  if (Top < 0 || (From >= 0 && Top > From)) return -1;
+  return Top;
+}
+
+// Index of a LIMIT after white space from the SELECT at Sel on, -1 when there is none.
+int LimitIndex(std::string_view C, const TTokens& T, int Sel) { return fw::FindSqlWord(C, T, "limit", Sel + 1, true); }
+
+// Offset of the text behind the count of a TOP at token Top (a number or a parenthesised
+// expression) and the white space after it.
+size_t AfterTopCount(std::string_view C, const TTokens& T, int Top) {
+  int I = SkipBlanks(T, Top + 1);
+  if (I < TokenCount(T) && T[static_cast<size_t>(I)].IsSymbol(C, '(')) {
+    int Depth = 0;
+    for (; I < TokenCount(T); ++I) {
+      const TSqlToken& X = T[static_cast<size_t>(I)];
+      if (X.IsSymbol(C, '(')) ++Depth;
+      if (X.IsSymbol(C, ')') && --Depth == 0) break;
+    }
   }
-  std::string H;
-  if (Whole) {
-    H = L;
-  } else {
-    int P = fw::Pos(" from ", L);
-    H = P > 0 ? fw::Copy(L, 1, P) : std::string();
-  }
-  int S;
-  if (!Contains(H, " top ")) {
-    S = fw::Pos("select", L) + 7;
-  } else {
-    int T = fw::Pos(" top ", L);
-    std::string R = fw::Copy(C, T + 5, static_cast<int>(C.size()));
-    S = T + 5 + fw::Pos(" ", R);
-  }
-  std::string X = N > 0 ? " TOP " + fw::IntToStr(N) + " " : std::string(" ");
-  return "SELECT" + X + fw::Copy(C, S, static_cast<int>(C.size()));
+  if (I < TokenCount(T)) ++I;
+  I = SkipBlanks(T, I);
+  return I < TokenCount(T) ? T[static_cast<size_t>(I)].Pos : C.size();
+}
+
+bool EndsInLineComment(std::string_view C, const TTokens& T) {
+  if (T.empty()) return false;
+  const TSqlToken& L = T.back();
+  return L.Kind == TSqlTokenKind::Comment && L.End() == C.size() && C.substr(L.Pos, 2) != "/*";
 }
 
 }  // namespace
 
+std::string RowLimitText(std::string_view C, long long N, int ProviderKind, bool QueryRule) {
+  const TTokens T = fw::LexSql(C, SqlDialectOf(ProviderKind));
+  const int Sel = SelectIndex(C, T, QueryRule);
+  if (Sel < 0) return std::string(C);
+  if (ProviderKind == 2) {
+    std::string R(C);
+    TTokens Kept = T;
+    if (const int L = LimitIndex(C, T, Sel); L >= 0) {
+      R = std::string(C.substr(0, T[static_cast<size_t>(L)].Pos));
+      Kept.resize(static_cast<size_t>(L));
+    }
+    // A limit behind a line comment would be part of the comment.
+    if (N > 0 && EndsInLineComment(R, Kept)) R += "\r\n";
+    if (N > 0) R += " LIMIT " + fw::IntToStr(N);
+    return R;
+  }
+  const int Top = TopIndex(C, T, Sel);
+  size_t Tail;
+  if (Top >= 0) {
+    Tail = AfterTopCount(C, T, Top);
+  } else {
+    const int I = SkipBlanks(T, Sel + 1);
+    Tail = I < TokenCount(T) ? T[static_cast<size_t>(I)].Pos : C.size();
+  }
+  const std::string X = N > 0 ? " TOP " + fw::IntToStr(N) + " " : std::string(" ");
+  return "SELECT" + X + std::string(C.substr(Tail));
+}
+
 std::string ApplyMaxRecordsText(std::string_view C, long long MaxRecords, int ProviderKind) {
-  return RewriteLimit(C, MaxRecords, ProviderKind, false);
+  return RowLimitText(C, MaxRecords, ProviderKind, false);
 }
 
 std::string MaxRecordsTextOf(std::string_view S, long long N, int ProviderKind) {
-  return RewriteLimit(S, N, ProviderKind, true);
+  return RowLimitText(S, N, ProviderKind, false);
+}
+
+bool HasRowLimit(std::string_view C, int ProviderKind) {
+  const TTokens T = fw::LexSql(C, SqlDialectOf(ProviderKind));
+  const int Sel = fw::FindSqlWord(C, T, "select");
+  if (ProviderKind == 2) return LimitIndex(C, T, Sel) >= 0;
+  return Sel >= 0 && TopIndex(C, T, Sel) >= 0;
 }
 
 std::string ProviderSelectText(std::string_view C, long long MaxRecords, int ProviderKind) {
   if (ProviderKind == 2) {
-    std::string R = BracketsToBackticks(C);
-    if (!Contains(fw::LowerCase(R), " limit ")) R = ApplyMaxRecordsText(R, MaxRecords, ProviderKind);
+    std::string R = BracketNamesToBackticks(C);
+    if (!HasRowLimit(R, ProviderKind)) R = ApplyMaxRecordsText(R, MaxRecords, ProviderKind);
     return R;
   }
-  if (!Contains(fw::LowerCase(C), " top ")) return ApplyMaxRecordsText(C, MaxRecords, ProviderKind);
+  if (!HasRowLimit(C, ProviderKind)) return ApplyMaxRecordsText(C, MaxRecords, ProviderKind);
   return std::string(C);
 }
 
@@ -215,8 +344,8 @@ std::string RangeWhere(const TKeyConditionParts& P, const std::vector<std::strin
   std::string W;
   for (int I = 0; I < N; ++I) {
     const std::string& Col = F[I];
-    const std::string& L = Lo[I];
-    const std::string H = I < static_cast<int>(Hi.size()) ? Hi[I] : std::string("NULL");
+    const std::string L = KeyValueText(P, Col, Lo[I]);
+    const std::string H = I < static_cast<int>(Hi.size()) ? KeyValueText(P, Col, Hi[I]) : std::string("NULL");
     std::string C;
     if (L == H) {
       if (IsArt(P, Col))
@@ -249,7 +378,7 @@ std::string MasterRangeWhere(const TKeyConditionParts& P, const std::vector<std:
   std::string W;
   for (int I = 0; I < N; ++I) {
     const std::string& Col = F[I];
-    const std::string& V = Values[I];
+    const std::string V = KeyValueText(P, Col, Values[I]);
     std::string C;
     if (IsArt(P, Col))
       C = ArtCondition(P, Col);
@@ -264,8 +393,28 @@ std::string MasterRangeWhere(const TKeyConditionParts& P, const std::vector<std:
   return WithExtraWhere(P, W, false);
 }
 
-std::string WithNullTests(std::string_view Sql) {
-  return ReplaceAllText(ReplaceAllText(Sql, "=)", " IS NULL)"), "=NULL", " IS NULL");
+std::string WithNullTests(std::string_view Sql, int ProviderKind) {
+  const TTokens T = fw::LexSql(Sql, SqlDialectOf(ProviderKind));
+  std::string R;
+  R.reserve(Sql.size() + 16);
+  for (size_t I = 0; I < T.size(); ++I) {
+    if (T[I].IsSymbol(Sql, '=') && I + 1 < T.size()) {
+      const bool Compound =
+          I > 0 && (T[I - 1].IsSymbol(Sql, '<') || T[I - 1].IsSymbol(Sql, '>') || T[I - 1].IsSymbol(Sql, '!'));
+      const TSqlToken& Next = T[I + 1];
+      if (!Compound && Next.IsSymbol(Sql, ')')) {
+        R += " IS NULL";
+        continue;
+      }
+      if (!Compound && Next.Kind == TSqlTokenKind::Word && Next.Text(Sql) == "NULL") {
+        R += " IS NULL";
+        ++I;
+        continue;
+      }
+    }
+    R.append(T[I].Text(Sql));
+  }
+  return R;
 }
 
 namespace {
@@ -282,7 +431,7 @@ std::string RangeBase(const TSelectParts& S, std::string& Q) {
 
 std::string RangeTail(const TRangeSelect& R, std::string Sql, const std::string& Q) {
   Sql += OrderByText(R.Select.OrderFields, Q, R.Select.OrderByOverride);
-  if (R.Select.ProviderKind == 2) Sql = BracketsToBackticksOutsideLiterals(Sql);
+  if (R.Select.ProviderKind == 2) Sql = BracketNamesToBackticks(Sql);
   return Sql;
 }
 
@@ -299,18 +448,18 @@ std::string RangeSelectText(const TRangeSelect& R, const std::vector<std::string
     try {
       std::string W = RangeWhere(K, Lo, Hi);
       if (!W.empty()) Sql += " WHERE " + W;
-      Sql = WithNullTests(Sql);
+      Sql = WithNullTests(Sql, K.ProviderKind);
     } catch (const std::exception& E) {
       if (Err) *Err += " SETRANGE TEIL1:" + std::string(E.what());
     }
   } else {
-    std::string L0 = Lo.empty() ? std::string() : Lo[0];
-    std::string H0 = Hi.empty() ? std::string() : Hi[0];
+    const std::string L0 = KeyValueText(K, R.FirstFieldName, Lo.empty() ? std::string() : Lo[0]);
+    const std::string H0 = KeyValueText(K, R.FirstFieldName, Hi.empty() ? std::string() : Hi[0]);
     Sql += " WHERE " + Q + R.FirstFieldName;
     if (L0 == H0)
-      Sql += " = " + BareValueText(L0);
+      Sql += " = " + BareValue(L0);
     else
-      Sql += " BETWEEN " + BareValueText(L0) + " AND " + BareValueText(H0);
+      Sql += " BETWEEN " + BareValue(L0) + " AND " + BareValue(H0);
   }
   return RangeTail(R, Sql, Q);
 }
@@ -324,25 +473,31 @@ std::string MasterRangeSelectText(const TRangeSelect& R, const std::vector<std::
   if (!K.Keys.empty()) {
     std::string W = MasterRangeWhere(K, Values);
     if (!W.empty()) Sql += " WHERE " + W;
-    Sql = WithNullTests(Sql);
+    Sql = WithNullTests(Sql, K.ProviderKind);
   } else {
-    Sql += " WHERE " + Q + R.FirstFieldName + " = " + BareValueText(Values.empty() ? std::string() : Values[0]);
+    Sql += " WHERE " + Q + R.FirstFieldName + " = " +
+           BareValue(KeyValueText(K, R.FirstFieldName, Values.empty() ? std::string() : Values[0]));
   }
   return RangeTail(R, Sql, Q);
 }
 
-std::string SingleRecordText(std::string_view CommandText, std::string_view FieldName, bool Quoted,
-                             std::string_view EscapedKey, int ProviderKind) {
-  std::string C = CutBeforeWhere(CommandText);
+std::string SingleRecordText(std::string_view CommandText, std::string_view FieldName, std::string_view KeyLiteral,
+                             int ProviderKind) {
+  const TTokens T = fw::LexSql(CommandText, SqlDialectOf(ProviderKind));
+  int Cut = fw::FindSqlWord(CommandText, T, "where");
+  for (int From = 0; Cut < 0;) {
+    const int Order = fw::FindSqlWord(CommandText, T, "order", From);
+    if (Order < 0) break;
+    const int By = SkipBlanks(T, Order + 1);
+    if (By < TokenCount(T) && T[static_cast<size_t>(By)].IsWord(CommandText, "by")) Cut = Order;
+    From = Order + 1;
+  }
+  std::string C(Cut < 0 ? CommandText : CommandText.substr(0, T[static_cast<size_t>(Cut)].Pos));
   if (ProviderKind == 2)
     C += " WHERE `" + std::string(FieldName) + "`=";
   else
     C += " WHERE [" + std::string(FieldName) + "]=";
-  if (Quoted)
-    C += "'" + std::string(EscapedKey) + "'";
-  else
-    C += BareValueText(EscapedKey);
-  return C;
+  return C + std::string(KeyLiteral);
 }
 
 }  // namespace NVXQuery

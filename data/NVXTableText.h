@@ -7,7 +7,22 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/db/SqlLexer.h"
+
 namespace NVXQuery {
+
+// The literal rules of provider Kind's SQL: MySQL (2) escapes with backslashes, the others do not.
+fw::TSqlDialect SqlDialectOf(int ProviderKind);
+
+// The name that follows the first FROM of a SQL text (outside literals and comments, at bracket
+// depth 0 when there is one there, after any white space, past opening parentheses): a word, a
+// bracketed or backticked name, or a dotted name of these. Empty when nothing but white space
+// follows the name. Without FROM the text from character FallbackStart on up to its first blank.
+std::string FromTableNameOf(std::string_view Sql, int ProviderKind, int FallbackStart);
+
+// Every bracketed name [..] outside literals and comments written as a backticked name, and a
+// stray "]" as a backtick; literals (MySQL rules) and comments stay as they are.
+std::string BracketNamesToBackticks(std::string_view S);
 
 // The table name without a ".DB" suffix: when the upper-cased name contains ".DB" anywhere, the
 // name less its last three characters (kunden.db gives kunden, x.dbf gives "x.").
@@ -19,15 +34,21 @@ std::string WithoutFirstDb(std::string_view Name);
 // the text already holds a "["), without Brackets every bracket removed. "A;B" gives "[A],[B]".
 std::string FormatIndexFields(std::string Fields, bool Brackets);
 
-// The table's row-limit rewrite of C (ApplyMaxRecords): MySQL drops a " limit " clause and appends
-// " LIMIT " + N when N > 0; the other kinds write "SELECT TOP N " (or "SELECT ") in place of the
-// keyword and an existing TOP clause before " from ". Texts without "select" stay unchanged.
+// The row-limit rewrite (ApplyMaxRecords). Keywords count outside literals and comments, at
+// bracket depth 0 and after any white space. MySQL drops a LIMIT clause (and what follows it) and
+// appends " LIMIT " + N when N > 0; the other kinds write "SELECT TOP N " (or "SELECT ") in place
+// of the keyword, of an existing TOP n between SELECT and FROM and of the white space after them.
+// Texts without a SELECT stay unchanged; with QueryRule the text must begin with it.
+std::string RowLimitText(std::string_view C, long long N, int ProviderKind, bool QueryRule);
+// The table's rewrite of its command text (RowLimitText, SELECT anywhere at depth 0).
 std::string ApplyMaxRecordsText(std::string_view C, long long MaxRecords, int ProviderKind);
-// MaxRecordsText: the same rewrite with limit N, " limit " searched case-sensitively in S itself
-// and " top " anywhere in the lower-cased text.
+// MaxRecordsText: the same rewrite with the limit N.
 std::string MaxRecordsTextOf(std::string_view S, long long N, int ProviderKind);
-// Step 10 of OpenTable: for MySQL brackets become backticks and the limit is applied unless the
-// text holds " limit "; for the other kinds unless it holds " top ".
+// True when C holds a row limit of its own: a LIMIT clause for MySQL, a TOP between SELECT and
+// FROM for the other kinds.
+bool HasRowLimit(std::string_view C, int ProviderKind);
+// Step 10 of OpenTable: for MySQL bracketed names become backticked ones and the limit is applied
+// unless the text holds a LIMIT; for the other kinds unless it holds a TOP.
 std::string ProviderSelectText(std::string_view C, long long MaxRecords, int ProviderKind);
 
 // "[" + TableName + "]." when the lower-cased command text contains " join ", else empty.
@@ -64,17 +85,23 @@ struct TKeyConditionParts {
   int ProviderKind = -1;
   // FieldQuoteChar of a column and value text ("'" or empty); unset: "'" unless the value is NULL.
   std::function<std::string(const std::string& Column, const std::string& Value)> QuoteChar;
+  // False for a column known to hold no dates or times: its values are compared as the texts they
+  // are. Values of the other columns go through NormalizeDateText. Unset: every column may hold dates.
+  std::function<bool(const std::string& Column)> MayHoldDates;
 };
 // W of SetRange: per key column an equality, pattern (DEL in the end value; "*" joins parts with
 // AND, "~" with OR), BETWEEN or ART list condition, joined by " AND ", combined with ExtraWhere
 // (a leading "<<" replaces the key conditions). Lo and Hi are ArgToSqlText texts; Hi entries
-// missing count as NULL.
+// missing count as NULL. Values of date columns are normalised (NormalizeDateText); a number
+// written bare keeps a decimal point ("1,5" of a numeric column is written 1.5).
 std::string RangeWhere(const TKeyConditionParts& P, const std::vector<std::string>& Lo,
                        const std::vector<std::string>& Hi);
 // W of ApplyMasterRange: key = value conditions only; "<<" has no meaning. Values are escaped.
 std::string MasterRangeWhere(const TKeyConditionParts& P, const std::vector<std::string>& Values);
-// Every "=)" becomes " IS NULL)" and then every "=NULL" becomes " IS NULL".
-std::string WithNullTests(std::string_view Sql);
+// Outside literals, names and comments of the dialect: an "=" directly before ")" or before the
+// word NULL (an empty or NULL key value) becomes " IS NULL" ("=)" gives " IS NULL)"). "<=", ">="
+// and "!=" are left alone.
+std::string WithNullTests(std::string_view Sql, int ProviderKind = -1);
 
 // The settings of a whole range text (SetRange steps 4 to 8, ApplyMasterRange steps 1 to 4).
 struct TRangeSelect {
@@ -89,10 +116,10 @@ std::string RangeSelectText(const TRangeSelect& R, const std::vector<std::string
 // The SELECT text of ApplyMasterRange for the escaped master values.
 std::string MasterRangeSelectText(const TRangeSelect& R, const std::vector<std::string>& Values);
 
-// The single-record text of RefreshTable: the command text cut before its WHERE (or ORDER BY)
-// and " WHERE [F]=" (backticks for MySQL) + the escaped key, quoted when Quoted, else by the
-// value rule.
-std::string SingleRecordText(std::string_view CommandText, std::string_view FieldName, bool Quoted,
-                             std::string_view EscapedKey, int ProviderKind);
+// The single-record text of RefreshTable: the command text cut before its WHERE (or else its
+// ORDER BY; keywords outside literals and comments, at depth 0) and " WHERE [F]=" (backticks for
+// MySQL) + the key's complete SQL literal (FieldToSqlLiteral).
+std::string SingleRecordText(std::string_view CommandText, std::string_view FieldName, std::string_view KeyLiteral,
+                             int ProviderKind);
 
 }  // namespace NVXQuery

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "data/NVXSqlText.h"
+#include "data/NVXTableText.h"
 #include "framework/core/Text.h"
 
 namespace NVXQuery {
@@ -205,35 +207,9 @@ std::string BareValueText(std::string_view V) {
   return R;
 }
 
-std::string BracketsToBackticks(std::string_view S) {
-  std::string R(S);
-  for (char& C : R)
-    if (C == '[' || C == ']') C = '`';
-  return R;
-}
+std::string BracketsToBackticks(std::string_view S) { return BracketNamesToBackticks(S); }
 
-std::string BracketsToBackticksOutsideLiterals(std::string_view S) {
-  std::string R(S);
-  bool InLiteral = false;
-  for (std::size_t I = 0; I < R.size(); ++I) {
-    char& C = R[I];
-    if (InLiteral) {
-      if (C == '\\') {
-        ++I;
-      } else if (C == '\'') {
-        if (I + 1 < R.size() && R[I + 1] == '\'')
-          ++I;
-        else
-          InLiteral = false;
-      }
-    } else if (C == '\'') {
-      InLiteral = true;
-    } else if (C == '[' || C == ']') {
-      C = '`';
-    }
-  }
-  return R;
-}
+std::string BracketsToBackticksOutsideLiterals(std::string_view S) { return BracketNamesToBackticks(S); }
 
 std::string CutBeforeWhere(std::string_view S, bool OrderByOnly) {
   std::string L = fw::LowerCase(S);
@@ -246,21 +222,6 @@ std::string CutBeforeWhere(std::string_view S, bool OrderByOnly) {
   return std::string(S);
 }
 
-std::string DeleteTableNameOf(std::string_view SqlText) {
-  std::string L = fw::LowerCase(SqlText);
-  int P = fw::Pos(" from ", L);
-  int Start;
-  if (P > 0) {
-    Start = P + 6;
-  } else {
-    P = fw::Pos("from ", L);
-    Start = P + 5;
-  }
-  std::string T = fw::Trim(fw::Copy(SqlText, Start, 200));
-  int B = fw::Pos(" ", T);
-  T = B > 0 ? fw::Trim(fw::Copy(T, 1, B)) : std::string();
-  T.erase(std::remove(T.begin(), T.end(), '('), T.end());
-  return T;
-}
+std::string DeleteTableNameOf(std::string_view SqlText) { return FromTableNameOf(SqlText, CurrentProviderKind, 5); }
 
 }  // namespace NVXQuery

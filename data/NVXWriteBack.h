@@ -85,18 +85,18 @@ std::string BareValueText(std::string_view V);
 // True for an optional minus, digits and optionally a point with further digits.
 bool IsPlainNumber(std::string_view V);
 
-// S with every "[" and "]" replaced by the backtick.
+// S with every bracketed name written with backticks, outside MySQL's literals and comments (a
+// doubled quote and a backslash-escaped character stay inside the literal), so that values
+// written into a statement reach the database unchanged (BracketNamesToBackticks).
 std::string BracketsToBackticks(std::string_view S);
-// The same outside single-quoted literals (a doubled quote and a backslash-escaped character stay
-// inside the literal), so that values written into a statement reach the database unchanged.
 std::string BracketsToBackticksOutsideLiterals(std::string_view S);
 
 // S cut before the first "where" of its lower-cased form, or, when it has none, before the first
 // "order by" (if any); OrderByOnly cuts only before "order by".
 std::string CutBeforeWhere(std::string_view S, bool OrderByOnly = false);
 
-// The table name of a query's DELETE: the word after " from " (or "from "), cut at its first blank,
-// "(" removed; empty when no blank follows the name.
+// The table name of a query's DELETE: the name after the first FROM (FromTableNameOf, read with the
+// literal rules of CurrentProviderKind); empty when nothing follows the name.
 std::string DeleteTableNameOf(std::string_view SqlText);
 
 }  // namespace NVXQuery

@@ -40,6 +40,11 @@ std::vector<std::string> SplitNames(std::string_view S) {
   return R;
 }
 
+// The literals of the provider's SQL: MySQL escapes with backslashes, the others only double quotes.
+TSqlDialect SqlDialectOf(const ado::TProvider& P) {
+  return P.Dialect() == ado::TDialect::MySql ? TSqlDialect::MySql : TSqlDialect::Standard;
+}
+
 // A declared parameter as the provider gets it. Raises when the parameter has no type or its value
 // does not fit its type (the provider would refuse it).
 ado::TBindValue ToProviderParam(const TParam& P) {
@@ -277,7 +282,7 @@ std::unique_ptr<ado::TCursor> TCustomADODataSet::ExecuteCommand(bool ForStructur
     ParsedNames_.clear();
     if (ForStructure) Sql += " WHERE 1=0";
   } else {
-    TParsedSql Parsed = ParseSqlParams(Sql);
+    TParsedSql Parsed = ParseSqlParams(Sql, SqlDialectOf(*P));
     Sql = std::move(Parsed.Sql);
     ParsedNames_ = std::move(Parsed.Names);
   }
@@ -779,7 +784,7 @@ TADOResultPtr TADOCommand::Execute() {
   if (CommandType == cmdTable || CommandType == cmdTableDirect) {
     Sql = "SELECT * FROM " + P->QuoteName(Unbracket(CommandText_));
   } else {
-    TParsedSql Parsed = ParseSqlParams(CommandText_);
+    TParsedSql Parsed = ParseSqlParams(CommandText_, SqlDialectOf(*P));
     Sql = std::move(Parsed.Sql);
     Names = std::move(Parsed.Names);
     if (NeedsHandOver(Parameters, ProviderParams_, HandedTypes_))

@@ -8,64 +8,37 @@ namespace fw {
 namespace {
 
 bool NameStart(unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_' || C >= 0x80; }
-bool NameChar(unsigned char C) { return NameStart(C) || (C >= '0' && C <= '9'); }
 
 }  // namespace
 
-TParsedSql ParseSqlParams(std::string_view Sql) {
+TParsedSql ParseSqlParams(std::string_view Sql, TSqlDialect Dialect) {
   TParsedSql R;
   R.Sql.reserve(Sql.size());
-  const size_t N = Sql.size();
-  size_t I = 0;
-  while (I < N) {
-    const char C = Sql[I];
-    if (C == '\'' || C == '"' || C == '`' || C == '[') {
-      // A quoted literal or name is copied as it stands; a doubled quote stays inside it.
-      const char Close = C == '[' ? ']' : C;
-      R.Sql += C;
-      ++I;
-      while (I < N) {
-        R.Sql += Sql[I];
-        if (Sql[I] == Close) {
-          if (Close != ']' && I + 1 < N && Sql[I + 1] == Close) {
-            R.Sql += Sql[I + 1];
-            I += 2;
-            continue;
-          }
-          ++I;
-          break;
-        }
-        ++I;
-      }
-      continue;
-    }
-    if (C == ':' && I + 1 < N) {
-      const unsigned char Next = static_cast<unsigned char>(Sql[I + 1]);
-      if (Next == ':') {
+  const std::vector<TSqlToken> Tokens = LexSql(Sql, Dialect);
+  for (std::size_t I = 0; I < Tokens.size(); ++I) {
+    const TSqlToken& T = Tokens[I];
+    if (T.IsSymbol(Sql, ':') && I + 1 < Tokens.size()) {
+      const TSqlToken& Next = Tokens[I + 1];
+      if (Next.IsSymbol(Sql, ':')) {
         R.Sql += ':';
-        I += 2;
+        ++I;
         continue;
       }
-      if (NameStart(Next)) {
-        size_t E = I + 1;
-        while (E < N && NameChar(static_cast<unsigned char>(Sql[E]))) ++E;
-        R.Names.emplace_back(Sql.substr(I + 1, E - I - 1));
+      if (Next.Kind == TSqlTokenKind::Word && NameStart(static_cast<unsigned char>(Sql[Next.Pos]))) {
+        R.Names.emplace_back(Next.Text(Sql));
         R.Sql += '?';
-        I = E;
+        ++I;
         continue;
       }
-      if (Next == '"') {
-        const size_t E = Sql.find('"', I + 2);
-        if (E != std::string_view::npos && E > I + 2) {
-          R.Names.emplace_back(Sql.substr(I + 2, E - I - 2));
-          R.Sql += '?';
-          I = E + 1;
-          continue;
-        }
+      // :"any text" names a parameter with blanks.
+      if (Sql[Next.Pos] == '"' && Next.Closed && Next.Len > 2 && Next.Text(Sql).find('"', 1) == Next.Len - 1) {
+        R.Names.emplace_back(Sql.substr(Next.Pos + 1, Next.Len - 2));
+        R.Sql += '?';
+        ++I;
+        continue;
       }
     }
-    R.Sql += C;
-    ++I;
+    R.Sql.append(T.Text(Sql));
   }
   return R;
 }
@@ -177,8 +150,8 @@ void TParams::Assign(const TParams& Source) {
   Modified_ = true;
 }
 
-std::string TParams::ParseSQL(std::string_view Sql, bool DoCreate) {
-  TParsedSql R = ParseSqlParams(Sql);
+std::string TParams::ParseSQL(std::string_view Sql, bool DoCreate, TSqlDialect Dialect) {
+  TParsedSql R = ParseSqlParams(Sql, Dialect);
   if (DoCreate) {
     std::vector<std::string> Before;
     for (const auto& P : Items_) Before.push_back(P->Name);

@@ -1,7 +1,8 @@
 #pragma once
 // Command parameters. A command text names its parameters as ":name"; ParseSqlParams finds them
-// outside quoted literals ('..', "..", `..`, [..]), replaces each by the provider's marker "?" and
-// lists the names in order of appearance ("::" stands for one literal colon). Values are bound to
+// outside quoted literals, quoted names and comments of the dialect (SqlLexer.h), replaces each by
+// the provider's marker "?" and lists the names in order of appearance ("::" stands for one literal
+// colon). Values are bound to
 // the provider as real parameters, never pasted into the command text.
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Variant.h"
 #include "framework/db/Field.h"
+#include "framework/db/SqlLexer.h"
 
 namespace fw {
 
@@ -24,7 +26,7 @@ struct TParsedSql {
 // A parameter name starts with a letter, "_" or a byte of 0x80 and above and goes on with those and
 // digits; :"any text" names a parameter with blanks. A ":" before anything else stays as it is
 // ("12:30", "#14:05#"). Never fails.
-TParsedSql ParseSqlParams(std::string_view Sql);
+TParsedSql ParseSqlParams(std::string_view Sql, TSqlDialect Dialect = TSqlDialect::Standard);
 
 class TParam {
  public:
@@ -78,7 +80,7 @@ class TParams {
   // Parses Sql (ParseSqlParams). With DoCreate the list is rebuilt from the names in order of first
   // appearance, keeping type and value of parameters that existed under the same name. Returns the
   // text with "?" markers.
-  std::string ParseSQL(std::string_view Sql, bool DoCreate);
+  std::string ParseSQL(std::string_view Sql, bool DoCreate, TSqlDialect Dialect = TSqlDialect::Standard);
 
   // Set by every change of the list (not of values); the provider layer clears it after handing the
   // parameters over.

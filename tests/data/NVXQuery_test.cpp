@@ -44,7 +44,15 @@ TEST(MainTableNameOf, NameAfterFrom) {
       {"SELECT * FROM kunden\r\n", ""},
       {"SELECT *\r\nFROM kunden k", "kunden"},
       {"select a.x from POSITIONEN p join ARTIKEL a on a.id=p.art", "POSITIONEN"},
-      {"SELECT * FROM (kunden) WHERE x=1", "kunden)"},
+      {"SELECT * FROM (kunden) WHERE x=1", "kunden"},
+      // FROM after any white space, never inside a literal, a comment or a sub-select.
+      {"SELECT a,\r\n b\r\nFROM beleg\r\nJOIN pos ON pos.beleg=beleg.id", "beleg"},
+      {"SELECT *\tFROM\tbeleg\tWHERE x=1", "beleg"},
+      {"SELECT 'from x' AS a, /* from y */ b -- from z\r\nFROM beleg b", "beleg"},
+      {"SELECT (SELECT MAX(n) FROM pos) AS m FROM beleg WHERE 1=1", "beleg"},
+      {"SELECT * FROM [Beleg Pos] p", "[Beleg Pos]"},
+      {"SELECT * FROM dbo.beleg b", "dbo.beleg"},
+      {"SELECT * FROM kunden,orte WHERE 1=1", "kunden"},
       {"SELECT * FROM  kunden  WHERE x=1", "kunden"},
       {"SELECT * FROM [kunden.db] k", "[kunden.db]"},
       // Without FROM the name is read from character 6 on.
@@ -119,7 +127,8 @@ TEST(SubstituteMasterValues, ValueTextsPerTypeAndOrder) {
     int Kind;
     const char* Out;
   } kCases[] = {
-      {"WHERE kunde=:Kunde AND nr=:KundeNr", {"Kunde", "KundeNr"}, 0, "WHERE kunde=5 AND nr=5Nr"},
+      // Each marker is its whole name: :Kunde never eats the beginning of :KundeNr.
+      {"WHERE kunde=:Kunde AND nr=:KundeNr", {"Kunde", "KundeNr"}, 0, "WHERE kunde=5 AND nr=7"},
       {"WHERE kunde=:Kunde AND nr=:KundeNr", {"KundeNr", "Kunde"}, 0, "WHERE kunde=5 AND nr=7"},
       {"WHERE a=:kunde OR b=:KUNDE", {"Kunde"}, 0, "WHERE a=5 OR b=5"},
       {"WHERE n=:NAME", {"NAME"}, 2, "WHERE n='O''Neil \\\\x'"},
@@ -128,9 +137,19 @@ TEST(SubstituteMasterValues, ValueTextsPerTypeAndOrder) {
       {"WHERE d=:DATUM", {"DATUM"}, 2, "WHERE d='2013-01-02'"},
       {"WHERE d=:ZEIT", {"ZEIT"}, 2, "WHERE d='2013-01-02 14:05:09'"},
       {"WHERE d=:UHR", {"UHR"}, 0, "WHERE d='08:30:00'"},
-      {"WHERE b=:BETRAG", {"BETRAG"}, 2, "WHERE b=1,5"},
-      {"WHERE b=:SALDO", {"SALDO"}, 0, "WHERE b=2,25"},
-      {"WHERE b=:AKTIV", {"AKTIV"}, 0, "WHERE b=Wahr"},
+      // Numbers with a decimal point as SQL reads them; Booleans in the provider's words.
+      {"WHERE b=:BETRAG", {"BETRAG"}, 2, "WHERE b=1.5"},
+      {"WHERE b=:SALDO", {"SALDO"}, 0, "WHERE b=2.25"},
+      {"WHERE b=:AKTIV", {"AKTIV"}, 0, "WHERE b=1"},
+      {"WHERE b=:AKTIV", {"AKTIV"}, 1, "WHERE b=1"},
+      {"WHERE b=:AKTIV", {"AKTIV"}, 2, "WHERE b=TRUE"},
+      // Markers inside literals and comments are none.
+      {"WHERE n=':NAME' AND k=:Kunde -- :NAME", {"NAME", "Kunde"}, 0, "WHERE n=':NAME' AND k=5 -- :NAME"},
+      {"WHERE n='O\\':NAME' /* :NAME */ OR n=:NAME",
+       {"NAME"},
+       2,
+       "WHERE n='O\\':NAME' /* :NAME */ OR n='O''Neil \\\\x'"},
+      {"SELECT a::b FROM t WHERE k=:Kunde", {"Kunde"}, 0, "SELECT a::b FROM t WHERE k=5"},
       {"WHERE x=:FEHLT", {"FEHLT"}, 0, "WHERE x=:FEHLT"},
       // Texts of other types are quoted as well, so that a stored value never becomes SQL.
       {"WHERE b=:DATEN", {"DATEN"}, 0, "WHERE b='0 OR 1=1'"},
@@ -172,7 +191,16 @@ TEST(TNVXQueryProperties, CreationValuesAndStoredOnlyProperties) {
   EXPECT_FALSE(Q.CachedUpdates());
   Q.SQL.SetText("SELECT * FROM t WHERE id=:x");
   ASSERT_EQ(Q.Parameters.Count(), 1);
-  EXPECT_EQ(Q.ParamByName("x"), nullptr);
+  EXPECT_EQ(Q.ParamByName("X"), &Q.Parameters[0]);
+  Q.Params.CreateParameter("Gespeichert", fw::ftInteger, fw::pdInput, 0);
+  EXPECT_EQ(Q.ParamByName("gespeichert"), &Q.Params[0]);
+  Q.Name = "Query1";
+  try {
+    Q.ParamByName("Fehlt");
+    ADD_FAILURE() << "an unknown parameter must raise";
+  } catch (const fw::Exception& E) {
+    EXPECT_EQ(E.Message, "Query1: Parameter 'Fehlt' nicht gefunden");
+  }
   // Setting the limit of a closed query only stores it.
   Q.SetMaxRecords(7);
   EXPECT_EQ(Q.MaxRecords(), 7);

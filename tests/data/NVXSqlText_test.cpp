@@ -466,10 +466,11 @@ TEST(ArgToSqlText, EscapingPerProvider) {
       {Undetected, TArg::AnsiString("O'Brien\\x"), "O''Brien\\x"},
       {MySql, TArg::Char('\\'), "\\\\"},
       {MySql, TArg::FromVariant(fw::Variant(std::string("x\"y"))), "x\"y"},
-      // String kinds go through the date rewrite while date conversion is active; other kinds do not.
-      {MySql, TArg::AnsiString("31.12.2013"), "2013-12-31"},
-      {MySql, TArg::PChar("31.12.2013 10:30:00"), "2013-12-31 10:30:00"},
-      {SqlServerIso, TArg::ShortString("31.12.2013"), "20131231"},
+      // A text that looks like a date stays text here; only a date column normalises it.
+      {MySql, TArg::AnsiString("31.12.2013"), "31.12.2013"},
+      {MySql, TArg::PChar("31.12.2013 10:30:00"), "31.12.2013 10:30:00"},
+      {MySql, TArg::AnsiString("12:00:00"), "12:00:00"},
+      {SqlServerIso, TArg::ShortString("31.12.2013"), "31.12.2013"},
       {SqlServerGerman, TArg::AnsiString("31.12.2013"), "31.12.2013"},
       {MySql, TArg::FromVariant(fw::Variant(std::string("31.12.2013"))), "31.12.2013"},
       {MySql, TArg::WideString(u"31.12.2013"), "31.12.2013"},

@@ -67,7 +67,7 @@ TEST(RowLimit, ApplyMaxRecordsRewrites) {
     EXPECT_EQ(ApplyMaxRecordsText(C.Sql, C.Max, C.Kind), C.Expected) << C.Sql << " / " << C.Max << " / " << C.Kind;
 }
 
-TEST(RowLimit, MaxRecordsTextSearchesDifferently) {
+TEST(RowLimit, MaxRecordsTextWithTheGivenLimit) {
   constexpr struct {
     const char* Sql;
     int Kind;
@@ -76,10 +76,9 @@ TEST(RowLimit, MaxRecordsTextSearchesDifferently) {
       {"SELECT ID FROM KUNDEN order by ID Desc", kSqlServer, "SELECT TOP 1 ID FROM KUNDEN order by ID Desc"},
       {"SELECT ID FROM KUNDEN order by ID Desc", kMySql, "SELECT ID FROM KUNDEN order by ID Desc LIMIT 1"},
       {"SELECT * FROM T limit 5", kMySql, "SELECT * FROM T  LIMIT 1"},
-      // " limit " is searched case-sensitively in the text itself.
-      {"SELECT * FROM T LIMIT 5", kMySql, "SELECT * FROM T LIMIT 5 LIMIT 1"},
-      // " top " anywhere in the text counts.
-      {"SELECT * FROM (SELECT TOP 5 * FROM T) X", kSqlServer, "SELECT TOP 1 * FROM T) X"},
+      {"SELECT * FROM T LIMIT 5", kMySql, "SELECT * FROM T  LIMIT 1"},
+      // A TOP of a sub-select is left to it.
+      {"SELECT * FROM (SELECT TOP 5 * FROM T) X", kSqlServer, "SELECT TOP 1 * FROM (SELECT TOP 5 * FROM T) X"},
   };
   for (const auto& C : kCases) EXPECT_EQ(MaxRecordsTextOf(C.Sql, 1, C.Kind), C.Expected) << C.Sql;
 }
@@ -288,20 +287,23 @@ TEST(RangeSelect, MasterRangeIsEqualityOnly) {
 }
 
 TEST(RefreshText, SingleRecordCondition) {
+  // The key comes as its complete literal; the cut looks for WHERE and ORDER BY as keywords only.
   constexpr struct {
     const char* Sql;
-    bool Quoted;
-    const char* Key;
+    const char* Literal;
     int Kind;
     const char* Expected;
   } kCases[] = {
-      {"SELECT * FROM T WHERE A=1 ORDER BY [ID]", false, "17", kSqlServer, "SELECT * FROM T  WHERE [ID]=17"},
-      {"SELECT * FROM T ORDER BY [ID]", false, "17", kJet, "SELECT * FROM T  WHERE [ID]=17"},
-      {"SELECT * FROM T", true, "O''Neil", kSqlServer, "SELECT * FROM T WHERE [ID]='O''Neil'"},
-      {"SELECT * FROM `T` where `A`=1", false, "-1.5", kMySql, "SELECT * FROM `T`  WHERE `ID`=-1.5"},
-      {"SELECT * FROM T", false, "1;DROP", kSqlServer, "SELECT * FROM T WHERE [ID]='1;DROP'"},
+      {"SELECT * FROM T WHERE A=1 ORDER BY [ID]", "17", kSqlServer, "SELECT * FROM T  WHERE [ID]=17"},
+      {"SELECT * FROM T ORDER BY [ID]", "17", kJet, "SELECT * FROM T  WHERE [ID]=17"},
+      {"SELECT * FROM T", "'O''Neil'", kSqlServer, "SELECT * FROM T WHERE [ID]='O''Neil'"},
+      {"SELECT * FROM `T` where `A`=1", "-1.5", kMySql, "SELECT * FROM `T`  WHERE `ID`=-1.5"},
+      {"SELECT * FROM T", "'007'", kSqlServer, "SELECT * FROM T WHERE [ID]='007'"},
+      {"SELECT * FROM SOMEWHERE\r\nORDER\r\nBY [ID]", "1", kJet, "SELECT * FROM SOMEWHERE\r\n WHERE [ID]=1"},
+      {"SELECT * FROM T WHERE N='where' ORDER BY [ID]", "1", kJet, "SELECT * FROM T  WHERE [ID]=1"},
+      {"SELECT [order by] FROM T ORDER BY [ID]", "1", kSqlServer, "SELECT [order by] FROM T  WHERE [ID]=1"},
   };
-  for (const auto& C : kCases) EXPECT_EQ(SingleRecordText(C.Sql, "ID", C.Quoted, C.Key, C.Kind), C.Expected) << C.Sql;
+  for (const auto& C : kCases) EXPECT_EQ(SingleRecordText(C.Sql, "ID", C.Literal, C.Kind), C.Expected) << C.Sql;
 }
 
 TEST(ValueRule, BareOnlyForEmptyNullAndNumbers) {
