@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "data/NVXTable.h"
+#include "data/NVXTableText.h"
 #include "data/ado_layer/AdoDataSet.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
@@ -467,8 +468,8 @@ std::string TranslateSqlDialect(std::string_view Text, int Kind) {
   S = ReplaceText(S, ".db ", " ", All);
   S = ReplaceText(S, ".db\r", "\r", All);
   if (Kind == 2) {
-    S = ReplaceText(S, "[", "`", ReplaceAll);
-    S = ReplaceText(S, "]", "`", ReplaceAll);
+    // Bracketed names only: a "[" inside a literal is part of the value.
+    S = BracketNamesToBackticks(S);
     S = ReplaceText(S, " ISNULL(", " IFNULL(", All);
   }
   return S;

@@ -137,7 +137,8 @@ std::string FieldQuoteCharOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::
 std::string TranslateFilterText(std::string_view F);
 
 // A SELECT text in the dialect of provider Kind: boolean words to 1/0, ".db" table names without
-// the extension, and for MySQL brackets to backticks and " ISNULL(" to " IFNULL(". Purely textual.
+// the extension, and for MySQL bracketed names to backticked ones (outside literals and comments)
+// and " ISNULL(" to " IFNULL(". Apart from the names purely textual.
 std::string TranslateSqlDialect(std::string_view S, int Kind);
 
 // Sets the open record set's "Update Criteria" to 0 (key columns only); no record set, nothing.

@@ -167,8 +167,6 @@ std::string BracketNamesToBackticks(std::string_view S) {
       std::string Inner(Text.substr(1, Text.size() - (X.Closed ? 2 : 1)));
       Inner = ReplaceText(ReplaceText(Inner, "]]", "]", ReplaceAll), "`", "``", ReplaceAll);
       R += '`' + Inner + (X.Closed ? "`" : "");
-    } else if (X.IsSymbol(S, ']')) {
-      R += '`';
     } else {
       R.append(Text);
     }

@@ -20,8 +20,8 @@ fw::TSqlDialect SqlDialectOf(int ProviderKind);
 // follows the name. Without FROM the text from character FallbackStart on up to its first blank.
 std::string FromTableNameOf(std::string_view Sql, int ProviderKind, int FallbackStart);
 
-// Every bracketed name [..] outside literals and comments written as a backticked name, and a
-// stray "]" as a backtick; literals (MySQL rules) and comments stay as they are.
+// Every bracketed name [..] outside literals and comments written as a backticked name (a "`"
+// inside doubled, "]]" undoubled); literals (MySQL rules), comments and a stray "]" stay as they are.
 std::string BracketNamesToBackticks(std::string_view S);
 
 // The table name without a ".DB" suffix: when the upper-cased name contains ".DB" anywhere, the

@@ -67,6 +67,34 @@ TEST(RowLimit, ApplyMaxRecordsRewrites) {
     EXPECT_EQ(ApplyMaxRecordsText(C.Sql, C.Max, C.Kind), C.Expected) << C.Sql << " / " << C.Max << " / " << C.Kind;
 }
 
+TEST(RowLimit, KeywordsAfterAnyWhiteSpaceAndOutsideLiterals) {
+  constexpr struct {
+    const char* Sql;
+    long long Max;
+    int Kind;
+    const char* Expected;
+  } kCases[] = {
+      {"SELECT top 3\r\n a, b\r\nFROM t", 10, kSqlServer, "SELECT TOP 10 a, b\r\nFROM t"},
+      {"SELECT top 3\r\n a, b\r\nFROM t", 0, kJet, "SELECT a, b\r\nFROM t"},
+      {"SELECT\r\n*\r\nFROM t", 5, kJet, "SELECT TOP 5 *\r\nFROM t"},
+      {"SELECT TOP (3) a FROM t", 7, kSqlServer, "SELECT TOP 7 a FROM t"},
+      {"SELECT ' top 3 ' AS x FROM t", 7, kSqlServer, "SELECT TOP 7 ' top 3 ' AS x FROM t"},
+      {"SELECT *\r\nFROM t\r\nLIMIT 5", 10, kMySql, "SELECT *\r\nFROM t\r\n LIMIT 10"},
+      {"SELECT * FROM t WHERE n=' limit 3'", 10, kMySql, "SELECT * FROM t WHERE n=' limit 3' LIMIT 10"},
+      {"SELECT * FROM t WHERE x IN (SELECT y FROM u LIMIT 1)", 10, kMySql,
+       "SELECT * FROM t WHERE x IN (SELECT y FROM u LIMIT 1) LIMIT 10"},
+      {"SELECT * FROM t -- alle", 10, kMySql, "SELECT * FROM t -- alle\r\n LIMIT 10"},
+      {"SELECT 'select' AS s", 10, kSqlServer, "SELECT TOP 10 'select' AS s"},
+      {"UPDATE t SET n='select'", 10, kSqlServer, "UPDATE t SET n='select'"},
+  };
+  for (const auto& C : kCases)
+    EXPECT_EQ(ApplyMaxRecordsText(C.Sql, C.Max, C.Kind), C.Expected) << C.Sql << " / " << C.Max << " / " << C.Kind;
+  EXPECT_TRUE(HasRowLimit("SELECT *\r\nFROM t\r\nLIMIT 5", kMySql));
+  EXPECT_FALSE(HasRowLimit("SELECT * FROM t WHERE n=' limit 3'", kMySql));
+  EXPECT_TRUE(HasRowLimit("SELECT\r\nTOP 5 * FROM t", kSqlServer));
+  EXPECT_FALSE(HasRowLimit("SELECT * FROM (SELECT TOP 5 * FROM t) x", kSqlServer));
+}
+
 TEST(RowLimit, MaxRecordsTextWithTheGivenLimit) {
   constexpr struct {
     const char* Sql;
@@ -169,13 +197,14 @@ TEST(OpenSelect, ComposedTexts) {
   for (const auto& C : kCases) EXPECT_EQ(ComposeSelectText(C.Parts), C.Expected) << C.Label;
 }
 
-TEST(OpenSelect, MySqlTurnsEveryBracketIntoABacktick) {
+TEST(OpenSelect, MySqlTurnsBracketedNamesIntoBacktickedOnes) {
   TSelectParts P;
   P.TableName = "KUNDEN";
   P.ExtraWhere = "NAME<>'[x]'";
   P.OrderFields = "[NAME]";
   P.ProviderKind = kMySql;
-  EXPECT_EQ(ProviderSelectText(ComposeSelectText(P), 0, kMySql), "SELECT * FROM KUNDEN WHERE NAME<>'`x`' ORDER BY `NAME`");
+  EXPECT_EQ(ProviderSelectText(ComposeSelectText(P), 0, kMySql),
+            "SELECT * FROM KUNDEN WHERE NAME<>'[x]' ORDER BY `NAME`");
 }
 
 // Quote characters as the structure of a table with text columns NAME, ORT, STATUS gives them.
@@ -261,6 +290,87 @@ TEST(RangeSelect, ConditionsFromStartAndEndValues) {
        "SELECT * FROM T WHERE  ([NR]=1) ORDER BY NAME"},
   };
   for (const auto& C : kCases) EXPECT_EQ(RangeSelectText(C.R, C.Lo, C.Hi), C.Expected) << C.Label;
+}
+
+TEST(RangeSelect, NullTestsOnlyOutsideLiterals) {
+  constexpr struct {
+    const char* Sql;
+    int Kind;
+    const char* Expected;
+  } kCases[] = {
+      {"WHERE ([NR]=) AND ([N]=NULL)", kJet, "WHERE ([NR] IS NULL) AND ([N] IS NULL)"},
+      {"WHERE ([GRP]='GRP=NULL')", kJet, "WHERE ([GRP]='GRP=NULL')"},
+      {"WHERE ([GRP]='x=)')", kSqlServer, "WHERE ([GRP]='x=)')"},
+      {R"(WHERE (`G`='a\'=NULL') AND (`H`=NULL))", kMySql, R"(WHERE (`G`='a\'=NULL') AND (`H` IS NULL))"},
+      {"WHERE (A=NULLWERT) AND (B>=NULL) AND (C<=) /* =NULL */", kJet,
+       "WHERE (A=NULLWERT) AND (B>=NULL) AND (C<=) /* =NULL */"},
+      {"WHERE ([=NULL]=1)", kSqlServer, "WHERE ([=NULL]=1)"},
+  };
+  for (const auto& C : kCases) EXPECT_EQ(WithNullTests(C.Sql, C.Kind), C.Expected) << C.Sql;
+}
+
+// The provider kind the text helpers read, set for one test.
+class ProviderKindScope {
+ public:
+  explicit ProviderKindScope(int Kind) : Saved_(CurrentProviderKind) { CurrentProviderKind = Kind; }
+  ~ProviderKindScope() { CurrentProviderKind = Saved_; }
+
+ private:
+  int Saved_;
+};
+
+TEST(RangeSelect, TextKeysStayTextAndNumbersKeepTheirPoint) {
+  ProviderKindScope MySqlState(kMySql);
+  auto DateColumns = [](TRangeSelect R) {
+    R.Keys.MayHoldDates = [](const std::string& Column) { return Column == "DATUM" || Column == "FEHLT"; };
+    R.Keys.QuoteChar = [](const std::string& Column, const std::string& Value) {
+      return Column == "NR" || Column == "BETRAG" ? std::string() : QuoteOf(Column, Value);
+    };
+    return R;
+  };
+  const RangeCase kCases[] = {
+      {"German date in a text column",
+       DateColumns(Range("NAME", kMySql)),
+       {"02.01.2013"},
+       {"02.01.2013"},
+       "SELECT * FROM T WHERE  (`NAME`='02.01.2013') ORDER BY `NAME`"},
+      {"time in a text column",
+       DateColumns(Range("NAME", kMySql)),
+       {"12:00:00"},
+       {"12:00:00"},
+       "SELECT * FROM T WHERE  (`NAME`='12:00:00') ORDER BY `NAME`"},
+      {"date column",
+       DateColumns(Range("DATUM", kMySql)),
+       {"02.01.2013"},
+       {"31.01.2013"},
+       "SELECT * FROM T WHERE (`DATUM` BETWEEN '2013-01-02' AND '2013-01-31') ORDER BY `DATUM`"},
+      {"unknown column",
+       DateColumns(Range("FEHLT", kMySql)),
+       {"02.01.2013"},
+       {"02.01.2013"},
+       "SELECT * FROM T WHERE  (`FEHLT`='2013-01-02') ORDER BY `FEHLT`"},
+      {"float range",
+       DateColumns(Range("BETRAG", kMySql)),
+       {"1,5"},
+       {"-2,25"},
+       "SELECT * FROM T WHERE (`BETRAG` BETWEEN 1.5 AND -2.25) ORDER BY `BETRAG`"},
+      {"key value GRP=NULL",
+       DateColumns(Range("NAME", kMySql)),
+       {"GRP=NULL"},
+       {"GRP=NULL"},
+       "SELECT * FROM T WHERE  (`NAME`='GRP=NULL') ORDER BY `NAME`"},
+      {"key value x=) on a number column",
+       DateColumns(Range("NR", kMySql)),
+       {"x=)"},
+       {"x=)"},
+       "SELECT * FROM T WHERE  (`NR`='x=)') ORDER BY `NR`"},
+      {"no keys, float", DateColumns(Range("", kMySql)), {"1,5"}, {"1,5"}, "SELECT * FROM T WHERE ID = 1.5"},
+  };
+  for (const auto& C : kCases) EXPECT_EQ(RangeSelectText(C.R, C.Lo, C.Hi), C.Expected) << C.Label;
+  EXPECT_EQ(MasterRangeSelectText(DateColumns(Range("NAME", kMySql)), {"02.01.2013"}),
+            "SELECT * FROM T WHERE  (`NAME`='02.01.2013') ORDER BY `NAME`");
+  EXPECT_EQ(MasterRangeSelectText(DateColumns(Range("DATUM", kMySql)), {"02.01.2013"}),
+            "SELECT * FROM T WHERE  (`DATUM`='2013-01-02') ORDER BY `DATUM`");
 }
 
 TEST(RangeSelect, MasterRangeIsEqualityOnly) {
@@ -349,6 +459,8 @@ TEST(WriteBackText, BacktickRewriteLeavesLiteralsAlone) {
       {R"(WHERE [B]='a\\' AND [C]='\\'']')", R"(WHERE `B`='a\\' AND `C`='\\'']')"},
       // A backslash before a quote keeps the literal open, as the server reads it.
       {R"(WHERE [B]='a\' AND [C]=1)", R"(WHERE `B`='a\' AND [C]=1)"},
+      {"WHERE [B]=\"[x]\" -- [c]\r\nAND [D]=1 /* [e] */", "WHERE `B`=\"[x]\" -- [c]\r\nAND `D`=1 /* [e] */"},
+      {"SELECT [a`b], [c]]d], `[e]` FROM t", "SELECT `a``b`, `c]d`, `[e]` FROM t"},
   };
   for (const auto& C : kCases) EXPECT_EQ(BracketsToBackticksOutsideLiterals(C.Sql), C.Expected) << C.Sql;
 }

@@ -40,6 +40,38 @@ TEST(ParseSqlParams, FindsNamesOutsideQuotedLiterals) {
   }
 }
 
+TEST(ParseSqlParams, CommentsAndDialectLiteralsHoldNoParameters) {
+  const struct {
+    const char* Sql;
+    TSqlDialect D;
+    const char* Marked;
+    std::vector<std::string> Names;
+  } Cases[] = {
+      {"SELECT * FROM t -- nur :Kunde\r\nWHERE k=:K",
+       TSqlDialect::Standard,
+       "SELECT * FROM t -- nur :Kunde\r\nWHERE k=?",
+       {"K"}},
+      {"SELECT /* :a */ x FROM t WHERE y=:b /* :c",
+       TSqlDialect::Standard,
+       "SELECT /* :a */ x FROM t WHERE y=? /* :c",
+       {"b"}},
+      {"WHERE n='O\\'Brien :x' AND y=:y", TSqlDialect::MySql, "WHERE n='O\\'Brien :x' AND y=?", {"y"}},
+      {"WHERE n=\"a\\\" :x\" AND y=:y # :z", TSqlDialect::MySql, "WHERE n=\"a\\\" :x\" AND y=? # :z", {"y"}},
+      // The same backslash ends a literal in the standard dialect.
+      {"WHERE path='C:\\' AND p=:P", TSqlDialect::Standard, "WHERE path='C:\\' AND p=?", {"P"}},
+      {"WHERE path='C:\\' AND p=:P", TSqlDialect::MySql, "WHERE path='C:\\' AND p=:P", {}},
+  };
+  for (const auto& C : Cases) {
+    const TParsedSql R = ParseSqlParams(C.Sql, C.D);
+    EXPECT_EQ(R.Sql, C.Marked) << C.Sql;
+    EXPECT_EQ(R.Names, C.Names) << C.Sql;
+  }
+  TParams P;
+  P.ParseSQL("SELECT * FROM t WHERE a=:A -- :B", true);
+  ASSERT_EQ(P.Count(), 1);
+  EXPECT_EQ(P[0].Name, "A");
+}
+
 TEST(Params, ParseSqlRebuildsTheListKeepingValues) {
   TParams P;
   P.CreateParameter("KundeNr", ftInteger, pdInput, 0, 17);
