@@ -845,4 +845,96 @@ TEST(QueryOnMySql, BracketsBecomeBackticksAndIsNullIfNull) {
   EXPECT_EQ(Names, (std::vector<std::string>{"Schulz", "Weber"}));
 }
 
+// Master values written into the detail's text through the path of a driver that refuses the
+// parameters, on both databases: one pass over the text, numbers with a decimal point, Booleans
+// in the provider's words, a NULL master value as an IS NULL test.
+class MasterValues : public MasterDetail {
+ protected:
+  void SetUp() override {
+    MasterDetail::SetUp();
+    if (!Db) return;
+    const std::string Cols =
+        "kunde VARCHAR(40), ort VARCHAR(40), betrag DOUBLE, aktiv " + Db->BooleanType() + ", ref INT";
+    Db->Exec("CREATE TABLE mk (id INT PRIMARY KEY, " + Cols + ")");
+    Db->Exec("CREATE TABLE dk (nr INT PRIMARY KEY, " + Cols + ")");
+    const fw::Variant Null = fw::Variant::Null();
+    const std::vector<std::vector<fw::Variant>> Masters = {
+        {fw::Variant(1), fw::Variant("x:ORT"), fw::Variant("' OR 1=1 -- "), fw::Variant(1.5), fw::Variant(true), Null},
+        {fw::Variant(2), fw::Variant("Ref:Ort 5"), fw::Variant("Bonn"), fw::Variant(2.25), fw::Variant(false),
+         fw::Variant(0)},
+    };
+    for (const auto& R : Masters)
+      Db->ExecWith("INSERT INTO mk (id, kunde, ort, betrag, aktiv, ref) VALUES (?, ?, ?, ?, ?, ?)", R);
+    const std::vector<std::vector<fw::Variant>> Details = {
+        {fw::Variant(1), fw::Variant("x:ORT"), fw::Variant("Bonn"), fw::Variant(1.5), fw::Variant(true),
+         fw::Variant(0)},
+        {fw::Variant(2), fw::Variant("Ref:Ort 5"), fw::Variant("Bonn"), fw::Variant(2.25), fw::Variant(false),
+         fw::Variant(0)},
+        {fw::Variant(3), fw::Variant("y"), fw::Variant("K\xF6ln"), fw::Variant(1.0), fw::Variant(true), Null},
+        {fw::Variant(4), fw::Variant("z"), fw::Variant("' OR 1=1 -- "), fw::Variant(3.0), fw::Variant(false),
+         fw::Variant(5)},
+    };
+    for (const auto& R : Details)
+      Db->ExecWith("INSERT INTO dk (nr, kunde, ort, betrag, aktiv, ref) VALUES (?, ?, ?, ?, ?, ?)", R);
+    Masters_ = NewQuery("SELECT * FROM mk ORDER BY id", "MasterK");
+    Masters_->OpenQuery();
+    MasterSource_ = fw::Create<fw::TDataSource>(Owner.get());
+    MasterSource_->SetDataSet(Masters_);
+  }
+
+  // The detail numbers the detail shows for the master record with the given id.
+  std::vector<std::string> DetailNrs(int MasterId, const std::string& Sql, const std::string& Fields,
+                                     std::string* Text = nullptr) {
+    EXPECT_TRUE(Masters_->Locate("id", fw::Variant(MasterId), {}));
+    TNVXQuery* D = NewDetail(Sql, Fields);
+    D->SetDataSource(MasterSource_);
+    D->OpenQuery();
+    std::vector<std::string> Nrs = Column(D, "nr");
+    if (Text) *Text = D->CommandText();
+    D->SetDataSource(nullptr);
+    return Nrs;
+  }
+
+  TNVXQuery* Masters_ = nullptr;
+  fw::TDataSource* MasterSource_ = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Db, MasterValues, nvx_test::AllDbKinds, nvx_test::DbKindName);
+
+TEST_P(MasterValues, AValueWrittenIsNeverSearchedAgain) {
+  const std::string Sql = "SELECT * FROM dk WHERE kunde=:KUNDE AND ort=:ORT ORDER BY nr";
+  std::string Text;
+  // The first value holds the marker of the second, the second a literal's end and a comment.
+  EXPECT_EQ(DetailNrs(1, Sql, "KUNDE;ORT", &Text), std::vector<std::string>{});
+  EXPECT_EQ(Text, "SELECT * FROM dk WHERE kunde='x:ORT' AND ort=''' OR 1=1 -- ' ORDER BY nr\r\n");
+  EXPECT_EQ(DetailNrs(2, Sql, "KUNDE;ORT", &Text), std::vector<std::string>{"2"});
+  EXPECT_EQ(Text, "SELECT * FROM dk WHERE kunde='Ref:Ort 5' AND ort='Bonn' ORDER BY nr\r\n");
+  // A marker inside a literal or a comment stays as it is.
+  EXPECT_EQ(DetailNrs(2, "SELECT * FROM dk WHERE kunde=:KUNDE OR ort=':KUNDE' -- :ORT\r\nORDER BY nr", "KUNDE", &Text),
+            std::vector<std::string>{"2"});
+  EXPECT_EQ(Text, "SELECT * FROM dk WHERE kunde='Ref:Ort 5' OR ort=':KUNDE' -- :ORT\r\nORDER BY nr\r\n");
+}
+
+TEST_P(MasterValues, NumbersBooleansAndNullsMatchWhatTheyAre) {
+  const struct {
+    int Master;
+    const char* Sql;
+    const char* Field;
+    std::vector<std::string> Nrs;
+  } kCases[] = {
+      {1, "SELECT * FROM dk WHERE betrag=:BETRAG ORDER BY nr", "BETRAG", {"1"}},
+      {2, "SELECT * FROM dk WHERE betrag=:BETRAG ORDER BY nr", "BETRAG", {"2"}},
+      {1, "SELECT * FROM dk WHERE aktiv=:AKTIV ORDER BY nr", "AKTIV", {"1", "3"}},
+      {2, "SELECT * FROM dk WHERE aktiv=:AKTIV ORDER BY nr", "AKTIV", {"2", "4"}},
+      // A NULL integer matches the NULL key, not the key 0.
+      {1, "SELECT * FROM dk WHERE ref = :REF ORDER BY nr", "REF", {"3"}},
+      {1, "SELECT * FROM dk WHERE ref<>:REF ORDER BY nr", "REF", {"1", "2", "4"}},
+      {2, "SELECT * FROM dk WHERE ref=:REF ORDER BY nr", "REF", {"1", "2"}},
+  };
+  for (const auto& C : kCases) {
+    std::string Text;
+    EXPECT_EQ(DetailNrs(C.Master, C.Sql, C.Field, &Text), C.Nrs) << C.Sql << " / " << C.Master << ": " << Text;
+  }
+}
+
 }  // namespace

@@ -444,6 +444,8 @@ TEST(WriteBackText, DeleteTableNameOfAQuery) {
       {"SELECT *\r\nFROM POSITIONEN p join ARTIKEL a on p.ART=a.NR", "POSITIONEN"},
       {"SELECT * FROM (POSITIONEN p join ARTIKEL a on p.ART=a.NR)", "POSITIONEN"},
       {"SELECT * FROM POSITIONEN", ""},
+      {"SELECT p.*, a.TEXT\r\nFROM beleg\r\nJOIN ARTIKEL a ON a.NR=beleg.ART", "beleg"},
+      {"SELECT 'from x' FROM\tbeleg b JOIN a ON 1=1", "beleg"},
   };
   for (const auto& C : kCases) EXPECT_EQ(DeleteTableNameOf(C.Sql), C.Name) << C.Sql;
 }
