@@ -169,6 +169,27 @@ TEST(SubstituteMasterValues, ValueTextsPerTypeAndOrder) {
   EXPECT_EQ(S, "WHERE x=:Kunde");
 }
 
+TEST(SubstituteMasterValues, ANullValueBecomesANullTest) {
+  MemMaster M;
+  M.Set.AddField("REF", fw::ftInteger);
+  M.Set.AddField("NAME", fw::ftString, 40);
+  M.Set.AddRow({fw::Variant::Null(), fw::Variant::Null()});
+  M.Set.Open();
+  const struct {
+    const char* Sql;
+    const char* Out;
+  } kCases[] = {
+      {"WHERE ref=:REF", "WHERE ref IS NULL"},
+      {"WHERE ref = :REF AND n<>:NAME", "WHERE ref IS NULL AND n IS NOT NULL"},
+      {"WHERE ref>=:REF OR ref IN (:REF) OR :REF=ref", "WHERE ref>=NULL OR ref IN (NULL) OR NULL=ref"},
+  };
+  for (const auto& C : kCases) {
+    std::string S = C.Sql;
+    EXPECT_TRUE(NVXQuery::SubstituteMasterValues(S, {"REF", "NAME"}, &M.Set, 2)) << C.Sql;
+    EXPECT_EQ(S, C.Out) << C.Sql;
+  }
+}
+
 TEST(TNVXQueryProperties, CreationValuesAndStoredOnlyProperties) {
   const int SavedKind = NVXQuery::CurrentProviderKind;
   NVXQuery::CurrentProviderKind = 0;
