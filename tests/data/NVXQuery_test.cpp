@@ -86,6 +86,9 @@ TEST(QueryMaxRecordsText, TopAndLimitRewrites) {
       {"select * from t", 0, 2, "select * from t"},
       {"SELECT * FROM t", 0, 2, "SELECT * FROM t"},
       {"delete from t limit 1", 5, 2, "delete from t limit 1"},
+      {"select top 3\r\n a, b\r\nfrom t", 5, 0, "SELECT TOP 5 a, b\r\nfrom t"},
+      {"select *\r\nfrom t\r\nlimit 3", 5, 2, "select *\r\nfrom t\r\n LIMIT 5"},
+      {"select * from t where n=' limit 3'", 5, 2, "select * from t where n=' limit 3' LIMIT 5"},
   };
   for (const auto& C : kCases) {
     EXPECT_EQ(NVXQuery::QueryMaxRecordsText(C.Sql, C.Max, C.Kind), C.Out) << C.Sql << " / " << C.Max << " / " << C.Kind;
@@ -956,6 +959,26 @@ TEST_P(MasterValues, NumbersBooleansAndNullsMatchWhatTheyAre) {
     std::string Text;
     EXPECT_EQ(DetailNrs(C.Master, C.Sql, C.Field, &Text), C.Nrs) << C.Sql << " / " << C.Master << ": " << Text;
   }
+}
+
+TEST_P(MasterDetail, MultiLineSqlFindsItsMainTableAndTakesARowLimit) {
+  TNVXQuery* Q =
+      NewQuery("SELECT pos.nr, beleg.kunde\r\nFROM beleg\r\nJOIN pos ON pos.beleg=beleg.id\r\nORDER BY pos.nr", "Q");
+  Q->OpenQuery();
+  EXPECT_EQ(Q->MainTableName, "beleg");
+  Q->SetMaxRecords(2);
+  EXPECT_EQ(Column(Q, "nr"), (std::vector<std::string>{"1", "2"})) << Q->CommandText();
+  if (IsMySql()) {
+    EXPECT_EQ(Q->CommandText(), Q->SQL.Text() + " LIMIT 2");
+    return;
+  }
+  // A column list after "top 3" and a line break is kept when the limit changes.
+  TNVXQuery* T = NewQuery("SELECT top 3\r\n nr, kunde\r\nFROM pos\r\nORDER BY nr", "T");
+  T->OpenQuery();
+  ASSERT_EQ(T->RecordCount(), 3);
+  T->SetMaxRecords(2);
+  EXPECT_EQ(T->CommandText(), "SELECT TOP 2 nr, kunde\r\nFROM pos\r\nORDER BY nr\r\n");
+  EXPECT_EQ(Column(T, "kunde"), (std::vector<std::string>{"O'Neil", "O'Neil"}));
 }
 
 }  // namespace
