@@ -15,6 +15,7 @@
 #include "framework/core/Text.h"
 #include "framework/db/DataSet.h"
 #include "framework/db/Field.h"
+#include "framework/db/SqlLexer.h"
 
 namespace NVXQuery {
 
@@ -454,23 +455,62 @@ bool ColumnMayHoldDates(TNVXTable* Table, std::string_view Name) {
   return true;
 }
 
+namespace {
+
+// The replacement of a Boolean word of the dialect translation, or null for any other word.
+const char* BooleanWordText(std::string_view Sql, const fw::TSqlToken& T, bool AsDigits) {
+  if (T.IsWord(Sql, "WAHR") || T.IsWord(Sql, "TRUE")) return AsDigits ? "1" : "TRUE";
+  if (T.IsWord(Sql, "FALSCH") || T.IsWord(Sql, "FALSE")) return AsDigits ? "0" : "FALSE";
+  return nullptr;
+}
+
+}  // namespace
+
 std::string TranslateFilterText(std::string_view F) {
-  std::string S = ReplaceText(F, "FALSCH", "FALSE", ReplaceAll | IgnoreCase);
-  return ReplaceText(S, "WAHR", "TRUE", ReplaceAll | IgnoreCase);
+  // Whole words outside literals only: a name 'Wahrmann' stays as it is.
+  std::string R;
+  R.reserve(F.size());
+  for (const fw::TSqlToken& T : fw::LexSql(F)) {
+    const char* B = T.IsWord(F, "WAHR") || T.IsWord(F, "FALSCH") ? BooleanWordText(F, T, false) : nullptr;
+    if (B)
+      R += B;
+    else
+      R.append(T.Text(F));
+  }
+  return R;
 }
 
 std::string TranslateSqlDialect(std::string_view Text, int Kind) {
-  constexpr int All = ReplaceAll | IgnoreCase;
-  std::string S = ReplaceText(Text, "WAHR", "1", All);
-  S = ReplaceText(S, "FALSCH", "0", All);
-  S = ReplaceText(S, "TRUE", "1", All);
-  S = ReplaceText(S, "FALSE", "0", All);
-  S = ReplaceText(S, ".db ", " ", All);
-  S = ReplaceText(S, ".db\r", "\r", All);
-  if (Kind == 2) {
-    // Bracketed names only: a "[" inside a literal is part of the value.
-    S = BracketNamesToBackticks(S);
-    S = ReplaceText(S, " ISNULL(", " IFNULL(", All);
+  // On the tokens of the text: literals, quoted names and comments are never touched, and a word
+  // is replaced only as a whole (a column TrueValue keeps its name).
+  const std::vector<fw::TSqlToken> T = fw::LexSql(Text, SqlDialectOf(Kind));
+  std::string S;
+  S.reserve(Text.size());
+  for (size_t I = 0; I < T.size(); ++I) {
+    const fw::TSqlToken& X = T[I];
+    if (const char* B = BooleanWordText(Text, X, true)) {
+      S += B;
+      continue;
+    }
+    // "name.db" before a blank or a line break: the old desktop-database extension goes.
+    if (X.IsSymbol(Text, '.') && I + 2 < T.size() && T[I + 1].IsWord(Text, "db") &&
+        T[I + 2].Kind == fw::TSqlTokenKind::Blank && (Text[T[I + 2].Pos] == ' ' || Text[T[I + 2].Pos] == '\r')) {
+      ++I;
+      continue;
+    }
+    if (Kind == 2) {
+      if (X.Kind == fw::TSqlTokenKind::QuotedName && Text[X.Pos] == '[') {
+        S += BracketNamesToBackticks(X.Text(Text));
+        continue;
+      }
+      // " ISNULL(" (after a blank) is MySQL's IFNULL.
+      if (X.IsWord(Text, "ISNULL") && I > 0 && T[I - 1].Kind == fw::TSqlTokenKind::Blank &&
+          Text[T[I - 1].End() - 1] == ' ' && I + 1 < T.size() && T[I + 1].IsSymbol(Text, '(')) {
+        S += "IFNULL";
+        continue;
+      }
+    }
+    S.append(X.Text(Text));
   }
   return S;
 }

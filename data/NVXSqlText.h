@@ -133,12 +133,14 @@ bool ColumnMayHoldDates(TNVXTable* Table, std::string_view Name);
 std::string FieldQuoteCharOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::string_view Name,
                              std::string_view ValueText);
 
-// German boolean words of a filter expression in the framework's words (FALSCH -> FALSE, WAHR -> TRUE).
+// German boolean words of a filter expression in the framework's words (FALSCH -> FALSE, WAHR ->
+// TRUE), as whole words outside literals.
 std::string TranslateFilterText(std::string_view F);
 
-// A SELECT text in the dialect of provider Kind: boolean words to 1/0, ".db" table names without
-// the extension, and for MySQL bracketed names to backticked ones (outside literals and comments)
-// and " ISNULL(" to " IFNULL(". Apart from the names purely textual.
+// A SELECT text in the dialect of provider Kind, on whole words outside literals, quoted names and
+// comments: the boolean words WAHR, TRUE, FALSCH, FALSE to 1 and 0, ".db" table names before a
+// blank or CR without the extension, and for MySQL bracketed names to backticked ones and an
+// ISNULL( after a blank to IFNULL(.
 std::string TranslateSqlDialect(std::string_view S, int Kind);
 
 // Sets the open record set's "Update Criteria" to 0 (key columns only); no record set, nothing.

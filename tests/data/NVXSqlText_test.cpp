@@ -208,11 +208,9 @@ TEST(TranslateFilterText, GermanBooleanWords) {
     const char* In;
     const char* Out;
   } kCases[] = {
-      {"aktiv=wahr", "aktiv=TRUE"},
-      {"x=Falsch OR y=WAHR", "x=FALSE OR y=TRUE"},
-      {"name='Wahrmann'", "name='TRUEmann'"},
-      {"betrag > 5", "betrag > 5"},
-      {"", ""},
+      {"aktiv=wahr", "aktiv=TRUE"},           {"x=Falsch OR y=WAHR", "x=FALSE OR y=TRUE"},
+      {"name='Wahrmann'", "name='Wahrmann'"}, {"name=\"WAHR\" AND Wahrheit=wahr", "name=\"WAHR\" AND Wahrheit=TRUE"},
+      {"betrag > 5", "betrag > 5"},           {"", ""},
   };
   for (const auto& C : kCases) EXPECT_EQ(NVXQuery::TranslateFilterText(C.In), C.Out) << C.In;
 }
@@ -231,7 +229,14 @@ TEST(TranslateSqlDialect, PerProviderKind) {
       {"SELECT * FROM t WHERE a = isnull(y,0)", 2, "SELECT * FROM t WHERE a = IFNULL(y,0)"},
       {"SELECT * FROM kunden.db WHERE aktiv=WAHR", 1, "SELECT * FROM kunden WHERE aktiv=1"},
       {"SELECT * FROM k WHERE a=falsch AND b=True AND c=FALSE", 0, "SELECT * FROM k WHERE a=0 AND b=1 AND c=0"},
-      {"select TrueValue from t", 2, "select 1Value from t"},
+      // Whole words outside literals, names and comments only.
+      {"select TrueValue from t", 2, "select TrueValue from t"},
+      {"SELECT * FROM k WHERE n='Wahrmann' AND a=WAHR -- FALSCH", 1,
+       "SELECT * FROM k WHERE n='Wahrmann' AND a=1 -- FALSCH"},
+      {"SELECT [true], `false` FROM k WHERE n='[x.db y]'", 2, "SELECT `true`, `false` FROM k WHERE n='[x.db y]'"},
+      {"SELECT * FROM k WHERE n=' ISNULL(x)' OR ISNULL(y, 0)=0", 2,
+       "SELECT * FROM k WHERE n=' ISNULL(x)' OR IFNULL(y, 0)=0"},
+      {"SELECT * FROM kunden.dbx WHERE x=1", 0, "SELECT * FROM kunden.dbx WHERE x=1"},
       {"SELECT * FROM KUNDEN.DB ORDER BY x", 0, "SELECT * FROM KUNDEN ORDER BY x"},
       {"SELECT * FROM kunden.db\r\nWHERE x=1", 2, "SELECT * FROM kunden\r\nWHERE x=1"},
       {"SELECT * FROM kunden.db", 2, "SELECT * FROM kunden.db"},
