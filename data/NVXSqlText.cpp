@@ -322,7 +322,10 @@ std::string NormalizeDateText(std::string_view S) {
       V = ParseDateText(S);
     }
     if (!HasFraction(V) && S.size() > 6) return IsoDate(V);
-    if (V < 1.0 && HasColon) return fw::FormatDateTime("hh:nn", V);
+    // A time of day alone: hours and minutes, and the seconds when the text names them (a key
+    // 12:00:30 must not become 12:00).
+    if (V < 1.0 && HasColon)
+      return fw::FormatDateTime(fw::Pos(":", fw::Copy(S, fw::Pos(":", S) + 1, 20)) > 0 ? "hh:nn:ss" : "hh:nn", V);
     if (S.size() > 10) return IsoDateTime(V);
   } catch (const std::exception&) {
     // Not a date after all: the text stays as it came.

@@ -106,6 +106,15 @@ TEST_P(TableKeys, TextKeysThatLookLikeDatesStayText) {
     ASSERT_TRUE(T->FindKey({TArg::AnsiString("02.01.2013")})) << T->CommandText();
     EXPECT_EQ(Column(T, "TXT"), std::vector<std::string>{"12:00:00"}) << T->CommandText();
     EXPECT_NE(T->CommandText().find("'2013-01-02'"), std::string::npos) << T->CommandText();
+    // A time keeps its seconds.
+    Db->Exec("CREATE TABLE U (ID " + Db->IdentityColumn() + ", UHR TIME)");
+    Db->Exec("INSERT INTO U (UHR) VALUES ('12:00:00')");
+    Db->Exec("INSERT INTO U (UHR) VALUES ('12:00:30')");
+    TNVXTable* U = NewTable("U", "UHR");
+    U->NVXOpenByRange = true;
+    U->SetActive(true);
+    ASSERT_TRUE(U->FindKey({TArg::AnsiString("12:00:30")})) << U->CommandText();
+    EXPECT_EQ(Column(U, "ID"), std::vector<std::string>{"2"}) << U->CommandText();
   }
 }
 
