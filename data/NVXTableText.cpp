@@ -490,6 +490,8 @@ std::string SingleRecordText(std::string_view CommandText, std::string_view Fiel
     if (By < TokenCount(T) && T[static_cast<size_t>(By)].IsWord(CommandText, "by")) Cut = Order;
     From = Order + 1;
   }
+  // A row limit of its own (MySQL) would stand before the new condition.
+  if (Cut < 0) Cut = fw::FindSqlWord(CommandText, T, "limit", 0, true);
   std::string C(Cut < 0 ? CommandText : CommandText.substr(0, T[static_cast<size_t>(Cut)].Pos));
   if (ProviderKind == 2)
     C += " WHERE `" + std::string(FieldName) + "`=";

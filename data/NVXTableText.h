@@ -117,8 +117,8 @@ std::string RangeSelectText(const TRangeSelect& R, const std::vector<std::string
 std::string MasterRangeSelectText(const TRangeSelect& R, const std::vector<std::string>& Values);
 
 // The single-record text of RefreshTable: the command text cut before its WHERE (or else its
-// ORDER BY; keywords outside literals and comments, at depth 0) and " WHERE [F]=" (backticks for
-// MySQL) + the key's complete SQL literal (FieldToSqlLiteral).
+// ORDER BY, or else its LIMIT; keywords outside literals and comments, at depth 0) and
+// " WHERE [F]=" (backticks for MySQL) + the key's complete SQL literal (FieldToSqlLiteral).
 std::string SingleRecordText(std::string_view CommandText, std::string_view FieldName, std::string_view KeyLiteral,
                              int ProviderKind);
 

@@ -412,6 +412,7 @@ TEST(RefreshText, SingleRecordCondition) {
       {"SELECT * FROM SOMEWHERE\r\nORDER\r\nBY [ID]", "1", kJet, "SELECT * FROM SOMEWHERE\r\n WHERE [ID]=1"},
       {"SELECT * FROM T WHERE N='where' ORDER BY [ID]", "1", kJet, "SELECT * FROM T  WHERE [ID]=1"},
       {"SELECT [order by] FROM T ORDER BY [ID]", "1", kSqlServer, "SELECT [order by] FROM T  WHERE [ID]=1"},
+      {"SELECT * FROM `T` LIMIT 500", "'007'", kMySql, "SELECT * FROM `T`  WHERE `ID`='007'"},
   };
   for (const auto& C : kCases) EXPECT_EQ(SingleRecordText(C.Sql, "ID", C.Literal, C.Kind), C.Expected) << C.Sql;
 }
