@@ -135,10 +135,14 @@ bool SubstituteMasterValues(std::string& S, const std::vector<std::string>& Name
       R.append(T[I].Text(S));
       continue;
     }
-    if (F->IsNull())
+    if (F->IsNull()) {
       AppendNull(R);
-    else
-      R += MasterValueText(*F, Kind);
+    } else {
+      const std::string V = MasterValueText(*F, Kind);
+      // "1-:N" with the value -5 must not become the comment "1--5".
+      if (!R.empty() && R.back() == '-' && !V.empty() && V[0] == '-') R += ' ';
+      R += V;
+    }
     ++I;
   }
   S = std::move(R);

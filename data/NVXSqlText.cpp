@@ -496,7 +496,8 @@ std::string TranslateSqlDialect(std::string_view Text, int Kind) {
       continue;
     }
     // "name.db" before a blank or a line break: the old desktop-database extension goes.
-    if (X.IsSymbol(Text, '.') && I + 2 < T.size() && T[I + 1].IsWord(Text, "db") &&
+    // (After a "-" the removal would join it to the blank: "--" followed by a blank is a comment.)
+    if (X.IsSymbol(Text, '.') && I + 2 < T.size() && T[I + 1].IsWord(Text, "db") && (S.empty() || S.back() != '-') &&
         T[I + 2].Kind == fw::TSqlTokenKind::Blank && (Text[T[I + 2].Pos] == ' ' || Text[T[I + 2].Pos] == '\r')) {
       ++I;
       continue;

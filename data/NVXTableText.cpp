@@ -399,12 +399,14 @@ std::string WithNullTests(std::string_view Sql, int ProviderKind) {
     if (T[I].IsSymbol(Sql, '=') && I + 1 < T.size()) {
       const bool Compound =
           I > 0 && (T[I - 1].IsSymbol(Sql, '<') || T[I - 1].IsSymbol(Sql, '>') || T[I - 1].IsSymbol(Sql, '!'));
+      // After a "-" the blank of " IS NULL" would turn "--" into a comment; such a text is left.
+      const bool AfterMinus = !R.empty() && R.back() == '-';
       const TSqlToken& Next = T[I + 1];
-      if (!Compound && Next.IsSymbol(Sql, ')')) {
+      if (!Compound && !AfterMinus && Next.IsSymbol(Sql, ')')) {
         R += " IS NULL";
         continue;
       }
-      if (!Compound && Next.Kind == TSqlTokenKind::Word && Next.Text(Sql) == "NULL") {
+      if (!Compound && !AfterMinus && Next.Kind == TSqlTokenKind::Word && Next.Text(Sql) == "NULL") {
         R += " IS NULL";
         ++I;
         continue;

@@ -176,7 +176,8 @@ TEST(SubstituteMasterValues, ANullValueBecomesANullTest) {
   MemMaster M;
   M.Set.AddField("REF", fw::ftInteger);
   M.Set.AddField("NAME", fw::ftString, 40);
-  M.Set.AddRow({fw::Variant::Null(), fw::Variant::Null()});
+  M.Set.AddField("NEG", fw::ftInteger);
+  M.Set.AddRow({fw::Variant::Null(), fw::Variant::Null(), fw::Variant(-5)});
   M.Set.Open();
   const struct {
     const char* Sql;
@@ -185,10 +186,12 @@ TEST(SubstituteMasterValues, ANullValueBecomesANullTest) {
       {"WHERE ref=:REF", "WHERE ref IS NULL"},
       {"WHERE ref = :REF AND n<>:NAME", "WHERE ref IS NULL AND n IS NOT NULL"},
       {"WHERE ref>=:REF OR ref IN (:REF) OR :REF=ref", "WHERE ref>=NULL OR ref IN (NULL) OR NULL=ref"},
+      // A negative value after a minus is no comment.
+      {"WHERE x=1-:NEG", "WHERE x=1- -5"},
   };
   for (const auto& C : kCases) {
     std::string S = C.Sql;
-    EXPECT_TRUE(NVXQuery::SubstituteMasterValues(S, {"REF", "NAME"}, &M.Set, 2)) << C.Sql;
+    EXPECT_TRUE(NVXQuery::SubstituteMasterValues(S, {"REF", "NAME", "NEG"}, &M.Set, 0)) << C.Sql;
     EXPECT_EQ(S, C.Out) << C.Sql;
   }
 }

@@ -239,6 +239,7 @@ TEST(TranslateSqlDialect, PerProviderKind) {
       {"SELECT * FROM k WHERE n=' ISNULL(x)' OR ISNULL(y, 0)=0", 2,
        "SELECT * FROM k WHERE n=' ISNULL(x)' OR IFNULL(y, 0)=0"},
       {"SELECT * FROM kunden.dbx WHERE x=1", 0, "SELECT * FROM kunden.dbx WHERE x=1"},
+      {"SELECT a--.db b FROM t", 2, "SELECT a--.db b FROM t"},
       {"SELECT * FROM KUNDEN.DB ORDER BY x", 0, "SELECT * FROM KUNDEN ORDER BY x"},
       {"SELECT * FROM kunden.db\r\nWHERE x=1", 2, "SELECT * FROM kunden\r\nWHERE x=1"},
       {"SELECT * FROM kunden.db", 2, "SELECT * FROM kunden.db"},

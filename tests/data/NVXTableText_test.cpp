@@ -305,6 +305,8 @@ TEST(RangeSelect, NullTestsOnlyOutsideLiterals) {
       {"WHERE (A=NULLWERT) AND (B>=NULL) AND (C<=) /* =NULL */", kJet,
        "WHERE (A=NULLWERT) AND (B>=NULL) AND (C<=) /* =NULL */"},
       {"WHERE ([=NULL]=1)", kSqlServer, "WHERE ([=NULL]=1)"},
+      // The blank of " IS NULL" after a minus would make "--" a comment: left as it is.
+      {"WHERE (x--=)", kMySql, "WHERE (x--=)"},
   };
   for (const auto& C : kCases) EXPECT_EQ(WithNullTests(C.Sql, C.Kind), C.Expected) << C.Sql;
 }
