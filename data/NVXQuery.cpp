@@ -1,6 +1,7 @@
 #include "data/NVXQuery.h"
 
 #include "data/NVXConnection.h"
+#include "data/NVXIgnore.h"
 #include "data/NVXLog.h"
 #include "data/NVXSqlText.h"
 #include "data/NVXTable.h"
@@ -60,7 +61,9 @@ std::string MasterValueText(const fw::TField& Field, int Kind) {
       // holds, a blob's bytes) is quoted, so that a master value never becomes SQL.
       std::string S = Field.AsString();
       if (IsQuotedFieldType(Field.DataType)) return QuotedMasterText(S, Kind);
-      if (IsBareNumberText(S)) return ReplaceText(S, ",", ".", ReplaceAll);
+      // SQL reads only the decimal point.
+      if (fw::IsFloatFieldType(Field.DataType)) S = ReplaceText(S, ",", ".", ReplaceAll);
+      if (IsBareNumberText(S)) return S;
       return QuotedMasterText(S, Kind);
     }
   }
@@ -165,20 +168,7 @@ TNVXQuery::TNVXQuery(fw::TComponent* Owner) : fw::TADOQuery(Owner) {
   if (DetectProvider() == 2) MasterLink().OnMasterChange = [this](fw::TComponent* S) { ApplyMasterValues(S); };
 }
 
-TNVXQuery::~TNVXQuery() {
-  try {
-    StatementCommand.reset();
-  } catch (...) {
-  }
-  try {
-    if (StructureDataSet && StructureDataSet->Active()) StructureDataSet->Close();
-  } catch (...) {
-  }
-  try {
-    StructureDataSet.reset();
-  } catch (...) {
-  }
-}
+TNVXQuery::~TNVXQuery() = default;
 
 void TNVXQuery::SetConnection(fw::TADOConnection* Value) {
   fw::TADOQuery::SetConnection(Value);
@@ -397,107 +387,61 @@ bool HasJoin(std::string_view Sql) { return fw::LowerCase(Sql).find(" join ") !=
 }  // namespace
 
 void TNVXQuery::DoBeforePost() {
-  InsertMarker.clear();
-  SavedRecNo = fw::TADOQuery::RecNo();
-  PostState = State();
-  PostedBySql = false;
-  if (PostState == fw::dsInsert && DetectProvider() == 2) {
-    try {
-      InsertMarker = InsertMarkerText(CurrentUserID, fw::Now(), fw::GetTickCount());
-      FieldByName("NVX_dummy")->SetAsString(InsertMarker);
-    } catch (const std::exception&) {
-      InsertMarker.clear();
-    }
+  WriteBack_.SavedRecNo = fw::TADOQuery::RecNo();
+  WriteBack_.BeforePost(DetectProvider());
+  try {
+    fw::TADOQuery::DoBeforePost();
+  } catch (const fw::Exception&) {
+    WriteBack_.RestoreBeforePostValues();
+    throw;
   }
-  fw::TADOQuery::DoBeforePost();
 }
 
 void TNVXQuery::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& /*E*/, fw::TDataAction& Action) {
   if (fw::Trim(MainTableName).empty()) return;
   DisableControls();
-  struct TBrowseAtEnd {
+  struct TControlsOn {
     TNVXQuery* Q;
-    ~TBrowseAtEnd() {
-      try {
-        Q->SetState(fw::dsBrowse);
-      } catch (const std::exception&) {
-      }
-      Q->EnableControls();
-    }
-  } BrowseAtEnd{this};
-  PostedBySql = true;
+    ~TControlsOn() { Q->EnableControls(); }
+  } ControlsOn{this};
   TraceBegin("Handle Posterror " + MainTableName, CommandText());
   // The structure of the main table, prepared anew when the main table changed.
-  const std::string Table = BaseTableNameOf(MainTableName);
-  if (!StructureDataSet) StructureDataSet = std::make_unique<fw::TADOTable>(nullptr);
-  fw::TADOTable* S = StructureDataSet.get();
-  if (S->CommandText() != MainTableName) PointStructureAt(*S, *this, Table);
-  if (!StatementCommand) StatementCommand = std::make_unique<fw::TADOCommand>(nullptr);
-  StatementCommand->SetConnection(Connection());
-  StatementCommand->SetConnectionString(ConnectionString());
-  S->FieldDefs.Update();
-  const fw::TFieldDefs& Defs = S->FieldDefs;
-  const int Kind = DetectProvider();
-  const TIdentQuotes Q = IdentQuotes(Kind);
-  const bool Insert = State() == fw::dsInsert;
-  const int First = Defs.Count() > 0 && (Defs[0].DataType == fw::ftAutoInc || Defs[0].AutoIncrement) ? 1 : 0;
-  std::string Cols, Vals, Sets;
-  for (int I = First; I < Defs.Count(); ++I) {
-    const fw::TFieldDef& D = Defs[I];
-    fw::TField* F = FindField(D.Name);
-    if (!F) continue;
-    if (Insert) {
-      if (!fw::Trim(Cols).empty()) {
-        Cols += ",";
-        Vals += ",";
-      }
-      Cols += Q.Open + D.Name + Q.Close;
-      Vals += FieldToSqlLiteral(F);
-    } else if (fw::UpperCase(D.Name) != "NVX_CHANGE_LOG" && fw::VarToStr(F->OldValue()) != fw::VarToStr(F->NewValue())) {
-      if (!fw::Trim(Sets).empty()) Sets += ",";
-      Sets += Q.Open + D.Name + Q.Close + "=" + FieldToSqlLiteral(F);
-    }
-  }
-  std::string Stmt;
-  if (Insert) {
-    if (!fw::Trim(Cols).empty()) Stmt = InsertStatement(Kind, S->CommandText(), Cols, Vals);
-  } else if (fw::Trim(Sets).empty()) {
-    PostedBySql = false;
-  } else if (Defs.Count() > 0) {
-    fw::TField* Key = FieldByName(Defs[0].Name);
-    Stmt = UpdateStatement(Kind, S->CommandText(), Sets, Defs[0].Name, FieldToSqlLiteral(Key));
-  }
-  if (!Stmt.empty()) {
+  fw::TADOTable* S = WriteBack_.Structure();
+  if (S->CommandText() != MainTableName) {
     try {
-      StatementCommand->SetCommandText(Stmt);
-      StatementCommand->Execute();
+      PointStructureAt(*S, *this, BaseTableNameOf(MainTableName));
     } catch (const fw::Exception& E) {
-      WriteSqlErrorLog("SQLFehler: " + E.Message);
-      WriteSqlErrorLog(Stmt);
+      WriteBack_.RestoreBeforePostValues();
+      fw::DatabaseError(SaveFailedText(E.Message));
     }
   }
+  TWritePost P;
+  P.Kind = DetectProvider();
+  // A record that cannot be written raises here: the post fails and the record keeps its state.
+  WriteBack_.WriteRecord(P);
+  SetState(fw::dsBrowse);
   Action = fw::daRetry;
   TraceOk();
 }
 
 void TNVXQuery::DoAfterPost() {
-  if (PostedBySql || HasJoin(SQL.Text())) {
+  const TWriteBack& W = WriteBack_;
+  if (W.PostedBySql || HasJoin(SQL.Text())) {
     Requery();
-    if (PostState == fw::dsInsert) {
-      try {
-        if (ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking) && Recordset() && Recordset()->RecordCount() > 0) {
-          Recordset()->MoveLast();
-          CursorPosChanged();
-          Resync();
-          DoAfterScroll();
-        } else {
-          Last();
-        }
-      } catch (const std::exception&) {
+    if (W.PostState == fw::dsInsert) {
+      if (!IgnoreError("the last record is reached the framework's way", [&] {
+            if (ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking) && Recordset() && Recordset()->RecordCount() > 0) {
+              Recordset()->MoveLast();
+              CursorPosChanged();
+              Resync();
+              DoAfterScroll();
+            } else {
+              Last();
+            }
+          }))
         Last();
-      }
-    } else if (SavedRecNo > 0) {
-      fw::TADOQuery::SetRecNo(SavedRecNo);
+    } else if (W.SavedRecNo > 0) {
+      fw::TADOQuery::SetRecNo(W.SavedRecNo);
     }
   }
   fw::TADOQuery::DoAfterPost();
@@ -508,18 +452,16 @@ void TNVXQuery::InternalDelete() {
     fw::TADOQuery::InternalDelete();
     return;
   }
+  const int Kind = DetectProvider();
   const std::string Table = BaseTableNameOf(DeleteTableNameOf(CommandText()));
   const std::string First = Fields[0]->FieldName;
   std::string Stmt = "DELETE FROM [" + Table + "] WHERE [" + First + "]=" + FieldToSqlLiteral(Fields[0]);
-  fw::TADOCommand Command(nullptr);
-  Command.SetConnection(Connection());
-  Command.SetConnectionString(ConnectionString());
+  if (Kind == pkMySql) Stmt = BracketsToBackticksOutsideLiterals(Stmt);
+  // The record stays current until its row is gone; a DELETE that finds no row is an error.
+  WriteBack_.ExecuteForRow(Stmt, Kind, std::string());
   Next();
   if (Eof()) Prior();
   const std::string R = Fields[0]->AsString();
-  if (DetectProvider() == 2) Stmt = BracketsToBackticksOutsideLiterals(Stmt);
-  Command.SetCommandText(Stmt);
-  Command.Execute();
   Requery();
   Locate(First, fw::Variant(R));
 }

@@ -16,6 +16,7 @@
 #include "data/NVXConnection.h"
 #include "data/NVXLog.h"
 #include "data/NVXSqlText.h"
+#include "data/NVXWriteBack.h"
 #include "data/ado_layer/AdoDataSet.h"
 #include "framework/db/Params.h"
 
@@ -71,7 +72,7 @@ class TNVXQuery : public fw::TADOQuery {
   // modified rows only), ProviderTag "ADO", ProviderKind -1, HandlePostError as OnPostError; then
   // DetectProvider, and on MySQL ApplyMasterValues as the master-change handler.
   explicit TNVXQuery(fw::TComponent* Owner);
-  // Frees the write-back's command and structure data set (closing it first), ignoring errors.
+  // The write-back frees its command and structure data set (closing it first).
   ~TNVXQuery() override;
 
   // ---- published properties ----
@@ -143,23 +144,24 @@ class TNVXQuery : public fw::TADOQuery {
   bool InMasterChange = false;
 
   // ---- write-back (the query's differences of the table's write-back) ----
-  // These hooks and the state below belong to the write-back; as they stand here they run the
-  // framework's steps only (HandlePostError leaves the action as the framework gave it).
+  // Writes the record of a failed post on MainTableName with an INSERT or UPDATE of its own; a
+  // record it cannot write fails the post. Without a MainTableName the action stays as the
+  // framework gave it.
   virtual void HandlePostError(fw::TDataSet* DataSet, const fw::Exception& E, fw::TDataAction& Action);
   void DoBeforePost() override;
   void DoAfterPost() override;
-  std::unique_ptr<fw::TADOCommand> StatementCommand;  // created on first use
-  std::unique_ptr<fw::TADOTable> StructureDataSet;    // columns of MainTableName
-  bool PostedBySql = false;
-  fw::TDataSetState PostState = fw::dsBrowse;
-  std::string InsertMarker;
-  int SavedRecNo = 0;
+  // True when the last post was written by the query's own INSERT or UPDATE.
+  bool WasPostedBySql() const { return WriteBack_.PostedBySql; }
 
  protected:
   // Re-assigns the SQL text (the parameters are read anew) unless a command text of its own is
   // being executed, puts the cursor settings back, then the framework's step.
   void DoBeforeOpen() override;
   void InternalDelete() override;
+
+  // Statement command, structure data set of MainTableName and the state of the current post.
+  TWriteBack WriteBack_{*this, TWriteBackOptions{/*SkipMissingColumns=*/true, /*SkipChangeLogColumn=*/true,
+                                                 /*ExplicitKeyRules=*/false}};
 
  private:
   // Runs Text as the command text: requery when still open, else open without letting

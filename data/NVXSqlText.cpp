@@ -50,7 +50,7 @@ bool IsBareNumberText(std::string_view S) {
   if (I < S.size() && (S[I] == '-' || S[I] == '+')) ++I;
   size_t Digits = 0;
   while (I < S.size() && S[I] >= '0' && S[I] <= '9') ++I, ++Digits;
-  if (I < S.size() && (S[I] == '.' || S[I] == ',')) {
+  if (I < S.size() && S[I] == '.') {
     ++I;
     while (I < S.size() && S[I] >= '0' && S[I] <= '9') ++I, ++Digits;
   }
@@ -94,6 +94,14 @@ std::string WideTo8Bit(std::u16string_view W) {
   return R;
 }
 
+// Milliseconds of a date-time as ".zzz", empty when the value has none (DATETIME(3) columns keep
+// them; a literal without them would neither store nor find the value).
+std::string MillisecondsText(fw::TDateTime V) {
+  int H, N, Sec, Ms;
+  fw::DecodeTime(V, H, N, Sec, Ms);
+  return Ms != 0 ? "." + fw::FormatDateTime("zzz", V) : std::string();
+}
+
 }  // namespace
 
 std::string FieldToSqlLiteral(fw::TField* Field) {
@@ -115,18 +123,19 @@ std::string FieldToSqlLiteral(fw::TField* Field) {
     }
     if (IsDate && Type != fw::ftTime) {
       if (HasFraction(V)) {
-        S = V <= 0.99 ? fw::FormatDateTime("hh:nn:ss", V) : IsoDateTime(V);
+        S = (V <= 0.99 ? fw::FormatDateTime("hh:nn:ss", V) : IsoDateTime(V)) + MillisecondsText(V);
       } else {
         S = IsoDate(V);
       }
     } else if (IsDate) {
-      S = fw::FormatDateTime("hh:nn:ss", V);
+      S = fw::FormatDateTime("hh:nn:ss", V) + MillisecondsText(V);
     }
   }
   std::string Quote = IsQuotedFieldType(Type) ? "'" : "";
   S = ReplaceText(S, "'", "''", ReplaceAll);
   if (MySql) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
-  if (Type == fw::ftFloat || Type == fw::ftCurrency) S = ReplaceText(S, ",", ".", ReplaceAll);
+  // The locale's decimal comma; SQL reads only the point.
+  if (Type == fw::ftFloat || Type == fw::ftCurrency || Type == fw::ftBCD) S = ReplaceText(S, ",", ".", ReplaceAll);
   if (Type == fw::ftBoolean) {
     S = ReplaceText(S, "WAHR", "1", ReplaceAll | IgnoreCase);
     S = ReplaceText(S, "TRUE", "1", ReplaceAll | IgnoreCase);
@@ -142,6 +151,16 @@ std::string FieldToSqlLiteral(fw::TField* Field) {
     R = "CONCAT(" + ReplaceText(R, "\"", "',CHAR(34),'", ReplaceAll) + ")";
   }
   return R;
+}
+
+std::string FieldOldValueToSqlLiteral(fw::TField* Field) {
+  // A detached field of the same type holds the old value, so that the literal follows exactly the
+  // rules of the current value.
+  fw::TField Old(nullptr);
+  Old.FieldName = Field->FieldName;
+  Old.DataType = Field->DataType;
+  Old.SetValue(Field->OldValue());
+  return FieldToSqlLiteral(&Old);
 }
 
 TArg TArg::Integer(int V) {
@@ -432,12 +451,12 @@ std::string FieldQuoteChar(TNVXTable* Table, std::string_view Name, std::string_
     if (Table->Active()) {
       if (fw::TField* F = Table->FindField(Name)) return IsQuotedFieldType(F->DataType) ? "'" : "";
     }
-    if (!Table->StructureDataSet) Table->PrepareStructure();
+    if (!Table->Structure()) Table->PrepareStructure();
   } catch (const std::exception&) {
     // An unreadable structure falls back to the NULL rule.
     return ValueText == "NULL" ? "" : "'";
   }
-  return FieldQuoteCharOf(nullptr, Table->StructureDataSet, Name, ValueText);
+  return FieldQuoteCharOf(nullptr, Table->Structure(), Name, ValueText);
 }
 
 bool ColumnMayHoldDates(TNVXTable* Table, std::string_view Name) {
@@ -446,8 +465,8 @@ bool ColumnMayHoldDates(TNVXTable* Table, std::string_view Name) {
     if (Table->Active()) {
       if (fw::TField* F = Table->FindField(Name)) return fw::IsDateFieldType(static_cast<fw::TFieldType>(F->DataType));
     }
-    if (!Table->StructureDataSet) Table->PrepareStructure();
-    if (fw::TDataSet* S = Table->StructureDataSet) {
+    if (!Table->Structure()) Table->PrepareStructure();
+    if (fw::TDataSet* S = Table->Structure()) {
       if (S->FieldDefs.Count() == 0) S->FieldDefs.Update();
       if (const fw::TFieldDef* D = S->FieldDefs.Find(std::string(Name)))
         return fw::IsDateFieldType(static_cast<fw::TFieldType>(D->DataType));

@@ -19,6 +19,15 @@ namespace NVXQuery {
 
 class TNVXTable;
 
+// The database product of a data set. The values are the integers that the components store and
+// compare (an int converts to and from it implicitly enough for the old integer uses).
+enum TProviderKind : int {
+  pkUndetected = -1,
+  pkSqlServer = 0,
+  pkJet = 1,
+  pkMySql = 2,
+};
+
 // Provider kind of the data set that acted last: -1 not detected, 0 SQL Server, 1 Access/Jet,
 // 2 MySQL. Starts at 0.
 extern int CurrentProviderKind;
@@ -34,14 +43,18 @@ constexpr int IgnoreCase = 2;
 
 // Field types whose values are written between single quotes.
 bool IsQuotedFieldType(int DataType);
-// True for a text that SQL reads as a number as it stands: sign, digits with one decimal point or
-// comma, exponent.
+// True for a text that SQL reads as one number as it stands: sign, digits with at most one decimal
+// point, exponent. A decimal comma is no SQL number ("1,5" would be two values).
 bool IsBareNumberText(std::string_view S);
 
 // Complete SQL literal of the field's current value: quotes included, or NULL for an empty or
-// NULL value. Dates follow the provider's form while date conversion is active. A value of a bare
-// type whose text is no number is quoted as well. Never raises on the value.
+// NULL value. Numbers are written with a decimal point (ftFloat, ftCurrency, ftBCD); dates follow
+// the provider's form while date conversion is active, with milliseconds when the value has them.
+// A value of a bare type whose text is no number is quoted as well. Never raises on the value.
 std::string FieldToSqlLiteral(fw::TField* Field);
+// The same for the value the field had before the current edit (its OldValue): the literal that
+// finds the stored row.
+std::string FieldOldValueToSqlLiteral(fw::TField* Field);
 
 // Argument kinds of ArgToSqlText, with the codes of the classic open argument list.
 enum TArgKind {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/NVXConnection.h"
+#include "data/NVXIgnore.h"
 #include "data/NVXLog.h"
 #include "data/NVXSqlText.h"
 #include "data/NVXWriteBack.h"
@@ -57,8 +58,6 @@ bool HasText(std::string_view S, std::string_view Sub) { return S.find(Sub) != s
 
 bool AsyncFetch(const fw::TCustomADODataSet& D) { return D.ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking); }
 
-bool IsAutoIncDef(const fw::TFieldDef& D) { return D.DataType == fw::ftAutoInc || D.AutoIncrement; }
-
 // A plain text escaped as ArgToSqlText escapes a string argument.
 std::string EscapedText(const std::string& S) { return ArgToSqlText(TArgs{TArg::AnsiString(S)}, 0); }
 
@@ -85,22 +84,14 @@ TNVXTable::TNVXTable(fw::TComponent* Owner) : fw::TADOTable(Owner) {
   MasterLink().OnMasterChange = [this](fw::TComponent* Sender) { MasterChanged(Sender); };
   OnPostError = [this](fw::TDataSet* D, const fw::Exception& E, fw::TDataAction& A) { HandlePostError(D, E, A); };
   ProviderTag = "ADO";
-  ProviderKind = -1;
+  ProviderKind = pkUndetected;
 }
 
 TNVXTable::~TNVXTable() {
-  try {
+  IgnoreError("a table that cannot close is destroyed all the same", [&] {
     if (Active()) CloseTable();
-  } catch (const std::exception&) {
-  }
-  try {
-    if (StructureDataSet && StructureDataSet->Active()) StructureDataSet->Close();
-  } catch (const std::exception&) {
-  }
-  delete StructureDataSet;
-  StructureDataSet = nullptr;
-  delete StatementCommand;
-  StatementCommand = nullptr;
+  });
+  WriteBack_.DropStructure();
   ChangeLogField = nullptr;
 }
 
@@ -195,19 +186,11 @@ void TNVXTable::CloseTable() {
   }
 }
 
-void TNVXTable::DropStructure() {
-  try {
-    if (StructureDataSet && StructureDataSet->Active()) StructureDataSet->Close();
-  } catch (const std::exception&) {
-  }
-  delete StructureDataSet;
-  StructureDataSet = nullptr;
-}
+void TNVXTable::DropStructure() { WriteBack_.DropStructure(); }
 
 void TNVXTable::PrepareStructure() {
   try {
-    if (!StructureDataSet) StructureDataSet = fw::Create<fw::TADOTable>(this);
-    fw::TADOTable* S = StructureDataSet;
+    fw::TADOTable* S = WriteBack_.Structure();
     if (S->CommandText() == TableName()) return;
     S->Close();
     S->SetConnection(Connection());
@@ -493,26 +476,11 @@ void TNVXTable::DoAfterOpen() {
 
 bool TNVXTable::FirstFieldIsAutoInc() const { return FieldCount() > 0 && Fields[0]->DataType == fw::ftAutoInc; }
 
-fw::TADOCommand* TNVXTable::PrepareStatementCommand() {
-  if (!StatementCommand) StatementCommand = fw::Create<fw::TADOCommand>(this);
-  StatementCommand->SetConnection(Connection());
-  StatementCommand->SetConnectionString(ConnectionString());
-  return StatementCommand;
-}
+fw::TADOCommand* TNVXTable::PrepareStatementCommand() { return WriteBack_.Command(); }
 
-std::string TNVXTable::ExecuteScalar(const std::string& Sql) {
-  fw::TADOCommand* C = PrepareStatementCommand();
-  C->SetCommandText(Sql);
-  auto R = C->Execute();
-  if (!R || R->FieldCount() == 0 || R->RecordCount() == 0) return std::string();
-  return fw::VarToStr(R->Fields(0));
-}
+std::string TNVXTable::ExecuteScalar(const std::string& Sql) { return WriteBack_.Scalar(Sql); }
 
-void TNVXTable::ExecuteStatement(const std::string& Sql) {
-  fw::TADOCommand* C = PrepareStatementCommand();
-  C->SetCommandText(Sql);
-  C->Execute();
-}
+void TNVXTable::ExecuteStatement(const std::string& Sql) { WriteBack_.Execute(Sql); }
 
 // ---- navigation and record numbers ----
 
@@ -1015,7 +983,7 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
 
 void TNVXTable::WriteChangeLog() {
   if (ExplicitKey || NoChangeLog || !ChangeLogField) return;
-  try {
+  IgnoreError("the record is posted with the change log as it was", [&] {
     // The field objects of the open result; the one found at open may have been replaced since.
     ChangeLogField = FindField("NVX_CHANGE_LOG");
     if (!ChangeLogField) return;
@@ -1033,209 +1001,140 @@ void TNVXTable::WriteChangeLog() {
     std::string Text;
     if (ComposeChangeLog(State() == fw::dsInsert, ChangeLogField->AsString(), Values, AlwaysLogChange, fw::Now(), Text))
       ChangeLogField->SetAsString(Text);
-  } catch (const std::exception&) {
-  }
+  });
 }
 
 void TNVXTable::DoBeforePost() {
-  if (!ExplicitKey) {
-    InsertMarker.clear();
-    if (FirstFieldIsAutoInc() || FirstFieldIsKey) {
-      try {
-        const long long V = Fields[0]->AsInteger();
-        if (V > MaxKeyValue) MaxKeyValue = V;
-      } catch (const std::exception&) {
-      }
-    }
-    PostState = State();
-    PostedBySql = false;
-    if (PostState == fw::dsInsert && DetectProvider() == 2) {
-      try {
-        InsertMarker = InsertMarkerText(CurrentUserID, fw::Now(), fw::GetTickCount());
-        FieldByName("NVX_dummy")->SetAsString(InsertMarker);
-      } catch (const std::exception&) {
-        InsertMarker.clear();
-      }
-    }
-    WriteChangeLog();
+  const int Kind = DetectProvider();
+  if (!ExplicitKey && (FirstFieldIsAutoInc() || FirstFieldIsKey)) {
+    IgnoreError("a first field that holds no number leaves MaxKeyValue as it is", [&] {
+      const long long V = Fields[0]->AsInteger();
+      if (V > MaxKeyValue) MaxKeyValue = V;
+    });
   }
-  fw::TADOTable::DoBeforePost();
+  // With ExplicitKey there is no identity to find: no insert marker and no change log.
+  WriteBack_.BeforePost(ExplicitKey ? static_cast<int>(pkUndetected) : Kind);
+  if (!ExplicitKey) WriteChangeLog();
+  try {
+    fw::TADOTable::DoBeforePost();
+  } catch (const fw::Exception&) {
+    WriteBack_.RestoreBeforePostValues();
+    throw;
+  }
 }
 
 void TNVXTable::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& /*E*/, fw::TDataAction& Action) {
-  PostedBySql = true;
-  struct TBrowseAtEnd {
-    TNVXTable* T;
-    ~TBrowseAtEnd() {
-      try {
-        T->SetState(fw::dsBrowse);
-      } catch (const std::exception&) {
-      }
-    }
-  } BrowseAtEnd{this};
   TraceBegin("Handle Posterror " + TableName(), CommandText());
-  std::string Cols, Vals, Sets;
   PrepareStructure();
-  PrepareStatementCommand();
-  StructureDataSet->FieldDefs.Update();
-  const fw::TFieldDefs& Defs = StructureDataSet->FieldDefs;
-  const int Kind = DetectProvider();
-  const TIdentQuotes Q = IdentQuotes(Kind);
-  const bool Insert = State() == fw::dsInsert;
-  const int S = Defs.Count() > 0 && IsAutoIncDef(Defs[0]) && !ExplicitKey ? 1 : 0;
-  for (int I = S; I < Defs.Count(); ++I) {
-    const fw::TFieldDef& D = Defs[I];
-    fw::TField* F = FieldByName(D.Name);
-    if (Insert) {
-      if (!fw::Trim(Cols).empty()) {
-        Cols += ",";
-        Vals += ",";
-      }
-      Cols += Q.Open + D.Name + Q.Close;
-      Vals += FieldToSqlLiteral(F);
-      if (I == 0 && ExplicitKey && Vals == "NULL" && IsAutoIncDef(Defs[0])) Vals = fw::IntToStr(Tag);
-    } else if (fw::VarToStr(F->OldValue()) != fw::VarToStr(F->NewValue())) {
-      if (!fw::Trim(Sets).empty()) Sets += ",";
-      Sets += Q.Open + D.Name + Q.Close + "=" + FieldToSqlLiteral(F);
-    }
-  }
-  const std::string Table = StructureDataSet->CommandText();
-  if (Insert) {
-    if (!fw::Trim(Cols).empty()) {
-      const std::string Stmt = InsertStatement(Kind, Table, Cols, Vals);
-      try {
-        ExecuteStatement(Stmt);
-      } catch (const fw::Exception& E) {
-        WriteSqlErrorLog("SQLFehler: " + E.Message);
-        WriteSqlErrorLog(Stmt);
-      }
-    }
-  } else if (fw::Trim(Sets).empty()) {
-    PostedBySql = false;
-  } else {
-    const std::string Key = Defs.Count() > 0 ? Defs[0].Name : Fields[0]->FieldName;
-    const std::string Stmt = UpdateStatement(Kind, Table, Sets, Key, FieldToSqlLiteral(FieldByName(Key)));
-    try {
-      ExecuteStatement(Stmt);
-    } catch (const fw::Exception& E) {
-      OverflowRecovery(E, Stmt);
-    }
-    SetState(fw::dsBrowse);
-  }
+  TWritePost P;
+  P.Kind = DetectProvider();
+  P.ExplicitKey = ExplicitKey;
+  P.Tag = Tag;
+  P.Recover = [this](const fw::Exception& E, const std::string& /*Statement*/) { return OverflowRecovery(E); };
+  // A record that cannot be written raises here: the post fails and the record keeps its state.
+  WriteBack_.WriteRecord(P);
+  SetState(fw::dsBrowse);
   Action = fw::daRetry;
   TraceOk();
 }
 
-void TNVXTable::OverflowRecovery(const fw::Exception& E, const std::string& Statement) {
-  bool Handled = false;
-  try {
-    auto* C = dynamic_cast<TNVXConnection*>(Connection());
-    const long long K = Fields[0]->AsInteger();
-    // A recovery table that is this table itself (or is already recovering) would post into its
-    // own recovery.
-    if (K > 0 && C && C->NVX_Table && C->NVX_Table != this && !C->NVX_Table->InOverflowRecovery_) {
-      TNVXTable* T = C->NVX_Table;
-      InOverflowRecovery_ = true;
-      TFlagReset Reset(InOverflowRecovery_);
-      try {
-        T->CloseTable();
-        T->NVXOpenByRange = true;
-        T->IndexName.clear();
-        T->SetTableName(TableName());
-        T->OpenTable();
-        T->SetRange(TArgs{TArg::Int64(K)}, TArgs{TArg::Int64(K)}, false);
-        T->Edit();
-        const fw::TFieldDefs& Defs = StructureDataSet->FieldDefs;
-        for (int I = 1; I < Defs.Count(); ++I) {
-          try {
-            fw::TField* F = FieldByName(Defs[I].Name);
-            if (fw::VarToStr(F->OldValue()) != fw::VarToStr(F->NewValue()))
-              T->FieldByName(Defs[I].Name)->SetAsString(F->AsString());
-          } catch (const std::exception&) {
-          }
-        }
-        try {
-          T->Post();
-        } catch (const fw::Exception&) {
-          // Without a change log to clear the record cannot be written here either: the
-          // statement and its error go to the log below.
-          fw::TField* L = T->FindField("NVX_CHANGE_LOG");
-          if (!L) throw;
-          L->SetAsString(ChangeLogClearOverflow(fw::Now()));
-          T->Post();
-        }
-        T->CloseTable();
-        Handled = true;
-      } catch (const std::exception&) {
-        try {
-          if (T->State() == fw::dsEdit || T->State() == fw::dsInsert) T->Cancel();
-        } catch (const std::exception&) {
-        }
-      }
+bool TNVXTable::OverflowRecovery(const fw::Exception& /*E*/) {
+  auto* C = dynamic_cast<TNVXConnection*>(Connection());
+  long long K = 0;
+  IgnoreError("a first field that holds no number has no record to recover", [&] { K = Fields[0]->AsInteger(); });
+  // A recovery table that is this table itself (or is already recovering) would post into its
+  // own recovery.
+  if (K <= 0 || !C || !C->NVX_Table || C->NVX_Table == this || C->NVX_Table->InOverflowRecovery_) return false;
+  TNVXTable* T = C->NVX_Table;
+  InOverflowRecovery_ = true;
+  TFlagReset Reset(InOverflowRecovery_);
+  // The change log travels with the copied fields; the recovery table adds no entry of its own.
+  const bool SavedNoChangeLog = T->NoChangeLog;
+  T->NoChangeLog = true;
+  struct TPutBack {
+    TNVXTable* T;
+    bool Value;
+    ~TPutBack() { T->NoChangeLog = Value; }
+  } PutBack{T, SavedNoChangeLog};
+  const bool Saved = IgnoreError("a recovery that fails leaves the failed UPDATE to be reported", [&] {
+    T->CloseTable();
+    T->NVXOpenByRange = true;
+    T->IndexName.clear();
+    T->SetTableName(TableName());
+    T->OpenTable();
+    T->SetRange(TArgs{TArg::Int64(K)}, TArgs{TArg::Int64(K)}, false);
+    if (T->RecordCount() != 1) fw::DatabaseError(RowChangedMeanwhileText);
+    T->Edit();
+    const fw::TFieldDefs& Defs = StructureDataSet->FieldDefs;
+    for (int I = 1; I < Defs.Count(); ++I) {
+      IgnoreError("a column the recovery table cannot take is left as stored", [&] {
+        fw::TField* F = FieldByName(Defs[I].Name);
+        if (fw::VarToStr(F->OldValue()) != fw::VarToStr(F->NewValue()))
+          T->FieldByName(Defs[I].Name)->SetAsString(F->AsString());
+      });
     }
-  } catch (const std::exception&) {
+    try {
+      T->Post();
+    } catch (const fw::Exception&) {
+      // Without a change log to clear the record cannot be written here either.
+      fw::TField* L = T->FindField("NVX_CHANGE_LOG");
+      if (!L) throw;
+      L->SetAsString(ChangeLogClearOverflow(fw::Now()));
+      T->Post();
+    }
+    T->CloseTable();
+  });
+  if (!Saved) {
+    IgnoreError("the recovery table gives up its edit; the failed UPDATE is reported", [&] {
+      if (T->State() == fw::dsEdit || T->State() == fw::dsInsert) T->Cancel();
+    });
   }
-  if (!Handled) {
-    WriteSqlErrorLog("SQLFehler: " + E.Message);
-    WriteSqlErrorLog(Statement);
-  }
+  return Saved;
 }
 
 void TNVXTable::DoAfterPost() {
+  TWriteBack& W = WriteBack_;
   const bool Identity = (FirstFieldIsAutoInc() || FirstFieldIsKey) && !ExplicitKey;
   if (Identity) {
     const int Kind = DetectProvider();
     long long V = 0;
-    try {
-      V = Fields[0]->AsInteger();
-    } catch (const std::exception&) {
-    }
+    IgnoreError("a first field that holds no number has no identity value", [&] { V = Fields[0]->AsInteger(); });
     // The marker in the shown record tells that the record came back from the database; a record
     // written by the table's own INSERT still shows what was entered, without its identity.
-    if (Kind == 2 && !InsertMarker.empty() && (!PostedBySql || V > 0)) {
-      try {
-        if (FieldByName("NVX_dummy")->AsString() == InsertMarker) {
-          InsertMarker.clear();
-          PostState = fw::dsEdit;
+    if (Kind == pkMySql && !W.InsertMarker.empty() && (!W.PostedBySql || V > 0)) {
+      IgnoreError("a result without NVX_dummy is looked up by its identity", [&] {
+        if (FieldByName("NVX_dummy")->AsString() == W.InsertMarker) {
+          W.InsertMarker.clear();
+          W.PostState = fw::dsEdit;
         }
-      } catch (const std::exception&) {
-      }
+      });
     }
     const bool Known =
-        InsertMarker.empty() && (PostState != fw::dsInsert || (!PostedBySql && V > MaxKeyValue));
+        W.InsertMarker.empty() && (W.PostState != fw::dsInsert || (!W.PostedBySql && V > MaxKeyValue));
     if (Known) {
       if (V > MaxKeyValue) MaxKeyValue = V;
-      if (PostedBySql) RefreshTable(true, true);
+      if (W.PostedBySql) RefreshTable(true, true);
     } else {
       TraceBegin("DoAfterPost " + Name + " " + TableName(), CommandText());
       const std::string C = CommandText();
       const std::string Base = BaseTableName();
       const std::string First = Fields[0]->FieldName;
-      try {
-        UpdateBatch();
-      } catch (const std::exception&) {
-      }
+      IgnoreError("only a batch cursor keeps posts for UpdateBatch", [&] { UpdateBatch(); });
       std::string N;
       std::string Sql = "SELECT @@IDENTITY";
-      if (Kind == 2)
-        Sql = !InsertMarker.empty() ? "SELECT * FROM " + Base + " WHERE NVX_dummy='" + InsertMarker + "'"
-                                    : std::string("SELECT LAST_INSERT_ID()");
-      try {
-        N = ExecuteScalar(Sql);
-      } catch (const std::exception&) {
-        if (Kind == 2 && !InsertMarker.empty()) {
-          try {
-            N = ExecuteScalar("SELECT LAST_INSERT_ID()");
-          } catch (const std::exception&) {
-          }
-        }
+      if (Kind == pkMySql)
+        Sql = !W.InsertMarker.empty()
+                  ? "SELECT * FROM " + Base + " WHERE NVX_dummy=" + ValueTextLiteral(W.InsertMarker, Kind)
+                  : std::string("SELECT LAST_INSERT_ID()");
+      if (!IgnoreError("a failed identity question falls back to the highest key", [&] { N = W.Scalar(Sql); })) {
+        if (Kind == pkMySql && !W.InsertMarker.empty())
+          IgnoreError("the highest key is asked next", [&] { N = W.Scalar("SELECT LAST_INSERT_ID()"); });
       }
       if (N.empty() || N == "0") {
-        try {
-          N = ExecuteScalar(MaxRecordsText("SELECT " + First + " FROM " + Base + " order by " + First + " Desc", 1));
-        } catch (const std::exception&) {
+        if (!IgnoreError("without the highest key the newest record is shown first", [&] {
+              N = W.Scalar(MaxRecordsText("SELECT " + First + " FROM " + Base + " order by " + First + " Desc", 1));
+            }))
           N.clear();
-        }
       }
       bool Disabled = false;
       if (Fields[0]->AsString() == N && V > 0) {
@@ -1244,37 +1143,33 @@ void TNVXTable::DoAfterPost() {
         DisableControls();
         Disabled = true;
         TAfterScrollAway Away(this);
-        try {
-          const std::string Q =
-              HasText(fw::LowerCase(CommandText()), " join ") ? "[" + Base + "]." : std::string();
+        IgnoreError("a record that cannot be shown leaves the table as it was requeried", [&] {
+          const std::string Q = HasText(fw::LowerCase(CommandText()), " join ") ? "[" + Base + "]." : std::string();
           if (!N.empty()) {
             RequeryWithRetry();
             if (Filtered() && RecordCount() == 0) SetFiltered(false);
             if (!Locate(First, fw::Variant(N))) {
-              std::string T = CutBeforeWhere(CommandText()) + " WHERE " + Q + First + "=" + BareValueText(N);
-              if (Kind == 2) T = BracketsToBackticks(T);
+              // The key read back is a value of the database: written as a literal, never as SQL.
+              std::string T = CutBeforeWhere(CommandText()) + " WHERE " + Q + First + "=" + ValueTextLiteral(N, Kind);
+              if (Kind == pkMySql) T = BracketsToBackticksOutsideLiterals(T);
               SetCommandTextKeepOpen(T);
               RequeryWithRetry(ExecuteOptions);
             }
           } else {
             std::string T = CutBeforeWhere(CommandText(), true) + " order by " + Q + First + " Desc";
-            if (Kind == 2) T = BracketsToBackticks(T);
+            if (Kind == pkMySql) T = BracketsToBackticks(T);
             SetCommandTextKeepOpen(T);
             RequeryWithRetry(ExecuteOptions);
           }
-        } catch (const std::exception&) {
-        }
+        });
       }
-      try {
-        SetCommandTextKeepOpen(C);
-      } catch (const std::exception&) {
-      }
+      IgnoreError("the command text is set again by the next open", [&] { SetCommandTextKeepOpen(C); });
       TraceOk();
       if (Disabled) EnableControls();
     }
-  } else if (PostedBySql && !ExplicitKey) {
+  } else if (W.PostedBySql && !ExplicitKey) {
     RefreshTable(true, false);
-    if (PostState == fw::dsInsert) GotoLast();
+    if (W.PostState == fw::dsInsert) GotoLast();
   }
   fw::TADOTable::DoAfterPost();
 }
@@ -1285,21 +1180,21 @@ void TNVXTable::InternalDelete() {
     return;
   }
   TraceBegin("Delete " + TableName(), CommandText());
-  PrepareStatementCommand();
   const int Kind = DetectProvider();
   const std::string First = Fields[0]->FieldName;
   std::string S = "DELETE FROM " + BaseTableName();
   const std::string Key = Fields[0]->AsString();
-  fw::TField* Dummy = Kind == 2 && (Key.empty() || Key == "0") ? FindField("NVX_dummy") : nullptr;
+  fw::TField* Dummy = Kind == pkMySql && (Key.empty() || Key == "0") ? FindField("NVX_dummy") : nullptr;
   if (Dummy && Dummy->AsString().size() >= 9)
     S += " WHERE NVX_dummy=" + FieldToSqlLiteral(Dummy);
   else
     S += " WHERE " + First + "=" + FieldToSqlLiteral(Fields[0]);
+  if (Kind == pkMySql) S = BracketsToBackticksOutsideLiterals(S);
+  // The record stays current until its row is gone; a DELETE that finds no row is an error.
+  WriteBack_.ExecuteForRow(S, Kind, std::string());
   Next();
   if (Eof()) Prior();
   const std::string R = Fields[0]->AsString();
-  if (Kind == 2) S = BracketsToBackticksOutsideLiterals(S);
-  ExecuteStatement(S);
   RequeryWithRetry();
   Locate(First, fw::Variant(R));
   TraceOk();

@@ -12,6 +12,7 @@
 
 #include "data/NVXSqlText.h"
 #include "data/NVXTableText.h"
+#include "data/NVXWriteBack.h"
 #include "data/ado_layer/AdoDataSet.h"
 
 namespace NVXQuery {
@@ -65,10 +66,7 @@ class TNVXTable : public fw::TADOTable {
   // CurrentProviderKind.
   int DetectProvider();
 
-  // ---- state shared with the multi-table view and the write-back ----
-  fw::TADOTable* StructureDataSet = nullptr;   // owned; bound to the table name, gives definitions
-  fw::TADOCommand* StatementCommand = nullptr; // owned; language query and write-back statements
-  int ProviderKind = -1;
+  // ---- settings of the SELECT text and the write-back (Parts of the table's own design) ----
   std::string SelectOverride;
   std::string SelectTableName;
   std::string ExtraWhere;
@@ -80,20 +78,18 @@ class TNVXTable : public fw::TADOTable {
   bool AlwaysLogChange = false;
   bool ExplicitKey = false;
   bool FirstFieldIsKey = false;
-  bool InMasterChange = false;
-  fw::TField* ChangeLogField = nullptr;  // NVX_CHANGE_LOG of the open data set; not owned
-  std::string IndexCacheName;
-  std::string IndexCacheFields;
-  std::string FindKeyCache;
-  std::string FindKeyFirstValue;
-  std::string RecNoCacheKey;
-  std::string RecNoCacheValue = "0";
-  long long MaxKeyValue = 0;
-  std::string InsertMarker;
-  bool PostedBySql = false;
-  fw::TDataSetState PostState = fw::dsInactive;
-  std::string LastOpenSql;
-  fw::TDateTime LastOpenTime = 0;
+
+  // ---- read access to the internal state ----
+  fw::TADOTable* Structure() const { return StructureDataSet; }
+  fw::TADOCommand* Statement() const { return StatementCommand; }
+  fw::TField* ChangeLogColumn() const { return ChangeLogField; }
+  const std::string& OpenedSql() const { return LastOpenSql; }
+  const std::string& FindKeyCacheText() const { return FindKeyCache; }
+  const std::string& RecNoCacheKeyText() const { return RecNoCacheKey; }
+  const std::string& RecNoCacheValueText() const { return RecNoCacheValue; }
+  bool InMasterChangeNow() const { return InMasterChange; }
+  // True when the last post was written by the table's own INSERT or UPDATE.
+  bool WasPostedBySql() const { return WriteBack_.PostedBySql; }
 
   // ---- opening ----
   // BaseTableName of the TableName.
@@ -160,6 +156,26 @@ class TNVXTable : public fw::TADOTable {
  protected:
   void InternalDelete() override;
 
+  // ---- internal state, shared with the multi-table view ----
+  // The write-back owns the structure data set (bound to the table name, gives the definitions)
+  // and the statement command (language query and write-back statements); the two names below
+  // are the table's own words for them.
+  TWriteBack WriteBack_{*this, TWriteBackOptions{}};
+  fw::TADOTable*& StructureDataSet = WriteBack_.StructureDataSet;
+  fw::TADOCommand*& StatementCommand = WriteBack_.StatementCommand;
+  int ProviderKind = pkUndetected;
+  bool InMasterChange = false;
+  fw::TField* ChangeLogField = nullptr;  // NVX_CHANGE_LOG of the open data set; not owned
+  std::string IndexCacheName;
+  std::string IndexCacheFields;
+  std::string FindKeyCache;
+  std::string FindKeyFirstValue;
+  std::string RecNoCacheKey;
+  std::string RecNoCacheValue = "0";
+  long long MaxKeyValue = 0;
+  std::string LastOpenSql;
+  fw::TDateTime LastOpenTime = 0;
+
  private:
   // The statement command bound to the table's connection (created when missing).
   fw::TADOCommand* PrepareStatementCommand();
@@ -171,7 +187,9 @@ class TNVXTable : public fw::TADOTable {
   TRangeSelect RangeSettings();
   void ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool MasterRange, const std::vector<std::string>* Values,
                      int Retry);
-  void OverflowRecovery(const fw::Exception& E, const std::string& Statement);
+  // The recovery of a failed UPDATE through the connection's NVX_Table: true when it saved the
+  // record.
+  bool OverflowRecovery(const fw::Exception& E);
   // Sets the command text of an open table without closing it (the shown records stay until the
   // next requery).
   void SetCommandTextKeepOpen(const std::string& Value);

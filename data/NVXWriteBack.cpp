@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "data/NVXConnection.h"
+#include "data/NVXIgnore.h"
+#include "data/NVXLog.h"
 #include "data/NVXSqlText.h"
 #include "data/NVXTableText.h"
+#include "data/ado_layer/AdoDataSet.h"
+#include "framework/core/Os.h"
 #include "framework/core/Text.h"
+#include "framework/db/DatabaseError.h"
 
 namespace NVXQuery {
 
@@ -223,5 +229,195 @@ std::string CutBeforeWhere(std::string_view S, bool OrderByOnly) {
 }
 
 std::string DeleteTableNameOf(std::string_view SqlText) { return FromTableNameOf(SqlText, CurrentProviderKind, 5); }
+
+std::string ValueTextLiteral(std::string_view V, int ProviderKind) {
+  if (IsPlainNumber(V)) return std::string(V);
+  std::string S = ReplaceText(V, "'", "''", ReplaceAll);
+  if (ProviderKind == pkMySql) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
+  return "'" + S + "'";
+}
+
+std::string SaveFailedText(std::string_view DatabaseMessage) {
+  return "Der Datensatz konnte nicht gespeichert werden: " + std::string(DatabaseMessage);
+}
+
+const char* const RowChangedMeanwhileText = "Der Datensatz wurde zwischenzeitlich ge\xE4ndert oder gel\xF6scht";
+
+// ---- TWriteBack ----
+
+namespace {
+
+bool IsAutoIncDef(const fw::TFieldDef& D) { return D.DataType == fw::ftAutoInc || D.AutoIncrement; }
+
+// The log of a failed statement; a log that cannot be written must not hide the database's error.
+void LogFailedStatement(const std::string& Message, const std::string& Statement) {
+  IgnoreError("the error reaches the user even when the log file cannot be written", [&] {
+    WriteSqlErrorLog("SQLFehler: " + Message);
+    WriteSqlErrorLog(Statement);
+  });
+}
+
+}  // namespace
+
+TWriteBack::TWriteBack(fw::TCustomADODataSet& DataSet, TWriteBackOptions Options)
+    : DataSet_(DataSet), Options_(Options) {}
+
+TWriteBack::~TWriteBack() {
+  DropStructure();
+  delete StatementCommand;
+  StatementCommand = nullptr;
+}
+
+fw::TADOTable* TWriteBack::Structure() {
+  if (!StructureDataSet) StructureDataSet = new fw::TADOTable(nullptr);
+  return StructureDataSet;
+}
+
+void TWriteBack::DropStructure() {
+  IgnoreError("a structure data set that cannot close is freed all the same", [&] {
+    if (StructureDataSet && StructureDataSet->Active()) StructureDataSet->Close();
+  });
+  delete StructureDataSet;
+  StructureDataSet = nullptr;
+}
+
+fw::TADOCommand* TWriteBack::Command() {
+  if (!StatementCommand) StatementCommand = new fw::TADOCommand(nullptr);
+  StatementCommand->SetConnection(DataSet_.Connection());
+  StatementCommand->SetConnectionString(DataSet_.ConnectionString());
+  return StatementCommand;
+}
+
+long long TWriteBack::Execute(const std::string& Sql) {
+  fw::TADOCommand* C = Command();
+  C->SetCommandText(Sql);
+  long long N = -1;
+  C->Execute(N);
+  return N;
+}
+
+std::string TWriteBack::Scalar(const std::string& Sql) {
+  fw::TADOCommand* C = Command();
+  C->SetCommandText(Sql);
+  auto R = C->Execute();
+  if (!R || R->FieldCount() == 0 || R->RecordCount() == 0) return std::string();
+  return fw::VarToStr(R->Fields(0));
+}
+
+void TWriteBack::ExecuteForRow(const std::string& Sql, int Kind, const std::string& RowCheck) {
+  if (Execute(Sql) != 0) return;
+  // MySQL counts only rows whose values changed; a row that already held them was found.
+  if (Kind == pkMySql && !RowCheck.empty()) {
+    std::string N;
+    IgnoreError("a row that cannot be counted counts as not found", [&] { N = Scalar(RowCheck); });
+    if (!N.empty() && N != "0") return;
+  }
+  fw::DatabaseError(RowChangedMeanwhileText);
+}
+
+void TWriteBack::BeforePost(int Kind) {
+  Saved_.clear();
+  for (const char* Name : {"NVX_dummy", "NVX_CHANGE_LOG"})
+    if (fw::TField* F = DataSet_.FindField(Name)) Saved_.emplace_back(F->FieldName, F->NewValue());
+  InsertMarker.clear();
+  PostState = DataSet_.State();
+  PostedBySql = false;
+  if (PostState == fw::dsInsert && Kind == pkMySql) {
+    if (!IgnoreError("a record without NVX_dummy is inserted without a marker", [&] {
+          InsertMarker = InsertMarkerText(CurrentUserID, fw::Now(), fw::GetTickCount());
+          DataSet_.FieldByName("NVX_dummy")->SetAsString(InsertMarker);
+        }))
+      InsertMarker.clear();
+  }
+}
+
+void TWriteBack::RestoreBeforePostValues() {
+  for (const auto& [Name, Value] : Saved_) {
+    IgnoreError("a field that cannot take its old value back keeps the new one", [&] {
+      if (fw::TField* F = DataSet_.FindField(Name)) F->SetValue(Value);
+    });
+  }
+  InsertMarker.clear();
+}
+
+void TWriteBack::FailPost(const std::string& Message) {
+  RestoreBeforePostValues();
+  PostedBySql = false;
+  fw::DatabaseError(Message);
+}
+
+void TWriteBack::WriteRecord(const TWritePost& Post) {
+  PostedBySql = true;
+  fw::TADOTable* S = StructureDataSet;
+  if (!S) FailPost(SaveFailedText("die Struktur der Tabelle ist unbekannt."));
+  try {
+    Command();
+    S->FieldDefs.Update();
+  } catch (const fw::Exception& E) {
+    FailPost(SaveFailedText(E.Message));
+  }
+  const fw::TFieldDefs& Defs = S->FieldDefs;
+  if (Defs.Count() == 0) FailPost(SaveFailedText("die Tabelle " + S->CommandText() + " hat keine Spalten."));
+  const TIdentQuotes Q = IdentQuotes(Post.Kind);
+  const bool Insert = DataSet_.State() == fw::dsInsert;
+  const bool ExplicitKey = Options_.ExplicitKeyRules && Post.ExplicitKey;
+  const int First = IsAutoIncDef(Defs[0]) && !ExplicitKey ? 1 : 0;
+  std::string Cols, Vals, Sets;
+  for (int I = First; I < Defs.Count(); ++I) {
+    const fw::TFieldDef& D = Defs[I];
+    fw::TField* F = DataSet_.FindField(D.Name);
+    if (!F) {
+      if (Options_.SkipMissingColumns) continue;
+      FailPost(SaveFailedText("die Spalte " + D.Name + " der Tabelle " + S->CommandText() +
+                              " fehlt in der Datenmenge."));
+    }
+    if (Insert) {
+      if (!fw::Trim(Cols).empty()) {
+        Cols += ",";
+        Vals += ",";
+      }
+      Cols += Q.Open + D.Name + Q.Close;
+      std::string V = FieldToSqlLiteral(F);
+      if (I == 0 && ExplicitKey && V == "NULL" && IsAutoIncDef(Defs[0])) V = fw::IntToStr(Post.Tag);
+      Vals += V;
+    } else if (!(Options_.SkipChangeLogColumn && fw::UpperCase(D.Name) == "NVX_CHANGE_LOG") &&
+               fw::VarToStr(F->OldValue()) != fw::VarToStr(F->NewValue())) {
+      if (!fw::Trim(Sets).empty()) Sets += ",";
+      Sets += Q.Open + D.Name + Q.Close + "=" + FieldToSqlLiteral(F);
+    }
+  }
+  const std::string Table = S->CommandText();
+  if (Insert) {
+    if (fw::Trim(Cols).empty()) FailPost(SaveFailedText("der Datensatz hat keine Spalte, die geschrieben werden kann."));
+    const std::string Stmt = InsertStatement(Post.Kind, Table, Cols, Vals);
+    try {
+      Execute(Stmt);
+    } catch (const fw::Exception& E) {
+      LogFailedStatement(E.Message, Stmt);
+      FailPost(SaveFailedText(E.Message));
+    }
+    return;
+  }
+  if (fw::Trim(Sets).empty()) {
+    PostedBySql = false;
+    return;
+  }
+  // The row is found by the key as it was read, so that a changed key writes this record and no
+  // other.
+  const std::string KeyName = Defs[0].Name;
+  fw::TField* Key = DataSet_.FindField(KeyName);
+  if (!Key) FailPost(SaveFailedText("die Schl\xFCsselspalte " + KeyName + " fehlt in der Datenmenge."));
+  const std::string KeyLiteral = FieldOldValueToSqlLiteral(Key);
+  const std::string Stmt = UpdateStatement(Post.Kind, Table, Sets, KeyName, KeyLiteral);
+  const std::string RowCheck = "SELECT COUNT(*) FROM " + Q.Open + Table + Q.Close + " WHERE " + KeyName + "=" + KeyLiteral;
+  try {
+    ExecuteForRow(Stmt, Post.Kind, RowCheck);
+  } catch (const fw::Exception& E) {
+    const bool RowGone = E.Message == RowChangedMeanwhileText;
+    if (!RowGone && Post.Recover && Post.Recover(E, Stmt)) return;
+    LogFailedStatement(E.Message, Stmt);
+    FailPost(RowGone ? E.Message : SaveFailedText(E.Message));
+  }
+}
 
 }  // namespace NVXQuery

@@ -2,16 +2,23 @@
 // The write-back shared by table and query: the change-log text kept in a record's NVX_CHANGE_LOG
 // column, the insert marker of MySQL inserts, and the INSERT, UPDATE and DELETE statements that the
 // components run themselves when the provider cannot update a joined result. The texts are pure
-// functions over their inputs; the steps that run them on a data set sit in the table
-// (NVXTable.cpp) and in the query's hooks.
+// functions over their inputs; TWriteBack (at the end) runs them on a data set for both the table
+// and the query.
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "data/NVXSqlText.h"
 #include "framework/core/DateTime.h"
+#include "framework/core/Variant.h"
+#include "framework/db/DataSet.h"
 
 namespace fw {
-class TDataSet;
+class TCustomADODataSet;
+class TADOTable;
+class TADOCommand;
 class TField;
 }  // namespace fw
 
@@ -98,5 +105,93 @@ std::string CutBeforeWhere(std::string_view S, bool OrderByOnly = false);
 // The table name of a query's DELETE: the name after the first FROM (FromTableNameOf, read with the
 // literal rules of CurrentProviderKind); empty when nothing follows the name.
 std::string DeleteTableNameOf(std::string_view SqlText);
+
+// A text read from the database written as a literal of a condition: bare when it is a plain
+// number, else between single quotes with quotes doubled (for MySQL backslashes too), so that no
+// stored value becomes SQL.
+std::string ValueTextLiteral(std::string_view V, int ProviderKind);
+
+// The error of a write-back that did not save the record: "Der Datensatz konnte nicht gespeichert
+// werden: " + the database's message.
+std::string SaveFailedText(std::string_view DatabaseMessage);
+// The error of an UPDATE or DELETE that found no row.
+extern const char* const RowChangedMeanwhileText;
+
+// ---- the write-back on a data set ----
+
+// What the query does differently from the table.
+struct TWriteBackOptions {
+  // Table: every column of the underlying table must be a field of the data set, a missing one
+  // fails the post. Query: such columns are left out.
+  bool SkipMissingColumns = false;
+  // Query: an UPDATE never writes NVX_CHANGE_LOG (the query never keeps the change log).
+  bool SkipChangeLogColumn = false;
+  // Table: ExplicitKey writes the first column, an empty autoincrement key as the Tag.
+  bool ExplicitKeyRules = true;
+};
+
+// What one post needs from its owner.
+struct TWritePost {
+  int Kind = pkUndetected;  // TProviderKind
+  bool ExplicitKey = false;
+  int Tag = 0;
+  // The table's overflow recovery after a failed UPDATE: true when it saved the record.
+  std::function<bool(const fw::Exception& E, const std::string& Statement)> Recover;
+};
+
+// The write-back of one data set (a table or a query): its statement command and structure data
+// set, the state of the current post, and the statements that write a record the provider could
+// not post. A post it cannot write fails: the data set keeps its state and the user's values.
+class TWriteBack {
+ public:
+  TWriteBack(fw::TCustomADODataSet& DataSet, TWriteBackOptions Options);
+  ~TWriteBack();
+  TWriteBack(const TWriteBack&) = delete;
+  TWriteBack& operator=(const TWriteBack&) = delete;
+
+  // Owned, created on first use. The structure data set's FieldDefs are the underlying table's
+  // columns in table order; its CommandText is the table name the statements use.
+  fw::TADOTable* StructureDataSet = nullptr;
+  fw::TADOCommand* StatementCommand = nullptr;
+  // Captured by BeforePost, read by the post-error step and the owner's DoAfterPost.
+  fw::TDataSetState PostState = fw::dsInactive;
+  bool PostedBySql = false;
+  std::string InsertMarker;
+  int SavedRecNo = 0;
+
+  // The structure data set (created when missing) and its disposal.
+  fw::TADOTable* Structure();
+  void DropStructure();
+  // The statement command, bound to the data set's Connection and ConnectionString.
+  fw::TADOCommand* Command();
+  // Runs Sql on the statement command; returns the rows it changed. Raises on errors.
+  long long Execute(const std::string& Sql);
+  // First column of the first row of Sql as text (empty without rows). Raises on errors.
+  std::string Scalar(const std::string& Sql);
+  // Runs an UPDATE or DELETE of exactly the current record: no row raises
+  // RowChangedMeanwhileText. RowCheck (may be empty) counts the rows the statement's condition
+  // finds; MySQL reports a row that already held the values as unchanged, so it is asked then.
+  void ExecuteForRow(const std::string& Sql, int Kind, const std::string& RowCheck);
+
+  // DoBeforePost's state part: PostState, PostedBySql := false, the MySQL insert marker in
+  // NVX_dummy. Remembers NVX_dummy and NVX_CHANGE_LOG first, so that a failed post gives back
+  // exactly what the user left in the record.
+  void BeforePost(int Kind);
+  // The post-error step: writes the record of the data set's insert or edit with an INSERT or
+  // UPDATE on the structure data set's table (the UPDATE finds its row by the key's old value).
+  // Returns when the record is written or there was nothing to write (PostedBySql false); the
+  // owner then sets browse state. Otherwise the error is logged with its statement, the values
+  // BeforePost wrote are put back and EDatabaseError raised; the data set stays in its state.
+  void WriteRecord(const TWritePost& Post);
+  // Puts back the values BeforePost remembered (a post that failed).
+  void RestoreBeforePostValues();
+
+ private:
+  [[noreturn]] void FailPost(const std::string& Message);
+
+  fw::TCustomADODataSet& DataSet_;
+  TWriteBackOptions Options_;
+  std::vector<std::pair<std::string, fw::Variant>> Saved_;  // field name, value before the post
+};
 
 }  // namespace NVXQuery

@@ -333,7 +333,7 @@ TEST_P(MultiVirTableDb, EditedJoinedRowIsWrittenToTheMainTable) {
   View->Post();
   EXPECT_EQ(View->State(), fw::dsBrowse);
   // The joined result cannot be posted by the data set; the table wrote the record itself.
-  EXPECT_TRUE(View->PostedBySql);
+  EXPECT_TRUE(View->WasPostedBySql());
   EXPECT_EQ(Db->Scalar("SELECT KUNDE FROM Auftrag WHERE AUFNR=3").AsInt(), 1);
   EXPECT_EQ(Db->Scalar("SELECT Notiz FROM Auftrag WHERE AUFNR=3").AsString(), "ge\xE4ndert");
   // Rows not edited keep their values.

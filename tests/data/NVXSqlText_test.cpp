@@ -303,11 +303,12 @@ TEST(FieldToSqlLiteral, LiteralsPerProviderAndFieldType) {
       {MySql, fw::ftDateTime, TimeValue(0.995), "'1899-12-30 23:52:48'"},
       {MySql, fw::ftTime, TimeValue(fw::EncodeTime(14, 5, 9, 0)), "'14:05:09'"},
       {SqlServerIso, fw::ftTime, TimeValue(fw::EncodeTime(8, 0, 0, 0)), "'08:00:00'"},
-      // Numbers: float and currency with a decimal point, BCD as the field shows it.
+      // Numbers with a decimal point, whatever the locale shows (DECIMAL columns are ftBCD).
       {MySql, fw::ftFloat, fw::Variant(1.5), "1.5"},
       {Jet, fw::ftFloat, fw::Variant(-1234.25), "-1234.25"},
       {SqlServerGerman, fw::ftCurrency, fw::Variant::FromCurrency(1.5), "1.5"},
-      {MySql, fw::ftBCD, fw::Variant(1.5), "1,5"},
+      {MySql, fw::ftBCD, fw::Variant(1.5), "1.5"},
+      {Jet, fw::ftBCD, fw::Variant(12.5), "12.5"},
       {MySql, fw::ftInteger, fw::Variant(42), "42"},
       {Jet, fw::ftLargeint, fw::Variant(9000000000LL), "9000000000"},
       // Booleans.
@@ -376,7 +377,7 @@ TEST(IsBareNumberText, NumbersAsSqlReadsThem) {
     const char* S;
     bool Number;
   } kCases[] = {
-      {"0", true},       {"-12", true},   {"+3", true},     {"1.5", true},  {"1,5", true},  {".5", true},
+      {"0", true},       {"-12", true},   {"+3", true},     {"1.5", true},  {"1,5", false},  {".5", true},
       {"5.", true},      {"1E20", true},  {"1.5e-7", true}, {"", false},    {"-", false},   {".", false},
       {"1.2.3", false},  {"1E", false},   {"1 ", false},    {"0x1F", false}, {"1;2", false}, {"Wahr", false},
       {"1 OR 1=1", false},

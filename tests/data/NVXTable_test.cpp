@@ -133,10 +133,10 @@ TEST_P(TableOnDb, OpensItsOwnSelectOrderedByTheCatalogIndex) {
   const fw::TIndexDef* Ix = T->IndexDefs.Find("IX_NAME");
   ASSERT_NE(Ix, nullptr);
   EXPECT_TRUE(fw::SameText(Ix->Fields, "NAME;ORT")) << Ix->Fields;
-  EXPECT_NE(T->ChangeLogField, nullptr);
+  EXPECT_NE(T->ChangeLogColumn(), nullptr);
   // The open's own label was replaced by the check after the open, which the open then marks done.
   EXPECT_EQ(LastAction, "CkeckFirstError KUNDEN OK OK");
-  EXPECT_EQ(T->LastOpenSql, T->CommandText());
+  EXPECT_EQ(T->OpenedSql(), T->CommandText());
 }
 
 TEST_P(TableOnDb, LanguageQuestionOnlyWhileTheDateModeIsOpen) {
@@ -167,10 +167,10 @@ TEST_P(TableOnDb, LanguageQuestionOnlyWhileTheDateModeIsOpen) {
     EXPECT_TRUE(T->Active()) << C.Iso;
     EXPECT_EQ(IsoDateMode, C.Iso);
     if (C.Asks) {
-      ASSERT_NE(T->StatementCommand, nullptr) << C.Iso;
-      EXPECT_EQ(T->StatementCommand->CommandText(), "select @@LANGUAGE");
+      ASSERT_NE(T->Statement(), nullptr) << C.Iso;
+      EXPECT_EQ(T->Statement()->CommandText(), "select @@LANGUAGE");
     } else {
-      EXPECT_EQ(T->StatementCommand, nullptr) << C.Iso;
+      EXPECT_EQ(T->Statement(), nullptr) << C.Iso;
     }
     delete T;
     delete Conn;
@@ -213,7 +213,7 @@ TEST_P(TableOnDb, FindKeyInsideTheResultAndThroughARange) {
 
   EXPECT_FALSE(T->FindKey({TArg::AnsiString("Nirgendwo")}));
   EXPECT_EQ(T->RecordCount(), 0);
-  EXPECT_TRUE(T->FindKeyCache.empty());
+  EXPECT_TRUE(T->FindKeyCacheText().empty());
 
   // Two records of the range: positioned inside it.
   ASSERT_TRUE(T->FindKey({TArg::AnsiString("Bonn")}));
@@ -267,7 +267,7 @@ TEST_P(TableOnDb, RecordNumbersOnAServerCursorWalkBackAndAreCached) {
   T->Next();
   EXPECT_EQ(T->RecNo(), 3);
   EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
-  EXPECT_EQ(T->RecNoCacheValue, "3");
+  EXPECT_EQ(T->RecNoCacheValueText(), "3");
   LastAction = "unchanged";
   EXPECT_EQ(T->RecNo(), 3);
   EXPECT_EQ(LastAction, "unchanged");
@@ -377,7 +377,7 @@ TEST_P(TableOnDb, JoinedResultPostedByItsOwnStatements) {
     T->FieldByName("NAME")->SetAsString(V);
     T->Post();
     EXPECT_EQ(NameOf(Meier), V);
-    EXPECT_TRUE(T->PostedBySql);
+    EXPECT_TRUE(T->WasPostedBySql());
     EXPECT_EQ(Db->Count("KUNDEN"), 4) << V;
     EXPECT_EQ(NameOf(IdOf("Albers")), "Albers");
     EXPECT_EQ(NameOf(IdOf("Zander")), "Zander");
@@ -584,14 +584,14 @@ TEST_P(TableOnDb, RecordNumberOfAnEmptyResultLeavesTheCache) {
   T->Next();
   T->Next();
   ASSERT_EQ(T->RecNo(), 3);
-  const std::string Key = T->RecNoCacheKey;
+  const std::string Key = T->RecNoCacheKeyText();
   T->ExtraWhere = "NAME='Niemand'";
   T->SetRange({TArg::AnsiString("Niemand")}, {TArg::AnsiString("Niemand")});
   ASSERT_TRUE(T->Active());
   ASSERT_EQ(T->RecordCount(), 0);
   EXPECT_EQ(T->RecNo(), 0);
-  EXPECT_EQ(T->RecNoCacheKey, Key);
-  EXPECT_EQ(T->RecNoCacheValue, "3");
+  EXPECT_EQ(T->RecNoCacheKeyText(), Key);
+  EXPECT_EQ(T->RecNoCacheValueText(), "3");
 }
 
 TEST_P(TableOnDb, DeleteOnAJoinedResult) {
@@ -704,7 +704,7 @@ TEST_P(TableMasterDetail, DetailFollowsThroughItsParameter) {
   EXPECT_EQ(Texts(D), (std::vector<std::string>{"c1"}));
   Master->Next();
   EXPECT_EQ(Texts(D), (std::vector<std::string>{}));
-  EXPECT_FALSE(D->InMasterChange);
+  EXPECT_FALSE(D->InMasterChangeNow());
 }
 
 TEST_P(TableMasterDetail, DetailWithoutParametersFollowsThroughMasterRanges) {
