@@ -145,7 +145,7 @@ bool UsesJoinedSelect(std::size_t JoinSqlLength, bool NVXUseView, bool NVXNOView
 
 std::string CreateViewStatement(std::string_view ViewName, std::string_view JoinSql, int ProviderKind) {
   std::string S = "CREATE VIEW ";
-  if (ProviderKind == 0) S += "[dbo].";
+  if (ProviderKind == NVXQuery::pkSqlServer) S += "[dbo].";
   S += "[";
   S += ViewName;
   S += "] AS ";
@@ -155,7 +155,7 @@ std::string CreateViewStatement(std::string_view ViewName, std::string_view Join
 
 std::string ProviderViewStatement(std::string_view Statement, int ProviderKind) {
   std::string S(Statement);
-  if (ProviderKind != 2) return S;
+  if (ProviderKind != NVXQuery::pkMySql) return S;
   for (char& C : S) {
     if (C == '[' || C == ']')
       C = '`';
@@ -438,14 +438,8 @@ void TMultiVirTable::AssembleJoinSql() {
 void TMultiVirTable::CreateView() {
   const int Kind = DetectProvider();
   std::string Statement = CreateViewStatement(ViewName(), JoinSql, Kind);
-  fw::TADOCommand* Cmd = StatementCommand;
   try {
-    if (!Cmd) {
-      Cmd = fw::Create<fw::TADOCommand>(this);
-      StatementCommand = Cmd;
-    }
-    Cmd->SetConnection(Connection());
-    Cmd->SetConnectionString(ConnectionString());
+    fw::TADOCommand* Cmd = WriteBack_.Command();
     Cmd->SetCommandText(Statement);
     Statement = ProviderViewStatement(Statement, Kind);
     Cmd->SetCommandText(Statement);

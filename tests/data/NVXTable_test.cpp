@@ -16,6 +16,7 @@
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
 #include "framework/db/DataSource.h"
+#include "framework/db/DatabaseError.h"
 #include "framework/ui/Dialogs.h"
 #include "tests/support/TestDatabases.h"
 
@@ -460,23 +461,203 @@ TEST_P(TableOnDb, NewRecordHiddenByTheConditionIsShownByItsKey) {
   EXPECT_EQ(ErrorLog(), "");
 }
 
-TEST_P(TableOnDb, FailedInsertIsLoggedWithItsStatement) {
-  Db->Exec("CREATE TABLE KURZ (ID " + Db->IdentityColumn() + ", NAME VARCHAR(20) CHECK (NAME <> 'verboten'), ORT VARCHAR(20))");
-  Db->Exec("INSERT INTO KURZ (NAME, ORT) VALUES ('a', 'Bonn')");
-  TNVXTable* T = NewTable("KURZ");
-  T->SelectOverride = "SELECT K.*, O.LAND FROM KURZ K join ORTE O on K.ORT=O.ORT";
+// The write-back of a joined result through the table and through the query: the layer refuses
+// the join, the component writes the main table itself.
+enum class TWriter { Table, Query };
+
+class WriteBackOnDb : public TableOnDb {
+ protected:
+  void SetUp() override {
+    TableOnDb::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Db->Exec("CREATE TABLE KURZ (ID " + Db->IdentityColumn() + ", NAME VARCHAR(20) NOT NULL UNIQUE, ORT VARCHAR(20), NVX_CHANGE_LOG " +
+             Db->MemoType() + ", NVX_dummy " + Db->MemoType() + ")");
+    Db->Exec("INSERT INTO KURZ (NAME, ORT) VALUES ('a', 'Bonn')");
+    Db->Exec("INSERT INTO KURZ (NAME, ORT) VALUES ('b', 'Bonn')");
+    Db->Exec("CREATE TABLE CODES (CODE VARCHAR(40) NOT NULL PRIMARY KEY, NAME VARCHAR(20), ORT VARCHAR(40))");
+    Db->Exec("INSERT INTO CODES (CODE, NAME, ORT) VALUES ('A', 'Anna', 'Bonn')");
+    Db->Exec("INSERT INTO CODES (CODE, NAME, ORT) VALUES ('B', 'Bert', 'Bonn')");
+  }
+  // The joined result of Table with ORTE, opened by a table or a query.
+  fw::TCustomADODataSet* Joined(TWriter W, const std::string& Table, const std::string& Order) {
+    const std::string Sql = "SELECT X.*, O.LAND FROM " + Table + " X join ORTE O on X.ORT=O.ORT";
+    if (W == TWriter::Table) {
+      TNVXTable* T = NewTable(Table, "TblW");
+      T->SelectOverride = Sql;
+      T->SelectTableName = "X";
+      T->SetIndexFieldNames(Order);
+      T->FirstFieldIsKey = Table == "KURZ";
+      T->SetActive(true);
+      return T;
+    }
+    auto* Q = fw::Create<TNVXQuery>(Owner.get());
+    Q->Name = "QryW";
+    Q->SetConnectionString(Db->ConnectionString());
+    Q->SQL.SetText(Sql + " ORDER BY X." + Order);
+    Q->OpenQuery();
+    return Q;
+  }
+  std::vector<std::string> Rows(const std::string& Sql) {
+    std::vector<std::string> R;
+    for (const auto& Row : Db->Query(Sql)) {
+      std::string L;
+      for (const auto& V : Row) L += (L.empty() ? "" : "|") + fw::VarToStr(V);
+      R.push_back(L);
+    }
+    return R;
+  }
+  // Post, expecting it to fail with a message that begins with Prefix; returns the message.
+  std::string FailingPost(fw::TDataSet* D, const std::string& Prefix) {
+    try {
+      D->Post();
+    } catch (const fw::Exception& E) {
+      EXPECT_EQ(E.Message.rfind(Prefix, 0), 0u) << E.Message;
+      return E.Message;
+    }
+    ADD_FAILURE() << "Post ohne Fehler";
+    return std::string();
+  }
+  static constexpr const char* kSaveFailed = "Der Datensatz konnte nicht gespeichert werden: ";
+};
+
+TEST_P(WriteBackOnDb, FailedWriteFailsThePostAndKeepsTheUsersValues) {
+  for (TWriter W : {TWriter::Table, TWriter::Query}) {
+    SCOPED_TRACE(W == TWriter::Table ? "Tabelle" : "Abfrage");
+    fw::TCustomADODataSet* D = Joined(W, "KURZ", "ID");
+    const auto Before = Rows("SELECT ID, NAME, ORT, NVX_CHANGE_LOG FROM KURZ ORDER BY ID");
+    // A duplicate name: the INSERT fails, the record stays in insert state with what was typed.
+    D->Append();
+    D->FieldByName("NAME")->SetAsString("a");
+    D->FieldByName("ORT")->SetAsString("K\xF6ln");
+    const std::string M = FailingPost(D, kSaveFailed);
+    EXPECT_GT(M.size(), std::string(kSaveFailed).size());  // the database's own message follows
+    EXPECT_EQ(D->State(), fw::dsInsert);
+    EXPECT_EQ(D->FieldByName("NAME")->AsString(), "a");
+    EXPECT_EQ(D->FieldByName("ORT")->AsString(), "K\xF6ln");
+    EXPECT_EQ(D->FieldByName("NVX_CHANGE_LOG")->AsString(), "");
+    EXPECT_EQ(D->FieldByName("NVX_dummy")->AsString(), "");
+    EXPECT_EQ(Rows("SELECT ID, NAME, ORT, NVX_CHANGE_LOG FROM KURZ ORDER BY ID"), Before);
+    const std::string Log = ErrorLog();
+    EXPECT_NE(Log.find(": SQLFehler: "), std::string::npos) << Log;
+    EXPECT_NE(Log.find(": INSERT INTO " + Q("KURZ") + " ("), std::string::npos) << Log;
+    // Fixing the cause and posting again saves exactly that record, once.
+    D->FieldByName("NAME")->SetAsString("c");
+    D->Post();
+    EXPECT_EQ(D->State(), fw::dsBrowse);
+    const long long C = Db->Scalar("SELECT ID FROM KURZ WHERE NAME='c'").AsInt();
+    ASSERT_GT(C, 0);
+    EXPECT_EQ(D->FieldByName("ID")->AsInteger(), C);
+    EXPECT_EQ(D->FieldByName("NAME")->AsString(), "c");
+    EXPECT_EQ(Db->Count("KURZ"), 3);
+    if (W == TWriter::Table) {
+      EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KURZ WHERE ID=" + fw::IntToStr(C))),
+                "14:05:09 create by Meier on PC7 Kasse#~#");
+    }
+    // NOT NULL on an edit: the UPDATE fails, the edit stays.
+    ASSERT_TRUE(D->Locate("NAME", fw::Variant("a")));
+    const std::string LogBefore = D->FieldByName("NVX_CHANGE_LOG")->AsString();
+    D->Edit();
+    D->FieldByName("NAME")->Clear();
+    D->FieldByName("ORT")->SetAsString("Aachen");
+    FailingPost(D, kSaveFailed);
+    EXPECT_EQ(D->State(), fw::dsEdit);
+    EXPECT_TRUE(D->FieldByName("NAME")->IsNull());
+    EXPECT_EQ(D->FieldByName("ORT")->AsString(), "Aachen");
+    EXPECT_EQ(D->FieldByName("NVX_CHANGE_LOG")->AsString(), LogBefore);
+    EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT ORT FROM KURZ WHERE NAME='a'")), "Bonn");
+    D->FieldByName("NAME")->SetAsString("a2");
+    D->Post();
+    EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT ORT FROM KURZ WHERE NAME='a2'")), "Aachen");
+    if (W == TWriter::Table) {
+      // One change entry for the one post that saved.
+      const std::string L = fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KURZ WHERE NAME='a2'"));
+      EXPECT_EQ(L, "\r\n02.01.2013 14:05:09 change by Meier on PC7 Kasse#@#NAME:a->a2;ORT:Bonn->Aachen;#@@#");
+    }
+    // Back to the start for the next writer.
+    fw::TComponent* Comp = D;
+    delete Comp;
+    Db->Exec("DELETE FROM KURZ WHERE NAME='c'");
+    Db->Exec("UPDATE KURZ SET NAME='a', ORT='Bonn', NVX_CHANGE_LOG=NULL WHERE NAME='a2'");
+    Db->Exec("UPDATE KURZ SET NVX_CHANGE_LOG=NULL");
+  }
+}
+
+TEST_P(WriteBackOnDb, KeyEditWritesItsOwnRowAndNeverAnother) {
+  for (TWriter W : {TWriter::Table, TWriter::Query}) {
+    SCOPED_TRACE(W == TWriter::Table ? "Tabelle" : "Abfrage");
+    fw::TCustomADODataSet* D = Joined(W, "CODES", "CODE");
+    // A to C: the record that held A now holds C.
+    ASSERT_TRUE(D->Locate("CODE", fw::Variant("A")));
+    D->Edit();
+    D->FieldByName("CODE")->SetAsString("C");
+    D->FieldByName("NAME")->SetAsString("Carla");
+    D->Post();
+    EXPECT_EQ(Rows("SELECT CODE, NAME FROM CODES ORDER BY CODE"), (std::vector<std::string>{"B|Bert", "C|Carla"}));
+    // C to B, which another record holds: refused, and B keeps its values.
+    ASSERT_TRUE(D->Locate("CODE", fw::Variant("C")));
+    D->Edit();
+    D->FieldByName("CODE")->SetAsString("B");
+    D->FieldByName("NAME")->SetAsString("Bernd");
+    FailingPost(D, kSaveFailed);
+    EXPECT_EQ(D->State(), fw::dsEdit);
+    EXPECT_EQ(D->FieldByName("NAME")->AsString(), "Bernd");
+    D->Cancel();
+    EXPECT_EQ(Rows("SELECT CODE, NAME FROM CODES ORDER BY CODE"), (std::vector<std::string>{"B|Bert", "C|Carla"}));
+    fw::TComponent* Comp = D;
+    delete Comp;
+    Db->Exec("UPDATE CODES SET CODE='A', NAME='Anna' WHERE CODE='C'");
+  }
+}
+
+TEST_P(WriteBackOnDb, RowGoneMeanwhileFailsUpdateAndDelete) {
+  const std::string Gone = "Der Datensatz wurde zwischenzeitlich ge\xE4ndert oder gel\xF6scht";
+  for (TWriter W : {TWriter::Table, TWriter::Query}) {
+    SCOPED_TRACE(W == TWriter::Table ? "Tabelle" : "Abfrage");
+    fw::TCustomADODataSet* D = Joined(W, "CODES", "CODE");
+    ASSERT_TRUE(D->Locate("CODE", fw::Variant("B")));
+    Db->Exec("DELETE FROM CODES WHERE CODE='B'");
+    D->Edit();
+    D->FieldByName("NAME")->SetAsString("Bernd");
+    FailingPost(D, Gone);
+    EXPECT_EQ(D->State(), fw::dsEdit);
+    EXPECT_EQ(D->FieldByName("NAME")->AsString(), "Bernd");
+    D->Cancel();
+    EXPECT_EQ(Rows("SELECT CODE, NAME FROM CODES ORDER BY CODE"), (std::vector<std::string>{"A|Anna"}));
+    // The same record deleted: no row, an error, and the record stays current.
+    ASSERT_TRUE(D->Locate("CODE", fw::Variant("B")));
+    try {
+      D->Delete();
+      ADD_FAILURE() << "Delete ohne Fehler";
+    } catch (const fw::Exception& E) {
+      EXPECT_EQ(E.Message.rfind(Gone, 0), 0u) << E.Message;
+    }
+    EXPECT_EQ(D->FieldByName("CODE")->AsString(), "B");
+    EXPECT_EQ(Rows("SELECT CODE, NAME FROM CODES ORDER BY CODE"), (std::vector<std::string>{"A|Anna"}));
+    fw::TComponent* Comp = D;
+    delete Comp;
+    Db->Exec("INSERT INTO CODES (CODE, NAME, ORT) VALUES ('B', 'Bert', 'Bonn')");
+  }
+}
+
+TEST_P(WriteBackOnDb, KeyReadBackIsNeverSql) {
+  // A text key treated as identity: after the insert the table reads the highest key back and,
+  // as the condition hides the new record, opens it by that key.
+  const std::string Key = "zz'; DELETE FROM ORTE; --";
+  TNVXTable* T = NewTable("CODES", "TblKey");
+  T->ExtraWhere = "NAME='Anna'";
+  T->FirstFieldIsKey = true;
+  T->SetIndexFieldNames("CODE");
   T->SetActive(true);
+  ASSERT_EQ(T->RecordCount(), 1);
   T->Append();
-  T->FieldByName("NAME")->SetAsString("verboten");
-  T->FieldByName("ORT")->SetAsString("K\xF6ln");
+  T->FieldByName("CODE")->SetAsString(Key);
+  T->FieldByName("NAME")->SetAsString("Versteckt");
+  T->FieldByName("ORT")->SetAsString("Bonn");
   T->Post();
-  EXPECT_EQ(T->State(), fw::dsBrowse);
-  EXPECT_EQ(Db->Count("KURZ"), 1);
-  const std::string Log = ErrorLog();
-  EXPECT_NE(Log.find(": SQLFehler: "), std::string::npos) << Log;
-  EXPECT_NE(Log.find(": INSERT INTO " + Q("KURZ") + " (" + Q("NAME") + "," + Q("ORT") + ") VALUES ('verboten','K\xF6ln')\r\n"),
-            std::string::npos)
-      << Log;
+  EXPECT_EQ(Db->Count("ORTE"), 3);
+  EXPECT_EQ(Db->Count("CODES"), 3);
+  EXPECT_EQ(T->RecordCount(), 1);
+  EXPECT_EQ(T->FieldByName("CODE")->AsString(), Key);
 }
 
 TEST_P(TableOnDb, OverflowRecoveryThroughTheConnectionsTable) {
@@ -487,8 +668,7 @@ TEST_P(TableOnDb, OverflowRecoveryThroughTheConnectionsTable) {
   Conn->SetConnectionString(Db->ConnectionString());
   TNVXTable* Recovery = fw::Create<TNVXTable>(Owner.get());
   Recovery->Name = "Recovery";
-  Recovery->SetConnection(Conn);
-  Recovery->OnPostError = nullptr;  // a failed post raises
+  Recovery->SetConnection(Conn);  // as created: its own post-error handler stays in place
   Conn->NVX_Table = Recovery;
   TNVXTable* T = fw::Create<TNVXTable>(Owner.get());
   T->Name = "TblLogs";
@@ -502,12 +682,15 @@ TEST_P(TableOnDb, OverflowRecoveryThroughTheConnectionsTable) {
   T->Post();  // the UPDATE with the longer log fails; the recovery clears the log
   EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT ORT FROM LOGS")), "Aachen");
   const std::string Log = fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM LOGS"));
-  EXPECT_EQ(Log.rfind("14:05:09 clear overflow by Meier on PC7 Kasse#~#", 0), 0u) << Log;
+  // The history is replaced by one clear-overflow entry; the recovery adds no entry of its own.
+  EXPECT_EQ(Log, "14:05:09 clear overflow by Meier on PC7 Kasse#~#");
   EXPECT_FALSE(Recovery->Active());
-  EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(T->State(), fw::dsBrowse);
+  EXPECT_EQ(T->FieldByName("ORT")->AsString(), "Aachen");
+  EXPECT_EQ(T->FieldByName("NVX_CHANGE_LOG")->AsString(), Log);  // the row as stored
 }
 
-TEST_P(TableOnDb, OverflowRecoveryThatCannotPostIsLogged) {
+TEST_P(TableOnDb, OverflowRecoveryThatCannotPostFailsThePost) {
   // No change-log column to clear: the record cannot be written by the recovery either.
   Db->Exec("CREATE TABLE PLAIN (ID " + Db->IdentityColumn() + ", ORT VARCHAR(40) CHECK (ORT <> 'Verboten'))");
   Db->Exec("INSERT INTO PLAIN (ORT) VALUES ('Bonn')");
@@ -516,7 +699,6 @@ TEST_P(TableOnDb, OverflowRecoveryThatCannotPostIsLogged) {
   TNVXTable* Recovery = fw::Create<TNVXTable>(Owner.get());
   Recovery->Name = "Recovery";
   Recovery->SetConnection(Conn);
-  Recovery->OnPostError = nullptr;  // a failed post raises
   Conn->NVX_Table = Recovery;
   TNVXTable* T = fw::Create<TNVXTable>(Owner.get());
   T->Name = "TblPlain";
@@ -527,7 +709,9 @@ TEST_P(TableOnDb, OverflowRecoveryThatCannotPostIsLogged) {
   ASSERT_EQ(T->RecordCount(), 1);
   T->Edit();
   T->FieldByName("ORT")->SetAsString("Verboten");
-  T->Post();
+  EXPECT_THROW(T->Post(), fw::EDatabaseError);
+  EXPECT_EQ(T->State(), fw::dsEdit);
+  EXPECT_EQ(T->FieldByName("ORT")->AsString(), "Verboten");
   EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT ORT FROM PLAIN")), "Bonn");
   EXPECT_EQ(Recovery->State(), fw::dsBrowse);  // its edit was given up
   const std::string Log = ErrorLog();
@@ -842,5 +1026,6 @@ TEST_P(TableOnDb, TraceLabels) {
 
 INSTANTIATE_TEST_SUITE_P(Db, TableOnDb, nvx_test::AllDbKinds, nvx_test::DbKindName);
 INSTANTIATE_TEST_SUITE_P(Db, TableMasterDetail, nvx_test::AllDbKinds, nvx_test::DbKindName);
+INSTANTIATE_TEST_SUITE_P(Db, WriteBackOnDb, nvx_test::AllDbKinds, nvx_test::DbKindName);
 
 }  // namespace
