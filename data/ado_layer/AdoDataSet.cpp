@@ -1,6 +1,7 @@
 #include "data/ado_layer/AdoDataSet.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "data/ado_layer/ConnectionString.h"
 #include "framework/core/Text.h"
@@ -503,14 +504,122 @@ void TCustomADODataSet::UpdateIndexDefs() {
   }
 }
 
+namespace {
+
+// How a SELECT text reads its tables: the names after FROM (with a comma list) and after JOIN, in
+// order, without quotes and schema; and whether it is compound (UNION, INTERSECT, EXCEPT). Quoted
+// literals and identifiers are skipped.
+struct TSelectShape {
+  std::vector<std::string> Tables;
+  bool Compound = false;
+};
+
+TSelectShape SelectShapeOf(std::string_view Sql) {
+  std::vector<std::string> Tokens;
+  for (size_t I = 0; I < Sql.size();) {
+    const char C = Sql[I];
+    if (C == '\'') {
+      size_t J = I + 1;
+      while (J < Sql.size()) {
+        if (Sql[J] == '\\') {
+          J += 2;
+          continue;
+        }
+        if (Sql[J] == '\'') {
+          if (J + 1 < Sql.size() && Sql[J + 1] == '\'') {
+            J += 2;
+            continue;
+          }
+          break;
+        }
+        ++J;
+      }
+      Tokens.push_back("'");
+      I = J + 1;
+    } else if (C == '[' || C == '`' || C == '"') {
+      const char Close = C == '[' ? ']' : C;
+      size_t J = Sql.find(Close, I + 1);
+      if (J == std::string_view::npos) J = Sql.size();
+      std::string Name(Sql.substr(I + 1, J - I - 1));
+      // A quoted part continues a dotted name (schema.table).
+      if (!Tokens.empty() && !Tokens.back().empty() && Tokens.back().back() == '.')
+        Tokens.back() += "\x01" + Name;
+      else
+        Tokens.push_back("\x01" + Name);
+      I = J + 1;
+    } else if (std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' || C == '.' ||
+               static_cast<unsigned char>(C) >= 0x80) {
+      size_t J = I;
+      while (J < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[J])) || Sql[J] == '_' || Sql[J] == '$' ||
+                                Sql[J] == '.' || static_cast<unsigned char>(Sql[J]) >= 0x80))
+        ++J;
+      if (!Tokens.empty() && !Tokens.back().empty() && Tokens.back().back() == '.')
+        Tokens.back() += std::string(Sql.substr(I, J - I));
+      else
+        Tokens.push_back(std::string(Sql.substr(I, J - I)));
+      I = J;
+    } else if (std::isspace(static_cast<unsigned char>(C))) {
+      ++I;
+    } else {
+      Tokens.push_back(std::string(1, C));
+      ++I;
+    }
+  }
+  auto Word = [](const std::string& T) { return !T.empty() && T[0] != '\x01' ? LowerCase(T) : std::string(); };
+  auto TableOf = [](std::string T) {
+    // The last part of a dotted name, without the marker of a quoted part.
+    const size_t Dot = T.rfind('.');
+    if (Dot != std::string::npos) T = T.substr(Dot + 1);
+    T.erase(std::remove(T.begin(), T.end(), '\x01'), T.end());
+    return T;
+  };
+  static const char* const kEnd[] = {"where", "group", "order", "having", "limit", "union", "join", "on",
+                                     "left", "right", "inner", "outer", "cross", "full", "natural", "intersect",
+                                     "except", "using", "straight_join"};
+  auto IsEnd = [&](const std::string& W) { return std::find(std::begin(kEnd), std::end(kEnd), W) != std::end(kEnd); };
+  TSelectShape R;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const std::string W = Word(Tokens[I]);
+    if (W == "union" || W == "intersect" || W == "except") R.Compound = true;
+    if (W != "from" && W != "join" && W != "straight_join") continue;
+    size_t J = I + 1;
+    for (;;) {
+      if (J >= Tokens.size() || Tokens[J] == "(" || Tokens[J] == "'") break;
+      if (!Word(Tokens[J]).empty() && IsEnd(Word(Tokens[J]))) break;
+      R.Tables.push_back(TableOf(Tokens[J]));
+      ++J;
+      if (W != "from") break;
+      // An alias (with or without AS), then a comma for the next table.
+      while (J < Tokens.size() && Tokens[J] != "," && !(Word(Tokens[J]).size() && IsEnd(Word(Tokens[J]))) &&
+             Tokens[J] != "(" && Tokens[J] != ")")
+        ++J;
+      if (J < Tokens.size() && Tokens[J] == ",") {
+        ++J;
+        continue;
+      }
+      break;
+    }
+  }
+  return R;
+}
+
+}  // namespace
+
 const TCustomADODataSet::TBaseTable& TCustomADODataSet::BaseTable() {
-  if (BaseTable_) return *BaseTable_;
+  // Only a result that can be posted is kept: a failed catalog read (a lock, a lost server) is
+  // tried again by the next post or delete.
+  if (BaseTable_ && BaseTable_->Error.empty()) return *BaseTable_;
   BaseTable_ = std::make_unique<TBaseTable>();
   TBaseTable& B = *BaseTable_;
   std::vector<std::string> Tables;
   for (const auto& C : Columns_)
     if (!C.BaseTable.empty() && std::none_of(Tables.begin(), Tables.end(), [&](const std::string& T) { return SameText(T, C.BaseTable); }))
       Tables.push_back(C.BaseTable);
+  const TSelectShape Shape = CommandType_ == cmdText ? SelectShapeOf(CommandText_) : TSelectShape{};
+  if (Shape.Compound) {
+    B.Error = "Der Datensatz kann nicht gespeichert werden: das Ergebnis setzt mehrere Abfragen zusammen.";
+    return B;
+  }
   if (Tables.empty()) {
     B.Error = "Der Datensatz kann nicht gespeichert werden: das Ergebnis hat keine Tabelle, in die er geschrieben werden "
               "k\xF6nnte.";
@@ -523,6 +632,21 @@ const TCustomADODataSet::TBaseTable& TCustomADODataSet::BaseTable() {
     return B;
   }
   B.Name = Tables[0];
+  // One row of one table: a compound result or a table read twice (a self-join; the result
+  // columns name only the table, not which of its rows they come from) cannot be mapped to it.
+  if (CommandType_ == cmdText) {
+    const auto Reads = std::count_if(Shape.Tables.begin(), Shape.Tables.end(),
+                                     [&](const std::string& T) { return SameText(T, B.Name); });
+    bool Twice = Reads > 1;
+    for (size_t I = 0; I < Columns_.size() && !Twice; ++I)
+      for (size_t J = I + 1; J < Columns_.size() && !Twice; ++J)
+        Twice = !Columns_[I].BaseColumn.empty() && SameText(Columns_[I].BaseTable, Columns_[J].BaseTable) &&
+                SameText(Columns_[I].BaseColumn, Columns_[J].BaseColumn);
+    if (Twice) {
+      B.Error = "Der Datensatz kann nicht gespeichert werden: das Ergebnis liest die Tabelle " + B.Name + " mehrfach.";
+      return B;
+    }
+  }
   std::vector<ado::TColumnInfo> Catalog;
   try {
     Catalog = Provider()->CatalogColumns(B.Name);

@@ -185,6 +185,62 @@ TEST_P(AdoOnBoth, JoinOrExpressionResultCannotBePostedAndReachesOnPostError) {
   }
 }
 
+TEST_P(AdoOnBoth, ResultsThatReadATableTwiceOrAreCompoundAreNotPosted) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  CreateFixture(*Db);
+  Db->Exec("CREATE TABLE TEILE (ID " + Db->IdentityColumn() + ", NAME VARCHAR(20), ELTERN INTEGER)");
+  Db->Exec("INSERT INTO TEILE (NAME, ELTERN) VALUES ('Auto', NULL);"
+           "INSERT INTO TEILE (NAME, ELTERN) VALUES ('Rad', 1)");
+  const auto Stored = [&] { return Db->Query("SELECT ID, NAME, ELTERN FROM TEILE ORDER BY ID"); };
+  const auto Before = Stored();
+  constexpr struct {
+    const char* Sql;
+    const char* Field;
+    const char* MessagePart;
+  } kCases[] = {
+      // The parent's name is a column of the same table: writing it would change the child.
+      {"SELECT T.*, P.NAME AS ELTERNNAME FROM TEILE T LEFT JOIN TEILE P ON P.ID = T.ELTERN ORDER BY T.ID", "ELTERNNAME",
+       "mehrfach"},
+      {"SELECT T.ID, T.NAME, P.ELTERN AS OBER FROM TEILE T, TEILE P WHERE P.ID = T.ID ORDER BY T.ID", "NAME", "mehrfach"},
+      {"SELECT ID, NAME FROM TEILE WHERE ID = 1 UNION SELECT ID, NAME FROM TEILE WHERE ID = 2", "NAME",
+       "mehrere Abfragen"},
+  };
+  for (const auto& C : kCases) {
+    TADOQuery Q(nullptr);
+    Q.SetConnectionString(Db->ConnectionString());
+    Q.SQL.SetText(C.Sql);
+    Q.Open();
+    Q.Last();
+    Q.Edit();
+    Q.FieldByName(C.Field)->SetAsString("Neu");
+    const std::string Raised = ErrorOf([&] { Q.Post(); });
+    EXPECT_NE(Raised.find(C.MessagePart), std::string::npos) << C.Sql << ": " << Raised;
+    EXPECT_EQ(Q.State(), dsEdit) << C.Sql;
+    Q.Cancel();
+    const std::string Deleted = ErrorOf([&] { Q.Delete(); });
+    EXPECT_NE(Deleted.find(C.MessagePart), std::string::npos) << C.Sql << ": " << Deleted;
+    EXPECT_EQ(Stored(), Before) << C.Sql;
+  }
+}
+
+TEST_P(AdoOnBoth, CatalogThatCouldNotBeReadIsReadAgainByTheNextPost) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  CreateFixture(*Db);
+  TADOQuery Q(nullptr);
+  Q.SetConnectionString(Db->ConnectionString());
+  Q.SQL.SetText("SELECT ID, NAME FROM KUNDEN ORDER BY ID");
+  Q.Open();
+  // The table is away while the first post reads the catalog (another program renames it).
+  Db->Exec(GetParam() == TTestDbKind::Jet ? "ALTER TABLE KUNDEN RENAME TO KUNDEN_WEG" : "RENAME TABLE KUNDEN TO KUNDEN_WEG");
+  Q.Edit();
+  Q.FieldByName("NAME")->SetAsString("Neu");
+  EXPECT_NE(ErrorOf([&] { Q.Post(); }), "");
+  EXPECT_EQ(Q.State(), dsEdit);
+  Db->Exec(GetParam() == TTestDbKind::Jet ? "ALTER TABLE KUNDEN_WEG RENAME TO KUNDEN" : "RENAME TABLE KUNDEN_WEG TO KUNDEN");
+  EXPECT_EQ(ErrorOf([&] { Q.Post(); }), "");
+  EXPECT_EQ(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID = 1").AsString(), "Neu");
+}
+
 TEST_P(AdoOnBoth, RetryInBrowseStateCountsAsDoneAndRetryInEditRepeats) {
   NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
