@@ -1109,8 +1109,7 @@ void TNVXTable::DoAfterPost() {
         }
       });
     }
-    const bool Known =
-        W.InsertMarker.empty() && (W.PostState != fw::dsInsert || (!W.PostedBySql && V > MaxKeyValue));
+    const bool Known = W.InsertMarker.empty() && (W.PostState != fw::dsInsert || (!W.PostedBySql && V > MaxKeyValue));
     if (Known) {
       if (V > MaxKeyValue) MaxKeyValue = V;
       if (W.PostedBySql) RefreshTable(true, true);

@@ -368,8 +368,8 @@ void TWriteBack::WriteRecord(const TWritePost& Post) {
     fw::TField* F = DataSet_.FindField(D.Name);
     if (!F) {
       if (Options_.SkipMissingColumns) continue;
-      FailPost(SaveFailedText("die Spalte " + D.Name + " der Tabelle " + S->CommandText() +
-                              " fehlt in der Datenmenge."));
+      FailPost(
+          SaveFailedText("die Spalte " + D.Name + " der Tabelle " + S->CommandText() + " fehlt in der Datenmenge."));
     }
     if (Insert) {
       if (!fw::Trim(Cols).empty()) {
@@ -388,7 +388,8 @@ void TWriteBack::WriteRecord(const TWritePost& Post) {
   }
   const std::string Table = S->CommandText();
   if (Insert) {
-    if (fw::Trim(Cols).empty()) FailPost(SaveFailedText("der Datensatz hat keine Spalte, die geschrieben werden kann."));
+    if (fw::Trim(Cols).empty())
+      FailPost(SaveFailedText("der Datensatz hat keine Spalte, die geschrieben werden kann."));
     const std::string Stmt = InsertStatement(Post.Kind, Table, Cols, Vals);
     try {
       Execute(Stmt);
@@ -409,7 +410,8 @@ void TWriteBack::WriteRecord(const TWritePost& Post) {
   if (!Key) FailPost(SaveFailedText("die Schl\xFCsselspalte " + KeyName + " fehlt in der Datenmenge."));
   const std::string KeyLiteral = FieldOldValueToSqlLiteral(Key);
   const std::string Stmt = UpdateStatement(Post.Kind, Table, Sets, KeyName, KeyLiteral);
-  const std::string RowCheck = "SELECT COUNT(*) FROM " + Q.Open + Table + Q.Close + " WHERE " + KeyName + "=" + KeyLiteral;
+  const std::string RowCheck =
+      "SELECT COUNT(*) FROM " + Q.Open + Table + Q.Close + " WHERE " + KeyName + "=" + KeyLiteral;
   try {
     ExecuteForRow(Stmt, Post.Kind, RowCheck);
   } catch (const fw::Exception& E) {

@@ -573,9 +573,9 @@ TSelectShape SelectShapeOf(std::string_view Sql) {
     T.erase(std::remove(T.begin(), T.end(), '\x01'), T.end());
     return T;
   };
-  static const char* const kEnd[] = {"where", "group", "order", "having", "limit", "union", "join", "on",
-                                     "left", "right", "inner", "outer", "cross", "full", "natural", "intersect",
-                                     "except", "using", "straight_join"};
+  static const char* const kEnd[] = {"where",   "group",     "order",  "having", "limit",        "union", "join",
+                                     "on",      "left",      "right",  "inner",  "outer",        "cross", "full",
+                                     "natural", "intersect", "except", "using",  "straight_join"};
   auto IsEnd = [&](const std::string& W) { return std::find(std::begin(kEnd), std::end(kEnd), W) != std::end(kEnd); };
   TSelectShape R;
   for (size_t I = 0; I < Tokens.size(); ++I) {

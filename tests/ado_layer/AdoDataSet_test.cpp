@@ -189,8 +189,9 @@ TEST_P(AdoOnBoth, ResultsThatReadATableTwiceOrAreCompoundAreNotPosted) {
   NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   Db->Exec("CREATE TABLE TEILE (ID " + Db->IdentityColumn() + ", NAME VARCHAR(20), ELTERN INTEGER)");
-  Db->Exec("INSERT INTO TEILE (NAME, ELTERN) VALUES ('Auto', NULL);"
-           "INSERT INTO TEILE (NAME, ELTERN) VALUES ('Rad', 1)");
+  Db->Exec(
+      "INSERT INTO TEILE (NAME, ELTERN) VALUES ('Auto', NULL);"
+      "INSERT INTO TEILE (NAME, ELTERN) VALUES ('Rad', 1)");
   const auto Stored = [&] { return Db->Query("SELECT ID, NAME, ELTERN FROM TEILE ORDER BY ID"); };
   const auto Before = Stored();
   constexpr struct {
@@ -201,7 +202,8 @@ TEST_P(AdoOnBoth, ResultsThatReadATableTwiceOrAreCompoundAreNotPosted) {
       // The parent's name is a column of the same table: writing it would change the child.
       {"SELECT T.*, P.NAME AS ELTERNNAME FROM TEILE T LEFT JOIN TEILE P ON P.ID = T.ELTERN ORDER BY T.ID", "ELTERNNAME",
        "mehrfach"},
-      {"SELECT T.ID, T.NAME, P.ELTERN AS OBER FROM TEILE T, TEILE P WHERE P.ID = T.ID ORDER BY T.ID", "NAME", "mehrfach"},
+      {"SELECT T.ID, T.NAME, P.ELTERN AS OBER FROM TEILE T, TEILE P WHERE P.ID = T.ID ORDER BY T.ID", "NAME",
+       "mehrfach"},
       {"SELECT ID, NAME FROM TEILE WHERE ID = 1 UNION SELECT ID, NAME FROM TEILE WHERE ID = 2", "NAME",
        "mehrere Abfragen"},
   };
@@ -231,12 +233,14 @@ TEST_P(AdoOnBoth, CatalogThatCouldNotBeReadIsReadAgainByTheNextPost) {
   Q.SQL.SetText("SELECT ID, NAME FROM KUNDEN ORDER BY ID");
   Q.Open();
   // The table is away while the first post reads the catalog (another program renames it).
-  Db->Exec(GetParam() == TTestDbKind::Jet ? "ALTER TABLE KUNDEN RENAME TO KUNDEN_WEG" : "RENAME TABLE KUNDEN TO KUNDEN_WEG");
+  Db->Exec(GetParam() == TTestDbKind::Jet ? "ALTER TABLE KUNDEN RENAME TO KUNDEN_WEG"
+                                          : "RENAME TABLE KUNDEN TO KUNDEN_WEG");
   Q.Edit();
   Q.FieldByName("NAME")->SetAsString("Neu");
   EXPECT_NE(ErrorOf([&] { Q.Post(); }), "");
   EXPECT_EQ(Q.State(), dsEdit);
-  Db->Exec(GetParam() == TTestDbKind::Jet ? "ALTER TABLE KUNDEN_WEG RENAME TO KUNDEN" : "RENAME TABLE KUNDEN_WEG TO KUNDEN");
+  Db->Exec(GetParam() == TTestDbKind::Jet ? "ALTER TABLE KUNDEN_WEG RENAME TO KUNDEN"
+                                          : "RENAME TABLE KUNDEN_WEG TO KUNDEN");
   EXPECT_EQ(ErrorOf([&] { Q.Post(); }), "");
   EXPECT_EQ(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID = 1").AsString(), "Neu");
 }

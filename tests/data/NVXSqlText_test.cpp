@@ -377,10 +377,10 @@ TEST(IsBareNumberText, NumbersAsSqlReadsThem) {
     const char* S;
     bool Number;
   } kCases[] = {
-      {"0", true},       {"-12", true},   {"+3", true},     {"1.5", true},  {"1,5", false},  {".5", true},
-      {"5.", true},      {"1E20", true},  {"1.5e-7", true}, {"", false},    {"-", false},   {".", false},
-      {"1.2.3", false},  {"1E", false},   {"1 ", false},    {"0x1F", false}, {"1;2", false}, {"Wahr", false},
-      {"1 OR 1=1", false},
+      {"0", true},     {"-12", true},  {"+3", true},     {"1.5", true},       {"1,5", false},
+      {".5", true},    {"5.", true},   {"1E20", true},   {"1.5e-7", true},    {"", false},
+      {"-", false},    {".", false},   {"1.2.3", false}, {"1E", false},       {"1 ", false},
+      {"0x1F", false}, {"1;2", false}, {"Wahr", false},  {"1 OR 1=1", false},
   };
   for (const auto& C : kCases) EXPECT_EQ(NVXQuery::IsBareNumberText(C.S), C.Number) << C.S;
 }

@@ -470,8 +470,9 @@ class WriteBackOnDb : public TableOnDb {
   void SetUp() override {
     TableOnDb::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    Db->Exec("CREATE TABLE KURZ (ID " + Db->IdentityColumn() + ", NAME VARCHAR(20) NOT NULL UNIQUE, ORT VARCHAR(20), NVX_CHANGE_LOG " +
-             Db->MemoType() + ", NVX_dummy " + Db->MemoType() + ")");
+    Db->Exec("CREATE TABLE KURZ (ID " + Db->IdentityColumn() +
+             ", NAME VARCHAR(20) NOT NULL UNIQUE, ORT VARCHAR(20), NVX_CHANGE_LOG " + Db->MemoType() + ", NVX_dummy " +
+             Db->MemoType() + ")");
     Db->Exec("INSERT INTO KURZ (NAME, ORT) VALUES ('a', 'Bonn')");
     Db->Exec("INSERT INTO KURZ (NAME, ORT) VALUES ('b', 'Bonn')");
     Db->Exec("CREATE TABLE CODES (CODE VARCHAR(40) NOT NULL PRIMARY KEY, NAME VARCHAR(20), ORT VARCHAR(40))");

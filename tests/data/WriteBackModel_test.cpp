@@ -43,7 +43,9 @@ class WriteBackModel : public testing::TestWithParam<TTestDbKind> {
     Db = nvx_test::OpenTestDatabase(GetParam(), Why);
     if (!Db) {
       if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Why;
-      GTEST_SKIP() << "MariaDB-Test \xC3\xBC" "bersprungen: " << Why;
+      GTEST_SKIP() << "MariaDB-Test \xC3\xBC"
+                      "bersprungen: "
+                   << Why;
     }
     Folder = std::make_unique<nvx_test::TTempFolder>();
     fw::SetProgramFolder(Folder->Path());
@@ -52,7 +54,8 @@ class WriteBackModel : public testing::TestWithParam<TTestDbKind> {
     Db->Exec("CREATE TABLE ORTE (ORT VARCHAR(40), LAND VARCHAR(20))");
     for (const char* O : {"Bonn", "K\xF6ln", "Aachen"})
       Db->Exec(std::string("INSERT INTO ORTE (ORT, LAND) VALUES ('") + O + "', 'NRW')");
-    Db->Exec("CREATE TABLE R (CODE VARCHAR(10) NOT NULL PRIMARY KEY, NAME VARCHAR(20) NOT NULL UNIQUE, ORT VARCHAR(40))");
+    Db->Exec(
+        "CREATE TABLE R (CODE VARCHAR(10) NOT NULL PRIMARY KEY, NAME VARCHAR(20) NOT NULL UNIQUE, ORT VARCHAR(40))");
   }
   void TearDown() override {
     Owner.reset();
