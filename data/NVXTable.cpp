@@ -189,7 +189,7 @@ void TNVXTable::CloseTable() {
 void TNVXTable::DropStructure() { WriteBack_.DropStructure(); }
 
 void TNVXTable::PrepareStructure() {
-  try {
+  const bool Ready = IgnoreError("a table without its structure opens and posts all the same", [&] {
     fw::TADOTable* S = WriteBack_.Structure();
     if (S->CommandText() == TableName()) return;
     S->Close();
@@ -206,8 +206,9 @@ void TNVXTable::PrepareStructure() {
     FindKeyFirstValue.clear();
     RecNoCacheKey.clear();
     RecNoCacheValue = "0";
-  } catch (const std::exception&) {
-  }
+  });
+  // A catalog that could not be read (a lock, a lost server) is read again by the next use.
+  if (!Ready) WriteBack_.DropStructure();
 }
 
 std::string TNVXTable::IndexFieldList(const std::string& Names, const fw::TIndexDefs* Defs, bool Brackets) {

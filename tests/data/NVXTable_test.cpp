@@ -640,6 +640,27 @@ TEST_P(WriteBackOnDb, RowGoneMeanwhileFailsUpdateAndDelete) {
   }
 }
 
+TEST_P(WriteBackOnDb, TableAwayFailsThePostAndTheNextPostReadsTheCatalogAgain) {
+  const std::string Away = MySql() ? "RENAME TABLE KURZ TO KURZ_WEG" : "ALTER TABLE KURZ RENAME TO KURZ_WEG";
+  const std::string Back = MySql() ? "RENAME TABLE KURZ_WEG TO KURZ" : "ALTER TABLE KURZ_WEG RENAME TO KURZ";
+  for (TWriter W : {TWriter::Table, TWriter::Query}) {
+    SCOPED_TRACE(W == TWriter::Table ? "Tabelle" : "Abfrage");
+    fw::TCustomADODataSet* D = Joined(W, "KURZ", "ID");
+    ASSERT_TRUE(D->Locate("NAME", fw::Variant("a")));
+    D->Edit();
+    D->FieldByName("ORT")->SetAsString("Aachen");
+    Db->Exec(Away);
+    FailingPost(D, kSaveFailed);
+    EXPECT_EQ(D->State(), fw::dsEdit);
+    Db->Exec(Back);
+    D->Post();
+    EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT ORT FROM KURZ WHERE NAME='a'")), "Aachen");
+    fw::TComponent* Comp = D;
+    delete Comp;
+    Db->Exec("UPDATE KURZ SET ORT='Bonn', NVX_CHANGE_LOG=NULL");
+  }
+}
+
 TEST_P(WriteBackOnDb, KeyReadBackIsNeverSql) {
   // A text key treated as identity: after the insert the table reads the highest key back and,
   // as the condition hides the new record, opens it by that key.
