@@ -737,6 +737,7 @@ void TCustomADODataSet::WriteRecord(bool Insert) {
       const long long Id = P->LastIdentity();
       if (Id != 0) SetCurrentValue(AutoCol, Variant(Id));
     }
+    RereadRow(ByColumn);
     return;
   }
   std::string Sets;
@@ -763,6 +764,42 @@ void TCustomADODataSet::WriteRecord(bool Insert) {
     }
   }
   ExecuteWrite(Sql, Params, true);
+  RereadRow(ByColumn);
+}
+
+void TCustomADODataSet::RereadRow(const std::vector<TField*>& ByColumn) {
+  if (LockType == ltBatchOptimistic || !BaseTable_ || !BaseTable_->Error.empty()) return;
+  const TBaseTable& B = *BaseTable_;
+  ado::TProvider* P = Provider();
+  std::string Cols;
+  std::vector<size_t> Which;
+  for (size_t I = 0; I < Columns_.size() && I < ByColumn.size(); ++I) {
+    if (!ByColumn[I] || !SameText(Columns_[I].BaseTable, B.Name) || Columns_[I].BaseColumn.empty()) continue;
+    Cols += (Cols.empty() ? "" : ",") + P->QuoteName(Columns_[I].BaseColumn);
+    Which.push_back(I);
+  }
+  if (Which.empty()) return;
+  std::string Sql = "SELECT " + Cols + " FROM " + P->QuoteName(B.Name);
+  std::vector<ado::TBindValue> Params;
+  for (int K : B.KeyColumns) {
+    TField* F = ByColumn[static_cast<size_t>(K)];
+    const Variant V = F ? F->Value() : Variant::Null();
+    if (V.IsNullOrEmpty()) return;  // a key the database gives later: the record stays as written
+    Sql += Params.empty() ? " WHERE " : " AND ";
+    Sql += P->QuoteName(Columns_[static_cast<size_t>(K)].BaseColumn) + "=?";
+    Params.push_back({Columns_[static_cast<size_t>(K)].BaseColumn, V, FieldDefs[K].DataType});
+  }
+  // The record shows what the database stored (a DECIMAL rounded to its scale, a FLOAT as the
+  // column keeps it), so that the next change finds its row.
+  auto C = P->Execute(Sql, Params);
+  std::vector<Variant> Row;
+  if (!C->Fetch(Row) || Row.size() < Which.size()) return;
+  for (size_t J = 0; J < Which.size(); ++J) {
+    Variant V = Row[J];
+    if (FieldDefs[static_cast<int>(Which[J])].DataType == ftBoolean && !V.IsNullOrEmpty() && V.Kind() != TVarKind::Bool)
+      V = Variant(V.AsInt() != 0);
+    SetCurrentValue(static_cast<int>(Which[J]), V);
+  }
 }
 
 void TCustomADODataSet::InternalPost() {

@@ -189,6 +189,8 @@ class TCustomADODataSet : public TDataSet {
   std::vector<ado::TBindValue> BindValues() const;
   const TBaseTable& BaseTable();
   void WriteRecord(bool Insert);
+  // After a write: the record's columns of the base table read back by key (fields by column).
+  void RereadRow(const std::vector<TField*>& ByColumn);
   void ExecuteWrite(const std::string& Sql, const std::vector<ado::TBindValue>& Params, bool MustHitRow);
   void ConnectionGone();
 

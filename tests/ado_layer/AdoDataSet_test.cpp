@@ -225,6 +225,28 @@ TEST_P(AdoOnBoth, ResultsThatReadATableTwiceOrAreCompoundAreNotPosted) {
   }
 }
 
+TEST_P(AdoOnBoth, PostedRecordShowsWhatTheDatabaseStoredSoTheNextEditFindsIt) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  Db->Exec("CREATE TABLE BETRAEGE (ID " + Db->IdentityColumn() + ", BETRAG DECIMAL(10,2), ANTEIL FLOAT)");
+  Db->Exec("INSERT INTO BETRAEGE (BETRAG, ANTEIL) VALUES (1, 1)");
+  TADOQuery Q(nullptr);
+  Q.SetConnectionString(Db->ConnectionString());
+  Q.SQL.SetText("SELECT ID, BETRAG, ANTEIL FROM BETRAEGE");
+  Q.Open();
+  Q.Edit();
+  Q.FieldByName("BETRAG")->SetAsString("12,345");
+  Q.FieldByName("ANTEIL")->SetAsString("0,1");
+  Q.Post();
+  const Variant Stored = Db->Scalar("SELECT BETRAG FROM BETRAEGE");
+  EXPECT_EQ(Q.FieldByName("BETRAG")->AsFloat(), Stored.AsFloat());
+  // The next edit compares the changed columns with what the record shows.
+  Q.Edit();
+  Q.FieldByName("BETRAG")->SetAsString("13");
+  Q.FieldByName("ANTEIL")->SetAsString("0,2");
+  EXPECT_EQ(ErrorOf([&] { Q.Post(); }), "");
+  EXPECT_EQ(Db->Scalar("SELECT BETRAG FROM BETRAEGE").AsFloat(), 13);
+}
+
 TEST_P(AdoOnBoth, CatalogThatCouldNotBeReadIsReadAgainByTheNextPost) {
   NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
