@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "data/ado_layer/ConnectionString.h"
@@ -318,7 +320,44 @@ SQL_TIMESTAMP_STRUCT ToTimestamp(TDateTime V) {
   T.hour = static_cast<SQLUSMALLINT>(H);
   T.minute = static_cast<SQLUSMALLINT>(N);
   T.second = static_cast<SQLUSMALLINT>(S);
+  // DATETIME(3) keeps the milliseconds; the fraction counts nanoseconds.
+  T.fraction = static_cast<SQLUINTEGER>(Ms) * 1000000u;
   return T;
+}
+
+// Exact decimal columns and integers take a number as text, so that no digit goes through a double:
+// a text value with its decimal comma made a point, a double in its shortest exact form.
+bool IsExactNumberType(TFieldType T) {
+  return T == ftBCD || T == ftLargeint || T == ftInteger || T == ftSmallint || T == ftWord || T == ftAutoInc;
+}
+
+bool NumberText(std::string S, std::string& Out) {
+  S = Trim(S);
+  for (char& C : S)
+    if (C == ',') C = '.';
+  size_t I = 0;
+  if (I < S.size() && (S[I] == '-' || S[I] == '+')) ++I;
+  size_t Digits = 0, Points = 0;
+  for (; I < S.size(); ++I) {
+    if (S[I] >= '0' && S[I] <= '9')
+      ++Digits;
+    else if (S[I] == '.' && ++Points == 1)
+      continue;
+    else
+      return false;
+  }
+  if (Digits == 0) return false;
+  Out = S;
+  return true;
+}
+
+std::string ShortestDoubleText(double D) {
+  char Buf[40];
+  for (int Precision = 15; Precision <= 17; ++Precision) {
+    std::snprintf(Buf, sizeof Buf, "%.*g", Precision, D);
+    if (std::strtod(Buf, nullptr) == D) break;
+  }
+  return Buf;
 }
 
 SQLSMALLINT SqlTypeOf(TFieldType T) {
@@ -360,7 +399,18 @@ void BindParam(SQLHSTMT St, SQLUSMALLINT I, const TBindValue& P, TParamBuffer& B
     const TDateTime D = V.Kind() == TVarKind::DateTime ? V.AsDateTime() : B.Float;
     B.Stamp = ToTimestamp(D);
     B.Ind = sizeof B.Stamp;
-    Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, &B.Stamp, 0, &B.Ind);
+    const bool Ms = B.Stamp.fraction != 0;
+    Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Ms ? 23 : 19, Ms ? 3 : 0,
+                          &B.Stamp, 0, &B.Ind);
+  } else if ((P.DataType == ftBCD && (V.Kind() == TVarKind::Float || V.Kind() == TVarKind::Currency)) ||
+             (IsExactNumberType(P.DataType) && V.Kind() == TVarKind::String && NumberText(V.AsString(), B.Text))) {
+    if (V.Kind() != TVarKind::String) B.Text = ShortestDoubleText(V.AsFloat());
+    if (B.Text.find_first_of("eE") != std::string::npos) B.Text = std::to_string(V.AsFloat());
+    B.Ind = static_cast<SQLLEN>(B.Text.size());
+    const size_t Point = B.Text.find('.');
+    const SQLSMALLINT Scale = Point == std::string::npos ? 0 : static_cast<SQLSMALLINT>(B.Text.size() - Point - 1);
+    Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, B.Text.size(), Scale, B.Text.data(),
+                          static_cast<SQLLEN>(B.Text.size()), &B.Ind);
   } else if (V.Kind() == TVarKind::Bool) {
     B.Int = V.AsBool() ? 1 : 0;
     B.Ind = 0;

@@ -302,6 +302,22 @@ void ReadValueInto(sqlite3_stmt* St, int I, TFieldType T, Variant& Out) {
   }
 }
 
+// Sign, digits and one decimal comma: a German number text.
+bool IsDecimalCommaNumber(std::string_view Text) {
+  const std::string S = Trim(Text);
+  size_t I = 0, Digits = 0, Commas = 0;
+  if (I < S.size() && (S[I] == '-' || S[I] == '+')) ++I;
+  for (; I < S.size(); ++I) {
+    if (S[I] >= '0' && S[I] <= '9')
+      ++Digits;
+    else if (S[I] == ',' && ++Commas == 1)
+      continue;
+    else
+      return false;
+  }
+  return Digits > 0 && Commas == 1;
+}
+
 void Bind(sqlite3* Db, sqlite3_stmt* St, int I, const TBindValue& P) {
   const Variant& V = P.Value;
   int Rc;
@@ -330,6 +346,13 @@ void Bind(sqlite3* Db, sqlite3_stmt* St, int I, const TBindValue& P) {
       const std::string S = ToEngine(V.AsString());
       Rc = sqlite3_bind_text(St, I, S.c_str(), static_cast<int>(S.size()), SQLITE_TRANSIENT);
     }
+  } else if ((IsFloatFieldType(P.DataType) || IsIntegerFieldType(P.DataType)) && V.Kind() == TVarKind::String &&
+             IsDecimalCommaNumber(V.AsString())) {
+    // A number typed with the decimal comma is stored as the number, not as the text "12,5".
+    std::string S = Trim(V.AsString());
+    for (char& C : S)
+      if (C == ',') C = '.';
+    Rc = sqlite3_bind_text(St, I, S.c_str(), static_cast<int>(S.size()), SQLITE_TRANSIENT);
   } else if (V.Kind() == TVarKind::Int) {
     Rc = sqlite3_bind_int64(St, I, V.AsInt());
   } else if (V.Kind() == TVarKind::Float || V.Kind() == TVarKind::Currency) {

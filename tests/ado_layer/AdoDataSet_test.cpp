@@ -247,6 +247,32 @@ TEST_P(AdoOnBoth, PostedRecordShowsWhatTheDatabaseStoredSoTheNextEditFindsIt) {
   EXPECT_EQ(Db->Scalar("SELECT BETRAG FROM BETRAEGE").AsFloat(), 13);
 }
 
+TEST_P(AdoOnBoth, ExactNumbersAndMillisecondsReachTheDatabase) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  const bool MySql = GetParam() == TTestDbKind::MariaDb;
+  Db->Exec(std::string("CREATE TABLE EXAKT (ID ") + Db->IdentityColumn() + ", BETRAG DECIMAL(12,2), ZEIT " +
+           (MySql ? "DATETIME(3)" : "DATETIME") + ")");
+  Db->Exec("INSERT INTO EXAKT (BETRAG) VALUES (1)");
+  TADOQuery Q(nullptr);
+  Q.SetConnectionString(Db->ConnectionString());
+  Q.SQL.SetText("SELECT ID, BETRAG, ZEIT FROM EXAKT");
+  Q.Open();
+  Q.Edit();
+  // As a decimal 12.345 rounds to 12.35; through a double (12.3449...) it could round down.
+  Q.FieldByName("BETRAG")->SetAsString("12,345");
+  Q.FieldByName("ZEIT")->SetAsDateTime(EncodeDate(2013, 1, 2) + EncodeTime(14, 5, 9, 123));
+  Q.Post();
+  if (MySql) {
+    EXPECT_EQ(VarToStr(Db->Scalar("SELECT CAST(BETRAG AS CHAR) FROM EXAKT")), "12.35");
+    EXPECT_EQ(VarToStr(Db->Scalar("SELECT DATE_FORMAT(ZEIT, '%H:%i:%s.%f') FROM EXAKT")), "14:05:09.123000");
+  }
+  Q.Close();
+  Q.Open();
+  int H, N, S, Ms;
+  DecodeTime(Q.FieldByName("ZEIT")->AsDateTime(), H, N, S, Ms);
+  EXPECT_EQ(Ms, 123);
+}
+
 TEST_P(AdoOnBoth, CatalogThatCouldNotBeReadIsReadAgainByTheNextPost) {
   NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);

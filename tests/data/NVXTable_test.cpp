@@ -661,6 +661,48 @@ TEST_P(WriteBackOnDb, TableAwayFailsThePostAndTheNextPostReadsTheCatalogAgain) {
   }
 }
 
+TEST_P(WriteBackOnDb, ValuesAreWrittenAsTheDatabaseStoresThem) {
+  Db->Exec(std::string("CREATE TABLE GELD (ID ") + Db->IdentityColumn() +
+           ", BETRAG DECIMAL(12,2), ANTEIL FLOAT, ZEIT " + (MySql() ? "DATETIME(3)" : "DATETIME") +
+           ", ORT VARCHAR(40))");
+  Db->Exec("INSERT INTO GELD (BETRAG, ANTEIL, ORT) VALUES (1, 1, 'Bonn')");
+  const fw::TDateTime Moment = fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 123);
+  for (TWriter W : {TWriter::Table, TWriter::Query}) {
+    SCOPED_TRACE(W == TWriter::Table ? "Tabelle" : "Abfrage");
+    fw::TCustomADODataSet* D = Joined(W, "GELD", "ID");
+    ASSERT_EQ(D->RecordCount(), 1);
+    // An amount with the decimal comma, a FLOAT and, on MySQL, a time with milliseconds.
+    D->Edit();
+    D->FieldByName("BETRAG")->SetAsString("12,5");
+    D->FieldByName("ANTEIL")->SetAsString("0,1");
+    if (MySql()) D->FieldByName("ZEIT")->SetAsDateTime(Moment);
+    D->Post();
+    EXPECT_EQ(Db->Scalar("SELECT BETRAG FROM GELD").AsFloat(), 12.5);
+    EXPECT_NEAR(Db->Scalar("SELECT ANTEIL FROM GELD").AsFloat(), 0.1, 1e-6);
+    if (MySql()) {
+      EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT DATE_FORMAT(ZEIT, '%H:%i:%s.%f') FROM GELD")), "14:05:09.123000");
+    }
+    // More decimals than the column keeps: the record shows what was stored, and the next edits
+    // find their row.
+    D->Edit();
+    D->FieldByName("BETRAG")->SetAsString("12,345");
+    D->Post();
+    const double Stored = Db->Scalar("SELECT BETRAG FROM GELD").AsFloat();
+    EXPECT_EQ(D->FieldByName("BETRAG")->AsFloat(), Stored);
+    D->Edit();
+    D->FieldByName("ANTEIL")->SetAsString("0,2");
+    D->Post();
+    D->Edit();
+    D->FieldByName("BETRAG")->SetAsString("7");
+    D->Post();
+    EXPECT_EQ(Db->Scalar("SELECT BETRAG FROM GELD").AsFloat(), 7);
+    EXPECT_NEAR(Db->Scalar("SELECT ANTEIL FROM GELD").AsFloat(), 0.2, 1e-6);
+    EXPECT_EQ(ErrorLog(), "");
+    fw::TComponent* Comp = D;
+    delete Comp;
+  }
+}
+
 TEST_P(WriteBackOnDb, KeyReadBackIsNeverSql) {
   // A text key treated as identity: after the insert the table reads the highest key back and,
   // as the condition hides the new record, opens it by that key.
