@@ -320,6 +320,41 @@ TEST_P(MultiVirTableDb, LookupTablesFollowTheCurrentRow) {
   EXPECT_EQ(Vertreter->FieldByName("VName")->AsString(), "Brandt");
 }
 
+TEST_P(MultiVirTableDb, MainTableAlsoItsOwnLookupWritesOnlyTheMainRow) {
+  // Parts with their parent part: the lookup of slot 1 is the main table itself.
+  Db->Exec("CREATE TABLE Teile (TNR INT PRIMARY KEY, Name VARCHAR(40), Eltern INT)");
+  Db->ExecWith("INSERT INTO Teile (TNR, Name, Eltern) VALUES (?, ?, ?)", {1LL, "Auto", fw::Variant::Null()});
+  Db->ExecWith("INSERT INTO Teile (TNR, Name, Eltern) VALUES (?, ?, ?)", {2LL, "Rad", 1LL});
+  NewView();
+  View->SetTableName("Teile");
+  View->NVXNOView = true;
+  View->XTableName1 = "Teile";
+  View->XTableFieldName1 = "P_";
+  View->XDisFields1 = {"Name"};
+  View->XMasterFields1 = "TNR=Eltern";
+  View->SetActive(true);
+  ASSERT_TRUE(View->Active());
+  const auto Stored = [&] {
+    std::vector<std::string> R;
+    for (const auto& Row : Db->Query("SELECT TNR, Name, Eltern FROM Teile ORDER BY TNR"))
+      R.push_back(fw::VarToStr(Row[0]) + "|" + fw::VarToStr(Row[1]) + "|" + fw::VarToStr(Row[2]));
+    return R;
+  };
+  // The parent's name shown beside the wheel is no column of the wheel's row.
+  ASSERT_TRUE(View->Locate("TNR", fw::Variant(2LL)));
+  ASSERT_EQ(View->FieldByName("P_Name")->AsString(), "Auto");
+  View->Edit();
+  View->FieldByName("P_Name")->SetAsString("Wagen");
+  View->Post();
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"1|Auto|", "2|Rad|1"}));
+  // The wheel's own name is written to the wheel's row only.
+  ASSERT_TRUE(View->Locate("TNR", fw::Variant(2LL)));
+  View->Edit();
+  View->FieldByName("Name")->SetAsString("Reifen");
+  View->Post();
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"1|Auto|", "2|Reifen|1"}));
+}
+
 TEST_P(MultiVirTableDb, EditedJoinedRowIsWrittenToTheMainTable) {
   NewView();
   View->NVXNOView = true;
