@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "data/NVXIgnore.h"
 #include "data/NVXSqlText.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Text.h"
@@ -289,12 +290,11 @@ void TMultiVirTable::ActivateView(bool Value) {
   InAfterScroll = false;
   InSync = false;
 
-  try {
+  NVXQuery::IgnoreError("lookup tables that cannot follow leave the view's own data set as it is", [&] {
     RemoveTaggedFields();
     for (NVXQuery::TNVXTable* L : LookupTables)
       if (L) L->SetActive(Value);
-  } catch (const std::exception&) {
-  }
+  });
 
   if (!Value) {
     Prepared = true;
@@ -316,16 +316,11 @@ void TMultiVirTable::ActivateView(bool Value) {
   if (!ViewCreated) AssembleJoinSql();
   if (UsesJoinedSelect(JoinSql.size(), NVXUseView, NVXNOView)) {
     SelectOverride = JoinSql;
-    try {
-      OpenTable();
-    } catch (const std::exception&) {
-    }
+    NVXQuery::IgnoreError("the joined SELECT that cannot open is shown in the debug memo", [&] { OpenTable(); });
     ShowXDebug(Owner(), CommandText());
   } else {
     SelectOverride = ViewSelectText(ViewName());
-    try {
-      OpenTable();
-    } catch (const std::exception&) {
+    if (!NVXQuery::IgnoreError("a view that does not open yet is created", [&] { OpenTable(); })) {
       CreateView();
       OpenTable();
     }
@@ -347,10 +342,7 @@ void TMultiVirTable::ProbeOpen(bool& UsedExistingView) {
     SelectOverride.clear();
     SetMaxRecords(1);
   }
-  try {
-    OpenTable();
-  } catch (const std::exception&) {
-  }
+  NVXQuery::IgnoreError("the probe open only tells whether the view exists", [&] { OpenTable(); });
   if (NVXUseView) {
     SelectOverride = ViewSelectText(ViewName());
     if (Active()) {
@@ -395,12 +387,10 @@ void TMultiVirTable::BuildLookupTables() {
 
   for (int k = 1; k <= SlotCount; ++k) {
     if (!LookupTables[SlotIndex(k)]) continue;
-    try {
-      if (!XDisFields(k).empty()) BuildSlotJoin(k);
-    } catch (const std::exception&) {
-      // A slot that fails has no join.
+    if (!NVXQuery::IgnoreError("a slot that fails has no join", [&] {
+          if (!XDisFields(k).empty()) BuildSlotJoin(k);
+        }))
       SlotTexts_[SlotIndex(k)] = {};
-    }
   }
 
   AfterScroll = [this](fw::TDataSet* D) { ViewAfterScroll(D); };
@@ -438,18 +428,16 @@ void TMultiVirTable::AssembleJoinSql() {
 void TMultiVirTable::CreateView() {
   const int Kind = DetectProvider();
   std::string Statement = CreateViewStatement(ViewName(), JoinSql, Kind);
-  try {
-    fw::TADOCommand* Cmd = WriteBack_.Command();
-    Cmd->SetCommandText(Statement);
-    Statement = ProviderViewStatement(Statement, Kind);
-    Cmd->SetCommandText(Statement);
-    ShowXDebug(Owner(), Statement);
-    Cmd->Execute();
-    ViewCreated = true;
-  } catch (const std::exception&) {
-    // Without the view the joined SELECT is opened in its place.
+  if (!NVXQuery::IgnoreError("without the view the joined SELECT is opened in its place", [&] {
+        fw::TADOCommand* Cmd = WriteBack_.Command();
+        Cmd->SetCommandText(Statement);
+        Statement = ProviderViewStatement(Statement, Kind);
+        Cmd->SetCommandText(Statement);
+        ShowXDebug(Owner(), Statement);
+        Cmd->Execute();
+        ViewCreated = true;
+      }))
     SelectOverride = JoinSql;
-  }
 }
 
 void TMultiVirTable::ViewAfterScroll(fw::TDataSet* DataSet) {

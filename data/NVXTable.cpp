@@ -63,10 +63,7 @@ std::string EscapedText(const std::string& S) { return ArgToSqlText(TArgs{TArg::
 
 // The log of a failure that must not raise: an unwritable log file is ignored here.
 void LogQuietly(const std::string& Line) {
-  try {
-    WriteSqlErrorLog(Line);
-  } catch (const std::exception&) {
-  }
+  IgnoreError("a log file that cannot be written must not stop the step that logs", [&] { WriteSqlErrorLog(Line); });
 }
 
 constexpr const char* kUnmatchable = "\xE4\xF6\xFC\xDF";  // "äöüß": matches no record
@@ -241,21 +238,19 @@ void TNVXTable::ApplyMaxRecords() {
 std::string TNVXTable::MaxRecordsText(const std::string& S, int N) { return MaxRecordsTextOf(S, N, DetectProvider()); }
 
 void TNVXTable::LanguageCheck() {
-  try {
-    PrepareStatementCommand();
-    StatementCommand->SetCommandText("select @@LANGUAGE");
-  } catch (const std::exception&) {
+  if (!IgnoreError("without a statement command the dates are written in ISO form", [&] {
+        PrepareStatementCommand();
+        StatementCommand->SetCommandText("select @@LANGUAGE");
+      })) {
     IsoDateMode = 1;
     return;
   }
-  try {
+  IgnoreError("IsoDateMode stays -1: the next open asks again", [&] {
     auto R = StatementCommand->Execute();
     std::string L;
     if (R && R->FieldCount() > 0 && R->RecordCount() > 0) L = fw::VarToStr(R->Fields(0));
     IsoDateMode = fw::UpperCase(fw::Trim(L)) == "DEUTSCH" ? 0 : 1;
-  } catch (const std::exception&) {
-    // IsoDateMode stays -1: the next open asks again.
-  }
+  });
 }
 
 void TNVXTable::BuildSelectText() {
@@ -278,21 +273,17 @@ void TNVXTable::BuildSelectText() {
     Parameters.Clear();
     std::string K = IndexFieldList(IndexFieldNames(), Defs, false);
     if (IndexFieldNames().empty()) {
-      try {
-        // The layer's index field list separates its columns by ";".
-        SetIndexFieldNames(ReplaceText(K, ",", ";", ReplaceAll));
-      } catch (const std::exception&) {
-      }
+      // The layer's index field list separates its columns by ";".
+      IgnoreError("a key the layer cannot sort by leaves the order to the SELECT",
+                  [&] { SetIndexFieldNames(ReplaceText(K, ",", ";", ReplaceAll)); });
     }
     if (int C = fw::Pos(",", K); C > 0) K = fw::Copy(K, 1, C - 1);
     P.MasterKey = K;
   }
   if (OrderByOverride.empty()) {
-    try {
-      P.OrderFields = IndexFieldList(IndexFieldNames(), Defs, true);
-    } catch (const std::exception&) {
+    if (!IgnoreError("without index columns the SELECT has no ORDER BY",
+                     [&] { P.OrderFields = IndexFieldList(IndexFieldNames(), Defs, true); }))
       P.OrderFields.clear();
-    }
   }
   SetCommandText(ComposeSelectText(P));
 }
@@ -316,12 +307,8 @@ void TNVXTable::OpenTable() {
   } else {
     PrepareStructure();
     for (int Attempt = 0; Attempt < 50; ++Attempt) {
-      try {
-        BuildSelectText();
-        break;
-      } catch (const std::exception&) {
-        fw::Sleep(100);
-      }
+      if (IgnoreError("the SELECT text is built again after a short wait", [&] { BuildSelectText(); })) break;
+      fw::Sleep(100);
     }
     if (DetectProvider() == 2) {
       SetCommandText(BracketsToBackticks(CommandText()));
@@ -336,18 +323,12 @@ void TNVXTable::OpenTable() {
     LastOpenTime = fw::Now();
     TraceOk();
   }
-  if (StructureDataSet) {
-    try {
-      IndexDefs.Assign(StructureDataSet->IndexDefs);
-    } catch (const std::exception&) {
-    }
-  }
-  if (Active()) {
-    try {
-      ChangeLogField = FindField("NVX_CHANGE_LOG");
-    } catch (const std::exception&) {
-    }
-  }
+  if (StructureDataSet)
+    IgnoreError("a table without index definitions opens all the same",
+                [&] { IndexDefs.Assign(StructureDataSet->IndexDefs); });
+  if (Active())
+    IgnoreError("a table without change-log column keeps no log",
+                [&] { ChangeLogField = FindField("NVX_CHANGE_LOG"); });
 }
 
 namespace {
@@ -436,11 +417,10 @@ void TNVXTable::CheckAfterOpen() {
   if (Active()) {
     if (RefreshAfterOpen) {
       RefreshAfterOpen = false;
-      try {
+      IgnoreError("a detail that cannot follow its master now stays as it opened", [&] {
         fw::TDataSet* Master = DataSource() ? DataSource()->DataSet() : nullptr;
         if (Master && Master->Active() && Master->RecordCount() >= 1 && RecordCount() == 0) MasterChanged(this);
-      } catch (const std::exception&) {
-      }
+      });
       RefreshAfterOpen = false;
     }
     if (AsyncFetch(*this) && RecordCount() > 0 && Bof() && !Eof() && Recordset()) {
@@ -467,10 +447,8 @@ void TNVXTable::DoBeforeOpen() {
 void TNVXTable::DoAfterOpen() {
   CheckAfterOpen();
   if (FirstFieldIsAutoInc() && !IsEmpty()) {
-    try {
-      MaxKeyValue = Fields[0]->AsInteger();
-    } catch (const std::exception&) {
-    }
+    IgnoreError("a first field that holds no number leaves MaxKeyValue at 0",
+                [&] { MaxKeyValue = Fields[0]->AsInteger(); });
   }
   fw::TADOTable::DoAfterOpen();
 }
@@ -486,61 +464,60 @@ void TNVXTable::ExecuteStatement(const std::string& Sql) { WriteBack_.Execute(Sq
 // ---- navigation and record numbers ----
 
 void TNVXTable::GotoFirst() {
-  try {
-    const int N = Recordset() ? Recordset()->RecordCount() : 0;
-    if (N > 0 && AsyncFetch(*this)) {
-      TraceBegin("First " + TableName(), CommandText());
-      Recordset()->MoveFirst();
-      CursorPosChanged();
-      Resync();
-      DoAfterScroll();
-    } else {
-      First();
-    }
-    if (RecNo() > 1) {
-      Next();
-      Prior();
-      Prior();
-    }
-    TraceOk();
-  } catch (const std::exception&) {
+  if (!IgnoreError("the framework's First is the way back to the first record", [&] {
+        const int N = Recordset() ? Recordset()->RecordCount() : 0;
+        if (N > 0 && AsyncFetch(*this)) {
+          TraceBegin("First " + TableName(), CommandText());
+          Recordset()->MoveFirst();
+          CursorPosChanged();
+          Resync();
+          DoAfterScroll();
+        } else {
+          First();
+        }
+        if (RecNo() > 1) {
+          Next();
+          Prior();
+          Prior();
+        }
+        TraceOk();
+      }))
     First();
-  }
 }
 
 void TNVXTable::GotoLast() {
-  try {
-    if (AsyncFetch(*this)) {
-      if (!Recordset() || Recordset()->RecordCount() <= 0) {
-        Last();
-      } else {
-        TraceBegin("Last " + TableName(), CommandText());
-        Recordset()->MoveLast();
-        CursorPosChanged();
-        Resync();
-        DoAfterScroll();
-      }
-    } else {
-      Last();
-    }
-    TraceOk();
-  } catch (const std::exception&) {
+  if (!IgnoreError("the framework's Last is the way to the last record", [&] {
+        if (AsyncFetch(*this)) {
+          if (!Recordset() || Recordset()->RecordCount() <= 0) {
+            Last();
+          } else {
+            TraceBegin("Last " + TableName(), CommandText());
+            Recordset()->MoveLast();
+            CursorPosChanged();
+            Resync();
+            DoAfterScroll();
+          }
+        } else {
+          Last();
+        }
+        TraceOk();
+      }))
     Last();
-  }
 }
 
 bool TNVXTable::WaitWhileFetching() {
   if (!AsyncFetch(*this)) return Eof();
   const bool E = Eof();
   if (E && RecordCount() > 0) {
-    try {
+    bool Closed = false;
+    IgnoreError("a fetch that cannot be watched counts as finished", [&] {
       const unsigned long Deadline = fw::GetTickCount() + 500;
       while (Active() && fw::GetTickCount() < Deadline && Recordset() &&
              Recordset()->State().Contains(fw::stFetching) && Eof()) {
       }
-      if (!Active()) return E;
-    } catch (const std::exception&) {
-    }
+      Closed = !Active();
+    });
+    if (Closed) return E;
   }
   return Eof();
 }
@@ -790,12 +767,9 @@ void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool Mas
     TraceOk();
     if (!MasterRange) {
       CheckAfterOpen();
-      if (Active()) {
-        try {
-          ChangeLogField = FindField("NVX_CHANGE_LOG");
-        } catch (const std::exception&) {
-        }
-      }
+      if (Active())
+        IgnoreError("a table without change-log column keeps no log",
+                    [&] { ChangeLogField = FindField("NVX_CHANGE_LOG"); });
     }
   } else if (!MasterRange) {
     SetCommandTextKeepOpen(Sql);
@@ -880,7 +854,8 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
     bool UseParam = false;
     bool NeedRefresh = true;
     fw::TField* M = nullptr;
-    try {
+    bool Done = false;
+    IgnoreError("a master that cannot be read is followed the default way", [&] {
       const std::vector<std::string> LinkFields = MasterLink().FieldNames();
       if (Master && Master->Active() && LinkFields.empty()) {
         if (HasText(CommandText(), ":")) {
@@ -888,26 +863,25 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
           InMasterChange = false;
           MasterChanged(Sender);
         }
+        Done = true;
         return;
       }
       if (Parameters.Count() == 1 && LinkFields.size() == 1 && Master && Master->Active() &&
           Master->State() != fw::dsSetKey) {
         Master->UpdateCursorPos();
         M = Master->FieldByName(LinkFields[0]);
-        try {
-          NeedRefresh = !(Parameters[0].AsString() == M->AsString() && RecordCount() >= 1);
-        } catch (const std::exception&) {
+        if (!IgnoreError("values that cannot be compared mean a refresh",
+                         [&] { NeedRefresh = !(Parameters[0].AsString() == M->AsString() && RecordCount() >= 1); }))
           NeedRefresh = true;
-        }
-        UseParam = DetectProvider() == 2;
+        UseParam = DetectProvider() == pkMySql;
       }
-    } catch (const std::exception&) {
-    }
+    });
+    if (Done) return;
     if (NeedRefresh) {
       {
         TControlsOff Off(this);
         TraceBegin("MasterChange " + TableName(), CommandText());
-        try {
+        IgnoreError("a detail that cannot follow its master keeps its records", [&] {
           if (UseParam && M) {
             const fw::TFieldType T = M->DataType;
             if (T == fw::ftSmallint || T == fw::ftInteger || T == fw::ftWord || T == fw::ftAutoInc)
@@ -929,25 +903,23 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
             MasterChangedDefault();
           }
           TraceOk();
-        } catch (const std::exception&) {
-        }
+        });
       }
       TraceBegin("MasterChange " + TableName(), CommandText());
       TraceOk();
     }
     return;
   }
-  try {
+  IgnoreError("a detail that cannot follow its master keeps its records", [&] {
     if (!StructureDataSet) PrepareStructure();
     const std::string K = ReplaceText(
         IndexFieldList(IndexFieldNames(), StructureDataSet ? &StructureDataSet->IndexDefs : nullptr, false), ",", ";",
         ReplaceAll);
     std::string Cur;
-    try {
-      if (fw::TField* F = FindField(K)) Cur = F->AsString();
-    } catch (const std::exception&) {
+    if (!IgnoreError("a key that cannot be read counts as empty", [&] {
+          if (fw::TField* F = FindField(K)) Cur = F->AsString();
+        }))
       Cur.clear();
-    }
     if (MasterFields.empty() && HasText(CommandText(), ":")) {
       const std::string T = fw::Copy(CommandText(), fw::Pos(":", CommandText()) + 1, 50);
       const int B = fw::Pos(" ", T);
@@ -957,12 +929,8 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
       if (!Master->Active()) return;
       if (fw::TField* MF = Master->FindField(MasterFields)) {
         std::string V;
-        try {
-          V = MF->AsString();
-        } catch (const std::exception&) {
-          V.clear();
-        }
-        try {
+        if (!IgnoreError("a master value that cannot be read counts as empty", [&] { V = MF->AsString(); })) V.clear();
+        IgnoreError("a detail that cannot follow its master keeps its records", [&] {
           if (V != Cur) {
             if (DetectProvider() == 2 && AsyncFetch(*this)) {
               const unsigned long Start = fw::GetTickCount();
@@ -972,12 +940,10 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
             }
             ApplyMasterRange({V}, 0);
           }
-        } catch (const std::exception&) {
-        }
+        });
       }
     }
-  } catch (const std::exception&) {
-  }
+  });
 }
 
 // ---- write-back and change log ----
