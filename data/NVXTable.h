@@ -139,7 +139,9 @@ class TNVXTable : public fw::TADOTable {
   void MasterChanged(fw::TComponent* Sender);
 
   // ---- write-back and change log ----
-  // Writes the record with an INSERT or UPDATE of its own; Action := daRetry in browse state.
+  // Writes the record with an INSERT or UPDATE of its own (the UPDATE finds its row by the key's
+  // old value); Action := daRetry in browse state. A record it cannot write raises EDatabaseError
+  // with the database's message, and the table stays in insert or edit state with the user's values.
   void HandlePostError(fw::TDataSet* DataSet, const fw::Exception& E, fw::TDataAction& Action);
   // The change-log step of DoBeforePost.
   void WriteChangeLog();

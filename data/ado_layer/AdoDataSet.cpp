@@ -734,7 +734,12 @@ void TCustomADODataSet::WriteRecord(bool Insert) {
     ExecuteWrite(Sql, Params, false);
     // The identity the database gave the new record is shown at once.
     if (AutoCol >= 0 && LockType != ltBatchOptimistic && ByColumn[static_cast<size_t>(AutoCol)]->Value().IsNullOrEmpty()) {
-      const long long Id = P->LastIdentity();
+      // The row is written: an identity that cannot be asked for must not make the post fail.
+      long long Id = 0;
+      try {
+        Id = P->LastIdentity();
+      } catch (const Exception&) {
+      }
       if (Id != 0) SetCurrentValue(AutoCol, Variant(Id));
     }
     RereadRow(ByColumn);
@@ -790,10 +795,15 @@ void TCustomADODataSet::RereadRow(const std::vector<TField*>& ByColumn) {
     Params.push_back({Columns_[static_cast<size_t>(K)].BaseColumn, V, FieldDefs[K].DataType});
   }
   // The record shows what the database stored (a DECIMAL rounded to its scale, a FLOAT as the
-  // column keeps it), so that the next change finds its row.
-  auto C = P->Execute(Sql, Params);
+  // column keeps it), so that the next change finds its row. The write is done: a row that cannot
+  // be read back leaves the record as it was written, and the post must not be repeated.
   std::vector<Variant> Row;
-  if (!C->Fetch(Row) || Row.size() < Which.size()) return;
+  try {
+    auto C = P->Execute(Sql, Params);
+    if (!C->Fetch(Row) || Row.size() < Which.size()) return;
+  } catch (const Exception&) {
+    return;
+  }
   for (size_t J = 0; J < Which.size(); ++J) {
     Variant V = Row[J];
     if (FieldDefs[static_cast<int>(Which[J])].DataType == ftBoolean && !V.IsNullOrEmpty() && V.Kind() != TVarKind::Bool)

@@ -1,5 +1,6 @@
 // Nothing is lost: a few hundred random inserts, edits (key edits included) and deletes through
-// the table and the query on a joined result, some of them against UNIQUE and NOT NULL, compared
+// the table and the query on a joined result and through the table on the plain table, some of
+// them against UNIQUE and NOT NULL, compared
 // after every step with a model of the table. A step either saves exactly what the data set shows
 // or raises and leaves the user's values in the data set; no other row ever changes.
 #include <gtest/gtest.h>
@@ -103,6 +104,13 @@ TEST_P(WriteBackModel, RandomStepsLoseNothingAndTouchNoOtherRow) {
   T->SelectTableName = "X";
   T->SetIndexFieldNames("CODE");
   T->SetActive(true);
+  // The plain table: the layer posts, and the table's own statement takes over when it fails.
+  TNVXTable* Plain = fw::Create<TNVXTable>(Owner.get());
+  Plain->Name = "TblPlain";
+  Plain->SetConnectionString(Db->ConnectionString());
+  Plain->SetTableName("R");
+  Plain->SetIndexFieldNames("CODE");
+  Plain->SetActive(true);
   auto* Q = fw::Create<TNVXQuery>(Owner.get());
   Q->Name = "QryR";
   Q->SetConnectionString(Db->ConnectionString());
@@ -131,12 +139,17 @@ TEST_P(WriteBackModel, RandomStepsLoseNothingAndTouchNoOtherRow) {
   TModel Model;
   int Saved = 0, Refused = 0, Deleted = 0;
   for (int Step = 0; Step < 300; ++Step) {
-    fw::TCustomADODataSet* D = Pick(2) == 0 ? static_cast<fw::TCustomADODataSet*>(T) : Q;
-    if (D == T)
-      T->RefreshTable(true, false);
-    else
+    const int Writer = Pick(3);
+    fw::TCustomADODataSet* const Writers[] = {T, Plain, Q};
+    fw::TCustomADODataSet* D = Writers[Writer];
+    if (Writer == 2)
       Q->Requery();
-    const std::string Label = "Schritt " + fw::IntToStr(Step) + (D == T ? " Tabelle" : " Abfrage");
+    else
+      static_cast<TNVXTable*>(D)->RefreshTable(true, false);
+    const std::string Label = "Schritt " + fw::IntToStr(Step) +
+                              (Writer == 0   ? " Tabelle"
+                               : Writer == 1 ? " einfache Tabelle"
+                                             : " Abfrage");
     const int Kind = Model.empty() ? 0 : Pick(4);  // 0, 1: insert, 2: edit, 3: delete
     TModel Expected = Model;
     bool ShouldFail = false;
