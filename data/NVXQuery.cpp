@@ -398,7 +398,11 @@ void TNVXQuery::DoBeforePost() {
 }
 
 void TNVXQuery::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& /*E*/, fw::TDataAction& Action) {
-  if (fw::Trim(MainTableName).empty()) return;
+  if (fw::Trim(MainTableName).empty()) {
+    // The framework reports the layer's error; the record keeps what the user entered.
+    WriteBack_.RestoreBeforePostValues();
+    return;
+  }
   DisableControls();
   struct TControlsOn {
     TNVXQuery* Q;
