@@ -299,7 +299,7 @@ void TNVXTable::OpenTable() {
   if (fw::TADOConnection* C = Connection()) {
     CursorLocation = C->CursorLocation;
     CommandTimeout = C->CommandTimeout;
-    if (CurrentProviderKind == 0 && IsoDateMode < 0) LanguageCheck();
+    if (CurrentProviderKind == pkSqlServer && IsoDateMode < 0) LanguageCheck();
   }
   if (CacheSize < 1) CacheSize = 1;
   if (NVXOpenByRange && (fw::Trim(MasterFields).empty() || !DataSource())) {
@@ -310,7 +310,7 @@ void TNVXTable::OpenTable() {
       if (IgnoreError("the SELECT text is built again after a short wait", [&] { BuildSelectText(); })) break;
       fw::Sleep(100);
     }
-    if (DetectProvider() == 2) {
+    if (DetectProvider() == pkMySql) {
       SetCommandText(BracketsToBackticks(CommandText()));
       if (!HasText(fw::LowerCase(CommandText()), " limit ")) ApplyMaxRecords();
     } else if (!HasText(fw::LowerCase(CommandText()), " top ")) {
@@ -440,7 +440,7 @@ void TNVXTable::DoBeforeOpen() {
   CursorType = fw::ctKeyset;
   LockType = fw::ltOptimistic;
   MarshalOptions = fw::moMarshalModifiedOnly;
-  if (DetectProvider() == 2) ExecuteOptions = fw::TExecuteOptions{};
+  if (DetectProvider() == pkMySql) ExecuteOptions = fw::TExecuteOptions{};
   fw::TADOTable::DoBeforeOpen();
 }
 
@@ -733,7 +733,7 @@ TRangeSelect TNVXTable::RangeSettings() {
 
 void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool MasterRange,
                               const std::vector<std::string>* Values, int Retry) {
-  const bool MySql = DetectProvider() == 2;
+  const bool MySql = DetectProvider() == pkMySql;
   auto RequeryBlock = [this] {
     try {
       RequeryWithRetry(ExecuteOptions);
@@ -932,7 +932,7 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
         if (!IgnoreError("a master value that cannot be read counts as empty", [&] { V = MF->AsString(); })) V.clear();
         IgnoreError("a detail that cannot follow its master keeps its records", [&] {
           if (V != Cur) {
-            if (DetectProvider() == 2 && AsyncFetch(*this)) {
+            if (DetectProvider() == pkMySql && AsyncFetch(*this)) {
               const unsigned long Start = fw::GetTickCount();
               while (fw::GetTickCount() - Start < 30000UL && Recordset() &&
                      Recordset()->State().Contains(fw::stFetching))

@@ -171,7 +171,7 @@ std::string InsertMarkerText(long long UserId, fw::TDateTime Now, unsigned long 
 }
 
 TIdentQuotes IdentQuotes(int ProviderKind) {
-  if (ProviderKind == 2) return {"`", "`"};
+  if (ProviderKind == pkMySql) return {"`", "`"};
   return {"[", "]"};
 }
 
