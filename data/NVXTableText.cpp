@@ -19,8 +19,9 @@ std::string ReplaceAllText(std::string_view S, std::string_view Old, std::string
 // A number with a decimal comma (the locale's text of a float) with a point instead; any other
 // text unchanged.
 std::string WithDecimalPoint(const std::string& V) {
-  if (V.find(',') == std::string::npos || V.find('.') != std::string::npos || !IsBareNumberText(V)) return V;
-  return ReplaceText(V, ",", ".", ReplaceAll);
+  if (V.find(',') == std::string::npos || V.find('.') != std::string::npos) return V;
+  std::string P = ReplaceText(V, ",", ".", ReplaceAll);
+  return IsBareNumberText(P) ? P : V;
 }
 
 // The value rule for a value without quote character.
