@@ -1,6 +1,7 @@
 #include "sepa/nvx_SEPA.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -9,7 +10,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
@@ -401,10 +405,11 @@ namespace {
 
 constexpr size_t kNameLength = 70;
 constexpr size_t kRemittanceLength = 140;
-constexpr char kSpaces[] = "                ";
+constexpr size_t kIdLength = 35;   // message, payment-information, end-to-end and mandate ids
+constexpr char kSpaces[] = "                        ";
 
 // The date part of D as yyyy-mm-dd. The documents repeat few dates (a mandate date for many
-// records), so the last one is kept.
+// records), so the last one is kept. A date outside the years 1 to 9999 raises EConvertError.
 std::string_view DateText(fw::TDateTime D) {
   static thread_local fw::TDateTime LastDate = 0;
   static thread_local char Buf[32];
@@ -443,6 +448,7 @@ class TDocWriter {
     P_ += N - 1;
   }
   void Spaces(int N) {
+    assert(N >= 0 && static_cast<size_t>(N) < sizeof kSpaces);
     std::memcpy(P_, kSpaces, static_cast<size_t>(N));
     P_ += N;
   }
@@ -472,6 +478,15 @@ class TDocWriter {
   void Escaped(std::string_view S, size_t MaxLen = std::numeric_limits<size_t>::max()) {
     P_ = WriteEscaped(P_, S, *T_, MaxLen);
   }
+  // An identifier without blanks (a mandate id): escaped, blanks dropped, then cut.
+  void EscapedWithoutBlanks(std::string_view S, size_t MaxLen) {
+    char* const Start = P_;
+    char* const End = WriteEscaped(P_, S, *T_);
+    char* Out = Start;
+    for (char* C = Start; C < End && static_cast<size_t>(Out - Start) < MaxLen; ++C)
+      if (*C != ' ') *Out++ = *C;
+    P_ = Out;
+  }
   void Amount(double V) { P_ = WriteAmount(P_, V); }
   void Two(int V) {
     *P_++ = static_cast<char>('0' + (V / 10) % 10);
@@ -485,15 +500,22 @@ class TDocWriter {
   const TEscapeTable* T_;
 };
 
-// Bytes of the fixed texts of the head and the closing lines, and of one transaction, with room
-// to spare; the variable texts are added per value. The writer copies escaped characters 8 bytes
-// at a time, hence the slack at the end.
-constexpr size_t kHeadFixed = 1600;  // 1324 are used
-constexpr size_t kTransactionFixed = 700;  // 614 are used by a direct debit
+// Bytes of the fixed texts of the head, of a block's head, of one transaction and of the closing
+// lines, with room to spare; the variable texts are added per value. The writer copies escaped
+// characters 8 bytes at a time, hence the slack at the end. TDocParts::End checks every bound.
+constexpr size_t kHeadFixed = 800;
+constexpr size_t kBlockFixed = 1600;
+constexpr size_t kTransactionFixed = 1200;
 constexpr size_t kDateBound = 24;  // "-2147483648-12-31" at most
 constexpr size_t kCountBound = 24;
 constexpr size_t kTailFixed = 64;
 constexpr size_t kSlack = 8;
+
+// Bytes the escaped Text may take, at most MaxLen.
+size_t Room(const std::string& Text, size_t MaxLen = std::numeric_limits<size_t>::max()) {
+  const size_t N = Text.size() * kMaxEscapedTransliterated;
+  return N < MaxLen ? N : MaxLen;
+}
 
 // The scratch buffer of one part of the document and the text the parts are appended to.
 class TDocParts {
@@ -526,36 +548,104 @@ class TDocParts {
   size_t Bound_ = 0;
 };
 
-}  // namespace
+// One payment-information block: the records that share the requested date and, for direct
+// debits, the sequence type, both as written.
+struct TBlock {
+  std::string SeqTp;             // escaped; direct debits only
+  std::string Date;              // yyyy-mm-dd
+  std::vector<TSEPA*> Records;   // in writing order: the record added last first
+  int Count = 0;
+  double Sum = 0;   // the amounts rounded to cents, added in reading order
+};
 
-void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
-  Xml.clear();
-  if (Payments_.empty()) return;
-  TSEPA* H = Payments_.back();
-  if (Kind != 0 && Kind != 10 && Kind != 11) fw::Abort();
-  const bool Transfer = Kind == 0;
-  // Each part of the document (head, one transaction, closing lines) is written into a scratch
-  // buffer with room for the worst case of every value, so that the writer never checks for
-  // room, and then appended to Xml: four characters per byte ("quot", "apos"), names and
-  // remittance texts at their cut.
-  auto Room = [](const std::string& Text, size_t MaxLen = std::numeric_limits<size_t>::max()) {
-    const size_t N = Text.size() * kMaxEscapedTransliterated;
-    return N < MaxLen ? N : MaxLen;
-  };
-  TDocParts Parts(Xml);
-  Xml.reserve(kHeadFixed + Payments_.size() * (kTransactionFixed + 300));
-  TDocWriter& W = Parts.Begin(kHeadFixed + 2 * Room(MessageID) + 2 * Room(Kontoinhaber, kNameLength) +
-                              Room(IBAN) + Room(BIC) + Room(GlaeubigerID) + Room(H->lArt) +
-                              2 * AmountBound(PaymentSum_) + 2 * kCountBound + 2 * kDateBound);
+// The blocks in the order in which walking the list from its last record to its first meets
+// them.
+std::vector<TBlock> MakeBlocks(const std::vector<TSEPA*>& Payments, bool Transfer) {
+  std::vector<TBlock> Blocks;
+  std::unordered_map<std::string, size_t> Index;
+  std::string Key, LastKey, LastArt, LastSeqTp;
+  bool HaveArt = false;
+  size_t LastBlock = 0;
+  for (size_t I = Payments.size(); I-- > 0;) {
+    TSEPA* R = Payments[I];
+    if (!Transfer && (!HaveArt || R->lArt != LastArt)) {
+      LastArt = R->lArt;
+      LastSeqTp = EscapeXmlText(R->lArt, false);
+      HaveArt = true;
+    }
+    Key.clear();
+    if (!Transfer) Key = LastSeqTp;
+    Key += '\n';
+    Key += DateText(R->Termin);
+    if (Blocks.empty() || Key != LastKey) {
+      const auto [It, New] = Index.try_emplace(Key, Blocks.size());
+      if (New) {
+        Blocks.emplace_back();
+        if (!Transfer) Blocks.back().SeqTp = LastSeqTp;
+        Blocks.back().Date = Key.substr(Key.find('\n') + 1);
+      }
+      LastBlock = It->second;
+      LastKey = Key;
+    }
+    Blocks[LastBlock].Records.push_back(R);
+  }
+  for (TBlock& B : Blocks) {
+    B.Count = static_cast<int>(B.Records.size());
+    double Sum = 0;
+    for (auto It = B.Records.rbegin(); It != B.Records.rend(); ++It) Sum += RoundDecimals(2, (*It)->Betrag);
+    B.Sum = Sum;
+  }
+  return Blocks;
+}
 
-  char CountBuf[kCountBound];
-  const std::string_view Count(
-      CountBuf, static_cast<size_t>(WriteEscaped(CountBuf, fw::IntToStr(PaymentCount_),
-                                                 EscapeTable(false), 12) - CountBuf));
+// The id of block Number (0 for the first): the message id, then the message id with "-2",
+// "-3", ...; the message id is cut so that the whole stays within 35 characters. The first one
+// is cut only when Cut (the 2019 documents).
+void WriteBlockId(TDocWriter& W, const std::string& MessageID, size_t Number, bool Cut) {
+  if (Number == 0) {
+    W.Escaped(MessageID, Cut ? kIdLength : std::numeric_limits<size_t>::max());
+    return;
+  }
+  const std::string Suffix = "-" + std::to_string(Number + 1);
+  W.Escaped(MessageID, kIdLength - Suffix.size());
+  W.Text(Suffix);
+}
 
-  // Head.
+// The values every part of a document needs.
+struct TDocument {
+  const TNVX_SEPA& S;
+  int Kind;
+  bool Transfer;
+  int Count;    // of the whole list
+  double Sum;   // of the whole list
+  TDocParts& Parts;
+};
+
+size_t BlockBound(const TDocument& D, const TBlock& B) {
+  const TNVX_SEPA& S = D.S;
+  return kBlockFixed + Room(S.MessageID) + kCountBound + Room(S.Kontoinhaber) + Room(S.IBAN) + Room(S.BIC) +
+         Room(S.GlaeubigerID) + B.SeqTp.size() + AmountBound(B.Sum) + kCountBound + kDateBound;
+}
+
+size_t TransactionBound(const TSEPA& R) {
+  return kTransactionFixed + Room(R.Referenz) + Room(R.BIC) + Room(R.Name, kNameLength) + Room(R.IBAN) +
+         Room(R.Mandat) + Room(R.AmendmentIndicator) + kRemittanceLength + AmountBound(R.Betrag) + kDateBound;
+}
+
+// The remittance text of R, escaped and cut, in Buf (kRemittanceLength + kSlack bytes).
+std::string_view RemittanceText(const TSEPA& R, char* Buf) {
+  return std::string_view(
+      Buf, static_cast<size_t>(WriteEscaped(Buf, R.Verwendungszweck, EscapeTable(false), kRemittanceLength) - Buf));
+}
+
+// ---- pain.001.002.03 and pain.008.002.02 ----
+
+void WriteHead2009(const TDocument& D) {
+  const TNVX_SEPA& S = D.S;
+  TDocWriter& W = D.Parts.Begin(kHeadFixed + Room(S.MessageID) + Room(S.Kontoinhaber, kNameLength) +
+                                AmountBound(D.Sum) + kCountBound + kDateBound);
   W.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  if (Transfer) {
+  if (D.Transfer) {
     W.Line(0,
            "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.002.03\" "
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
@@ -572,7 +662,7 @@ void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
   }
   W.Line(3, "<GrpHdr>");
   W.Open(4, "<MsgId>");
-  W.Escaped(MessageID);
+  W.Escaped(S.MessageID);
   W.Close("</MsgId>");
   {
     // The clock is read twice: first for the date, then for the time; local time, not UTC.
@@ -590,107 +680,113 @@ void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
     W.Close(".000Z</CreDtTm>");
   }
   W.Open(4, "<NbOfTxs>");
-  W.Text(Count);
+  W.Text(fw::IntToStr(D.Count));
   W.Close("</NbOfTxs>");
   W.Open(4, "<CtrlSum>");
-  W.Amount(PaymentSum_);
+  W.Amount(D.Sum);
   W.Close("</CtrlSum>");
   W.Line(4, "<InitgPty>");
   W.Open(5, "<Nm>");
-  W.Escaped(Kontoinhaber, kNameLength);
+  W.Escaped(S.Kontoinhaber, kNameLength);
   W.Close("</Nm>");
   W.Line(4, "</InitgPty>");
   W.Line(3, "</GrpHdr>");
+  D.Parts.End();
+}
+
+void WriteBlockHead2009(const TDocument& D, const TBlock& B, size_t Number) {
+  const TNVX_SEPA& S = D.S;
+  TDocWriter& W = D.Parts.Begin(BlockBound(D, B));
   W.Line(3, "<PmtInf>");
   W.Open(4, "<PmtInfId>");
-  W.Escaped(MessageID);
+  WriteBlockId(W, S.MessageID, Number, false);
   W.Close("</PmtInfId>");
-  if (Transfer)
+  if (D.Transfer)
     W.Line(4, "<PmtMtd>TRF</PmtMtd>");
   else
     W.Line(4, "<PmtMtd>DD</PmtMtd>");
-  if (PaymentCount_ != 1 && Kontoauszug_Sammler)
+  if (B.Count != 1 && S.Kontoauszug_Sammler)
     W.Line(4, "<BtchBookg>true</BtchBookg>");
   else
     W.Line(4, "<BtchBookg>false</BtchBookg>");
   W.Open(4, "<NbOfTxs>");
-  W.Text(Count);
+  W.Text(fw::IntToStr(B.Count));
   W.Close("</NbOfTxs>");
   W.Open(4, "<CtrlSum>");
-  W.Amount(PaymentSum_);
+  W.Amount(B.Sum);
   W.Close("</CtrlSum>");
   W.Line(4, "<PmtTpInf>");
   W.Line(5, "<SvcLvl>");
   W.Line(6, "<Cd>SEPA</Cd>");
   W.Line(5, "</SvcLvl>");
-  if (!Transfer) {
+  if (!D.Transfer) {
     W.Line(5, "<LclInstrm>");
-    if (Kind == 10)
+    if (D.Kind == skLastschriftBasis)
       W.Line(6, "<Cd>CORE</Cd>");
     else
       W.Line(6, "<Cd>B2B</Cd>");
     W.Line(5, "</LclInstrm>");
     // The sequence type comes from a database column: escaped like every other free text.
     W.Open(5, "<SeqTp>");
-    W.Escaped(H->lArt);
+    W.Text(B.SeqTp);
     W.Close("</SeqTp>");
   }
   W.Line(4, "</PmtTpInf>");
-  if (Transfer) {
+  if (D.Transfer) {
     W.Open(4, "<ReqdExctnDt>");
-    W.Date(H->Termin);
+    W.Text(B.Date);
     W.Close("</ReqdExctnDt>");
     W.Line(5, "<Dbtr>");
     W.Open(6, "<Nm>");
-    W.Escaped(Kontoinhaber, kNameLength);
+    W.Escaped(S.Kontoinhaber, kNameLength);
     W.Close("</Nm>");
     W.Line(5, "</Dbtr>");
     W.Line(5, "<DbtrAcct>");
     W.Line(6, "<Id>");
     W.Open(7, "<IBAN>");
-    W.Escaped(IBAN);
+    W.Escaped(S.IBAN);
     W.Close("</IBAN>");
     W.Line(6, "</Id>");
     W.Line(5, "</DbtrAcct>");
     W.Line(5, "<DbtrAgt>");
     W.Line(6, "<FinInstnId>");
     W.Open(7, "<BIC>");
-    W.Escaped(BIC);
+    W.Escaped(S.BIC);
     W.Close("</BIC>");
     W.Line(6, "</FinInstnId>");
     W.Line(5, "</DbtrAgt>");
   } else {
     W.Open(4, "<ReqdColltnDt>");
-    W.Date(H->Termin);
+    W.Text(B.Date);
     W.Close("</ReqdColltnDt>");
     W.Line(5, "<Cdtr>");
     W.Open(6, "<Nm>");
-    W.Escaped(Kontoinhaber, kNameLength);
+    W.Escaped(S.Kontoinhaber, kNameLength);
     W.Close("</Nm>");
     W.Line(5, "</Cdtr>");
     W.Line(5, "<CdtrAcct>");
     W.Line(6, "<Id>");
     W.Open(7, "<IBAN>");
-    W.Escaped(IBAN);
+    W.Escaped(S.IBAN);
     W.Close("</IBAN>");
     W.Line(6, "</Id>");
     W.Line(5, "</CdtrAcct>");
     W.Line(5, "<CdtrAgt>");
     W.Line(6, "<FinInstnId>");
     W.Open(7, "<BIC>");
-    W.Escaped(BIC);
+    W.Escaped(S.BIC);
     W.Close("</BIC>");
     W.Line(6, "</FinInstnId>");
     W.Line(5, "</CdtrAgt>");
   }
   W.Line(5, "<ChrgBr>SLEV</ChrgBr>");
-  if (!Transfer) {
+  if (!D.Transfer) {
     W.Line(5, "<CdtrSchmeId>");
     W.Line(6, "<Id>");
     W.Line(7, "<PrvtId>");
     W.Line(8, "<Othr>");
     W.Open(9, "<Id>");
-    W.Escaped(GlaeubigerID);
+    W.Escaped(S.GlaeubigerID);
     W.Close("</Id>");
     W.Line(9, "<SchmeNm>");
     W.Line(10, "<Prtry>SEPA</Prtry>");
@@ -700,125 +796,450 @@ void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
     W.Line(6, "</Id>");
     W.Line(5, "</CdtrSchmeId>");
   }
+  D.Parts.End();
+}
 
-  Parts.End();
-
-  // Transactions, from the record added last to the first.
+void WriteTransaction2009(const TDocument& D, TSEPA& R) {
   char Remittance[kRemittanceLength + kSlack];
-  for (size_t I = Payments_.size(); I-- > 0;) {
-    TSEPA* R = Payments_[I];
-    if (R->Referenz.empty()) R->Referenz = "NOTPROVIDED";
-    Parts.Begin(kTransactionFixed + Room(R->Referenz) + Room(R->BIC) + Room(R->Name, kNameLength) +
-                Room(R->IBAN) + Room(R->Mandat) + Room(R->AmendmentIndicator) +
-                kRemittanceLength + AmountBound(R->Betrag) + kDateBound);
-    // The remittance text, cut; an empty Ustrd is not allowed, so the optional RmtInf is left
-    // out for an empty one.
-    const std::string_view Ustrd(
-        Remittance, static_cast<size_t>(WriteEscaped(Remittance, R->Verwendungszweck,
-                                                     EscapeTable(false), kRemittanceLength) -
-                                        Remittance));
-    if (Transfer) {
-      W.Line(5, "<CdtTrfTxInf>");
-      W.Line(6, "<PmtId>");
-      W.Open(7, "<EndToEndId>");
-      W.Escaped(R->Referenz);
-      W.Close("</EndToEndId>");
-      W.Line(6, "</PmtId>");
-      W.Line(6, "<Amt>");
-      W.Open(7, "<InstdAmt Ccy=\"EUR\">");
-      W.Amount(R->Betrag);
-      W.Close("</InstdAmt>");
-      W.Line(6, "</Amt>");
-      W.Line(6, "<CdtrAgt>");
-      W.Line(7, "<FinInstnId>");
-      W.Open(8, "<BIC>");
-      W.Escaped(R->BIC);
-      W.Close("</BIC>");
-      W.Line(7, "</FinInstnId>");
-      W.Line(6, "</CdtrAgt>");
-      W.Line(6, "<Cdtr>");
-      W.Open(7, "<Nm>");
-      W.Escaped(R->Name, kNameLength);
-      W.Close("</Nm>");
-      W.Line(6, "</Cdtr>");
-      W.Line(6, "<CdtrAcct>");
-      W.Line(7, "<Id>");
-      W.Open(8, "<IBAN>");
-      W.Escaped(R->IBAN);
-      W.Close("</IBAN>");
-      W.Line(7, "</Id>");
-      W.Line(6, "</CdtrAcct>");
-      if (!Ustrd.empty()) {
-        W.Line(6, "<RmtInf>");
-        W.Open(7, "<Ustrd>");
-        W.Text(Ustrd);
-        W.Close("</Ustrd>");
-        W.Line(6, "</RmtInf>");
-      }
-      W.Line(5, "</CdtTrfTxInf>");
-    } else {
-      W.Line(5, "<DrctDbtTxInf>");
-      W.Line(6, "<PmtId>");
-      W.Open(7, "<EndToEndId>");
-      W.Escaped(R->Referenz);
-      W.Close("</EndToEndId>");
-      W.Line(6, "</PmtId>");
-      W.Open(6, "<InstdAmt Ccy=\"EUR\">");
-      W.Amount(R->Betrag);
-      W.Close("</InstdAmt>");
-      W.Line(6, "<DrctDbtTx>");
-      W.Line(7, "<MndtRltdInf>");
-      W.Open(8, "<MndtId>");
-      W.Escaped(R->Mandat);
-      W.Close("</MndtId>");
-      W.Open(8, "<DtOfSgntr>");
-      W.Date(R->MandatDatum);
-      W.Close("</DtOfSgntr>");
-      W.Open(8, "<AmdmntInd>");
-      W.Escaped(R->AmendmentIndicator);
-      W.Close("</AmdmntInd>");
-      W.Line(7, "</MndtRltdInf>");
-      W.Line(6, "</DrctDbtTx>");
-      W.Line(6, "<DbtrAgt>");
-      W.Line(7, "<FinInstnId>");
-      W.Open(8, "<BIC>");
-      W.Escaped(R->BIC);
-      W.Close("</BIC>");
-      W.Line(7, "</FinInstnId>");
-      W.Line(6, "</DbtrAgt>");
-      W.Line(6, "<Dbtr>");
-      W.Open(7, "<Nm>");
-      W.Escaped(R->Name, kNameLength);
-      W.Close("</Nm>");
-      W.Line(6, "</Dbtr>");
-      W.Line(6, "<DbtrAcct>");
-      W.Line(7, "<Id>");
-      W.Open(8, "<IBAN>");
-      W.Escaped(R->IBAN);
-      W.Close("</IBAN>");
-      W.Line(7, "</Id>");
-      W.Line(6, "</DbtrAcct>");
-      if (!Ustrd.empty()) {
-        W.Line(6, "<RmtInf>");
-        W.Open(7, "<Ustrd>");
-        W.Text(Ustrd);
-        W.Close("</Ustrd>");
-        W.Line(6, "</RmtInf>");
-      }
-      W.Line(5, "</DrctDbtTxInf>");
+  if (R.Referenz.empty()) R.Referenz = "NOTPROVIDED";
+  TDocWriter& W = D.Parts.Begin(TransactionBound(R));
+  // An empty Ustrd is not allowed, so the optional RmtInf is left out for an empty text.
+  const std::string_view Ustrd = RemittanceText(R, Remittance);
+  if (D.Transfer) {
+    W.Line(5, "<CdtTrfTxInf>");
+    W.Line(6, "<PmtId>");
+    W.Open(7, "<EndToEndId>");
+    W.Escaped(R.Referenz);
+    W.Close("</EndToEndId>");
+    W.Line(6, "</PmtId>");
+    W.Line(6, "<Amt>");
+    W.Open(7, "<InstdAmt Ccy=\"EUR\">");
+    W.Amount(R.Betrag);
+    W.Close("</InstdAmt>");
+    W.Line(6, "</Amt>");
+    W.Line(6, "<CdtrAgt>");
+    W.Line(7, "<FinInstnId>");
+    W.Open(8, "<BIC>");
+    W.Escaped(R.BIC);
+    W.Close("</BIC>");
+    W.Line(7, "</FinInstnId>");
+    W.Line(6, "</CdtrAgt>");
+    W.Line(6, "<Cdtr>");
+    W.Open(7, "<Nm>");
+    W.Escaped(R.Name, kNameLength);
+    W.Close("</Nm>");
+    W.Line(6, "</Cdtr>");
+    W.Line(6, "<CdtrAcct>");
+    W.Line(7, "<Id>");
+    W.Open(8, "<IBAN>");
+    W.Escaped(R.IBAN);
+    W.Close("</IBAN>");
+    W.Line(7, "</Id>");
+    W.Line(6, "</CdtrAcct>");
+    if (!Ustrd.empty()) {
+      W.Line(6, "<RmtInf>");
+      W.Open(7, "<Ustrd>");
+      W.Text(Ustrd);
+      W.Close("</Ustrd>");
+      W.Line(6, "</RmtInf>");
     }
-    Parts.End();
+    W.Line(5, "</CdtTrfTxInf>");
+  } else {
+    W.Line(5, "<DrctDbtTxInf>");
+    W.Line(6, "<PmtId>");
+    W.Open(7, "<EndToEndId>");
+    W.Escaped(R.Referenz);
+    W.Close("</EndToEndId>");
+    W.Line(6, "</PmtId>");
+    W.Open(6, "<InstdAmt Ccy=\"EUR\">");
+    W.Amount(R.Betrag);
+    W.Close("</InstdAmt>");
+    W.Line(6, "<DrctDbtTx>");
+    W.Line(7, "<MndtRltdInf>");
+    W.Open(8, "<MndtId>");
+    W.Escaped(R.Mandat);
+    W.Close("</MndtId>");
+    W.Open(8, "<DtOfSgntr>");
+    W.Date(R.MandatDatum);
+    W.Close("</DtOfSgntr>");
+    W.Open(8, "<AmdmntInd>");
+    W.Escaped(R.AmendmentIndicator);
+    W.Close("</AmdmntInd>");
+    W.Line(7, "</MndtRltdInf>");
+    W.Line(6, "</DrctDbtTx>");
+    W.Line(6, "<DbtrAgt>");
+    W.Line(7, "<FinInstnId>");
+    W.Open(8, "<BIC>");
+    W.Escaped(R.BIC);
+    W.Close("</BIC>");
+    W.Line(7, "</FinInstnId>");
+    W.Line(6, "</DbtrAgt>");
+    W.Line(6, "<Dbtr>");
+    W.Open(7, "<Nm>");
+    W.Escaped(R.Name, kNameLength);
+    W.Close("</Nm>");
+    W.Line(6, "</Dbtr>");
+    W.Line(6, "<DbtrAcct>");
+    W.Line(7, "<Id>");
+    W.Open(8, "<IBAN>");
+    W.Escaped(R.IBAN);
+    W.Close("</IBAN>");
+    W.Line(7, "</Id>");
+    W.Line(6, "</DbtrAcct>");
+    if (!Ustrd.empty()) {
+      W.Line(6, "<RmtInf>");
+      W.Open(7, "<Ustrd>");
+      W.Text(Ustrd);
+      W.Close("</Ustrd>");
+      W.Line(6, "</RmtInf>");
+    }
+    W.Line(5, "</DrctDbtTxInf>");
   }
+  D.Parts.End();
+}
 
-  // Closing lines; no line end after the last.
-  Parts.Begin(kTailFixed);
+void WriteBlockTail2009(const TDocument& D) {
+  TDocWriter& W = D.Parts.Begin(kTailFixed);
   W.Line(4, "</PmtInf>");
-  if (Transfer)
+  D.Parts.End();
+}
+
+void WriteTail2009(const TDocument& D) {
+  // No line end after the last line.
+  TDocWriter& W = D.Parts.Begin(kTailFixed);
+  if (D.Transfer)
     W.Line(2, "</CstmrCdtTrfInitn>");
   else
     W.Line(2, "</CstmrDrctDbtInitn>");
   W.Lit("</Document>");
-  Parts.End();
+  D.Parts.End();
+}
+
+// ---- pain.001.001.09 and pain.008.001.08 ----
+// Names are cut to 70 characters everywhere, identifiers to 35, a mandate id loses its blanks;
+// an agent without a BIC is left out where the schema allows it and written as "NOTPROVIDED"
+// where it is required.
+
+// The financial-institution part of an agent at Indent: its BIC, or "NOTPROVIDED".
+void WriteAgent2019(TDocWriter& W, int Indent, const std::string& Bic) {
+  W.Line(Indent, "<FinInstnId>");
+  if (!EscapeXmlText(Bic, false).empty()) {
+    W.Open(Indent + 2, "<BICFI>");
+    W.Escaped(Bic);
+    W.Close("</BICFI>");
+  } else {
+    W.Line(Indent + 2, "<Othr>");
+    W.Line(Indent + 4, "<Id>NOTPROVIDED</Id>");
+    W.Line(Indent + 2, "</Othr>");
+  }
+  W.Line(Indent, "</FinInstnId>");
+}
+
+void WriteHead2019(const TDocument& D) {
+  const TNVX_SEPA& S = D.S;
+  TDocWriter& W = D.Parts.Begin(kHeadFixed + Room(S.MessageID, kIdLength) + Room(S.Kontoinhaber, kNameLength) +
+                                AmountBound(D.Sum) + kCountBound + kDateBound);
+  W.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  if (D.Transfer) {
+    W.Line(0,
+           "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.09\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xsi:schemaLocation=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.09 "
+           "pain.001.001.09.xsd\">");
+    W.Line(2, "<CstmrCdtTrfInitn>");
+  } else {
+    W.Line(0,
+           "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.008.001.08\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xsi:schemaLocation=\"urn:iso:std:iso:20022:tech:xsd:pain.008.001.08 "
+           "pain.008.001.08.xsd\">");
+    W.Line(2, "<CstmrDrctDbtInitn>");
+  }
+  W.Line(4, "<GrpHdr>");
+  W.Open(6, "<MsgId>");
+  W.Escaped(S.MessageID, kIdLength);
+  W.Close("</MsgId>");
+  {
+    // Local time, read once, without a zone: the clock answers in local time.
+    const fw::TDateTime Now = fw::Now();
+    int Hour = 0, Min = 0, Sec = 0, MSec = 0;
+    fw::DecodeTime(Now, Hour, Min, Sec, MSec);
+    W.Open(6, "<CreDtTm>");
+    W.Date(Now);
+    W.Lit("T");
+    W.Two(Hour);
+    W.Lit(":");
+    W.Two(Min);
+    W.Lit(":");
+    W.Two(Sec);
+    W.Close("</CreDtTm>");
+  }
+  W.Open(6, "<NbOfTxs>");
+  W.Text(fw::IntToStr(D.Count));
+  W.Close("</NbOfTxs>");
+  W.Open(6, "<CtrlSum>");
+  W.Amount(D.Sum);
+  W.Close("</CtrlSum>");
+  W.Line(6, "<InitgPty>");
+  W.Open(8, "<Nm>");
+  W.Escaped(S.Kontoinhaber, kNameLength);
+  W.Close("</Nm>");
+  W.Line(6, "</InitgPty>");
+  W.Line(4, "</GrpHdr>");
+  D.Parts.End();
+}
+
+void WriteBlockHead2019(const TDocument& D, const TBlock& B, size_t Number) {
+  const TNVX_SEPA& S = D.S;
+  TDocWriter& W = D.Parts.Begin(BlockBound(D, B));
+  W.Line(4, "<PmtInf>");
+  W.Open(6, "<PmtInfId>");
+  WriteBlockId(W, S.MessageID, Number, true);
+  W.Close("</PmtInfId>");
+  if (D.Transfer)
+    W.Line(6, "<PmtMtd>TRF</PmtMtd>");
+  else
+    W.Line(6, "<PmtMtd>DD</PmtMtd>");
+  if (B.Count != 1 && S.Kontoauszug_Sammler)
+    W.Line(6, "<BtchBookg>true</BtchBookg>");
+  else
+    W.Line(6, "<BtchBookg>false</BtchBookg>");
+  W.Open(6, "<NbOfTxs>");
+  W.Text(fw::IntToStr(B.Count));
+  W.Close("</NbOfTxs>");
+  W.Open(6, "<CtrlSum>");
+  W.Amount(B.Sum);
+  W.Close("</CtrlSum>");
+  W.Line(6, "<PmtTpInf>");
+  W.Line(8, "<SvcLvl>");
+  W.Line(10, "<Cd>SEPA</Cd>");
+  W.Line(8, "</SvcLvl>");
+  if (!D.Transfer) {
+    W.Line(8, "<LclInstrm>");
+    if (D.Kind == skLastschriftBasis)
+      W.Line(10, "<Cd>CORE</Cd>");
+    else
+      W.Line(10, "<Cd>B2B</Cd>");
+    W.Line(8, "</LclInstrm>");
+    W.Open(8, "<SeqTp>");
+    W.Text(B.SeqTp);
+    W.Close("</SeqTp>");
+  }
+  W.Line(6, "</PmtTpInf>");
+  if (D.Transfer) {
+    W.Line(6, "<ReqdExctnDt>");
+    W.Open(8, "<Dt>");
+    W.Text(B.Date);
+    W.Close("</Dt>");
+    W.Line(6, "</ReqdExctnDt>");
+    W.Line(6, "<Dbtr>");
+    W.Open(8, "<Nm>");
+    W.Escaped(S.Kontoinhaber, kNameLength);
+    W.Close("</Nm>");
+    W.Line(6, "</Dbtr>");
+    W.Line(6, "<DbtrAcct>");
+    W.Line(8, "<Id>");
+    W.Open(10, "<IBAN>");
+    W.Escaped(S.IBAN);
+    W.Close("</IBAN>");
+    W.Line(8, "</Id>");
+    W.Line(6, "</DbtrAcct>");
+    W.Line(6, "<DbtrAgt>");
+    WriteAgent2019(W, 8, S.BIC);
+    W.Line(6, "</DbtrAgt>");
+    W.Line(6, "<ChrgBr>SLEV</ChrgBr>");
+  } else {
+    W.Open(6, "<ReqdColltnDt>");
+    W.Text(B.Date);
+    W.Close("</ReqdColltnDt>");
+    W.Line(6, "<Cdtr>");
+    W.Open(8, "<Nm>");
+    W.Escaped(S.Kontoinhaber, kNameLength);
+    W.Close("</Nm>");
+    W.Line(6, "</Cdtr>");
+    W.Line(6, "<CdtrAcct>");
+    W.Line(8, "<Id>");
+    W.Open(10, "<IBAN>");
+    W.Escaped(S.IBAN);
+    W.Close("</IBAN>");
+    W.Line(8, "</Id>");
+    W.Line(6, "</CdtrAcct>");
+    W.Line(6, "<CdtrAgt>");
+    WriteAgent2019(W, 8, S.BIC);
+    W.Line(6, "</CdtrAgt>");
+    W.Line(6, "<ChrgBr>SLEV</ChrgBr>");
+    W.Line(6, "<CdtrSchmeId>");
+    W.Line(8, "<Id>");
+    W.Line(10, "<PrvtId>");
+    W.Line(12, "<Othr>");
+    W.Open(14, "<Id>");
+    W.Escaped(S.GlaeubigerID, kIdLength);
+    W.Close("</Id>");
+    W.Line(14, "<SchmeNm>");
+    W.Line(16, "<Prtry>SEPA</Prtry>");
+    W.Line(14, "</SchmeNm>");
+    W.Line(12, "</Othr>");
+    W.Line(10, "</PrvtId>");
+    W.Line(8, "</Id>");
+    W.Line(6, "</CdtrSchmeId>");
+  }
+  D.Parts.End();
+}
+
+void WriteTransaction2019(const TDocument& D, TSEPA& R) {
+  char Remittance[kRemittanceLength + kSlack];
+  if (R.Referenz.empty()) R.Referenz = "NOTPROVIDED";
+  TDocWriter& W = D.Parts.Begin(TransactionBound(R));
+  const std::string_view Ustrd = RemittanceText(R, Remittance);
+  if (D.Transfer) {
+    W.Line(6, "<CdtTrfTxInf>");
+    W.Line(8, "<PmtId>");
+    W.Open(10, "<EndToEndId>");
+    W.Escaped(R.Referenz, kIdLength);
+    W.Close("</EndToEndId>");
+    W.Line(8, "</PmtId>");
+    W.Line(8, "<Amt>");
+    W.Open(10, "<InstdAmt Ccy=\"EUR\">");
+    W.Amount(R.Betrag);
+    W.Close("</InstdAmt>");
+    W.Line(8, "</Amt>");
+    // Without a BIC the creditor's bank is found from the IBAN.
+    if (!EscapeXmlText(R.BIC, false).empty()) {
+      W.Line(8, "<CdtrAgt>");
+      WriteAgent2019(W, 10, R.BIC);
+      W.Line(8, "</CdtrAgt>");
+    }
+    W.Line(8, "<Cdtr>");
+    W.Open(10, "<Nm>");
+    W.Escaped(R.Name, kNameLength);
+    W.Close("</Nm>");
+    W.Line(8, "</Cdtr>");
+    W.Line(8, "<CdtrAcct>");
+    W.Line(10, "<Id>");
+    W.Open(12, "<IBAN>");
+    W.Escaped(R.IBAN);
+    W.Close("</IBAN>");
+    W.Line(10, "</Id>");
+    W.Line(8, "</CdtrAcct>");
+    if (!Ustrd.empty()) {
+      W.Line(8, "<RmtInf>");
+      W.Open(10, "<Ustrd>");
+      W.Text(Ustrd);
+      W.Close("</Ustrd>");
+      W.Line(8, "</RmtInf>");
+    }
+    W.Line(6, "</CdtTrfTxInf>");
+  } else {
+    W.Line(6, "<DrctDbtTxInf>");
+    W.Line(8, "<PmtId>");
+    W.Open(10, "<EndToEndId>");
+    W.Escaped(R.Referenz, kIdLength);
+    W.Close("</EndToEndId>");
+    W.Line(8, "</PmtId>");
+    W.Open(8, "<InstdAmt Ccy=\"EUR\">");
+    W.Amount(R.Betrag);
+    W.Close("</InstdAmt>");
+    W.Line(8, "<DrctDbtTx>");
+    W.Line(10, "<MndtRltdInf>");
+    W.Open(12, "<MndtId>");
+    W.EscapedWithoutBlanks(R.Mandat, kIdLength);
+    W.Close("</MndtId>");
+    W.Open(12, "<DtOfSgntr>");
+    W.Date(R.MandatDatum);
+    W.Close("</DtOfSgntr>");
+    if (!R.AmendmentIndicator.empty()) {
+      W.Open(12, "<AmdmntInd>");
+      W.Escaped(R.AmendmentIndicator);
+      W.Close("</AmdmntInd>");
+    }
+    W.Line(10, "</MndtRltdInf>");
+    W.Line(8, "</DrctDbtTx>");
+    W.Line(8, "<DbtrAgt>");
+    WriteAgent2019(W, 10, R.BIC);
+    W.Line(8, "</DbtrAgt>");
+    W.Line(8, "<Dbtr>");
+    W.Open(10, "<Nm>");
+    W.Escaped(R.Name, kNameLength);
+    W.Close("</Nm>");
+    W.Line(8, "</Dbtr>");
+    W.Line(8, "<DbtrAcct>");
+    W.Line(10, "<Id>");
+    W.Open(12, "<IBAN>");
+    W.Escaped(R.IBAN);
+    W.Close("</IBAN>");
+    W.Line(10, "</Id>");
+    W.Line(8, "</DbtrAcct>");
+    if (!Ustrd.empty()) {
+      W.Line(8, "<RmtInf>");
+      W.Open(10, "<Ustrd>");
+      W.Text(Ustrd);
+      W.Close("</Ustrd>");
+      W.Line(8, "</RmtInf>");
+    }
+    W.Line(6, "</DrctDbtTxInf>");
+  }
+  D.Parts.End();
+}
+
+void WriteBlockTail2019(const TDocument& D) {
+  TDocWriter& W = D.Parts.Begin(kTailFixed);
+  W.Line(4, "</PmtInf>");
+  D.Parts.End();
+}
+
+void WriteTail2019(const TDocument& D) {
+  TDocWriter& W = D.Parts.Begin(kTailFixed);
+  if (D.Transfer)
+    W.Line(2, "</CstmrCdtTrfInitn>");
+  else
+    W.Line(2, "</CstmrDrctDbtInitn>");
+  W.Lit("</Document>");
+  D.Parts.End();
+}
+
+}   // namespace
+
+void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
+  Xml.clear();
+  if (Payments_.empty()) return;
+  if (Kind != skUeberweisung && Kind != skLastschriftBasis && Kind != skLastschriftB2B) fw::Abort();
+  const bool Transfer = Kind == skUeberweisung;
+  // The blocks are found before anything is written, so that a date that cannot be written
+  // raises before Xml holds a part of the document.
+  std::vector<TBlock> Blocks = MakeBlocks(Payments_, Transfer);
+  if (Blocks.size() == 1) {
+    // One block: the totals of the list, as the group header has them.
+    Blocks.front().Count = PaymentCount_;
+    Blocks.front().Sum = PaymentSum_;
+  }
+  // Each part of the document (head, block head, transaction, closing lines) is written into a
+  // scratch buffer with room for the worst case of every value, so that the writer never checks
+  // for room, and then appended to Xml.
+  std::string Out;
+  TDocParts Parts(Out);
+  Out.reserve(kHeadFixed + Blocks.size() * kBlockFixed + Payments_.size() * (kTransactionFixed + 300));
+  const TDocument D{*this, Kind, Transfer, PaymentCount_, PaymentSum_, Parts};
+  const bool Current = Format == TSepaFormat::Pain2019;
+  if (Current)
+    WriteHead2019(D);
+  else
+    WriteHead2009(D);
+  for (size_t N = 0; N < Blocks.size(); ++N) {
+    if (Current) {
+      WriteBlockHead2019(D, Blocks[N], N);
+      for (TSEPA* R : Blocks[N].Records) WriteTransaction2019(D, *R);
+      WriteBlockTail2019(D);
+    } else {
+      WriteBlockHead2009(D, Blocks[N], N);
+      for (TSEPA* R : Blocks[N].Records) WriteTransaction2009(D, *R);
+      WriteBlockTail2009(D);
+    }
+  }
+  if (Current)
+    WriteTail2019(D);
+  else
+    WriteTail2009(D);
+  Xml = std::move(Out);
 }
 
 }  // namespace nvx_SEPA

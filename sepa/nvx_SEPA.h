@@ -1,7 +1,8 @@
 #pragma once
 // The SEPA payment component: IBAN operations that forward to the engine, a list of payment
 // records read from a data set, and the writer of SEPA XML documents (credit transfer
-// pain.001.002.03, direct debit pain.008.002.02). All texts are Windows-1252 bytes.
+// pain.001.002.03 or pain.001.001.09, direct debit pain.008.002.02 or pain.008.001.08). All texts
+// are Windows-1252 bytes.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,19 @@ namespace nvx_SEPA {
 
 // A dynamic array of texts; SplitText fills it.
 using TStringDynArray = std::vector<std::string>;
+
+// The kinds of document WriteSepaXml writes.
+enum TSepaKind : int {
+  skUeberweisung = 0,        // credit transfer
+  skLastschriftBasis = 10,   // direct debit, basic scheme (CORE)
+  skLastschriftB2B = 11,     // direct debit, business scheme (B2B)
+};
+
+// The message versions of the documents.
+enum class TSepaFormat {
+  Pain2009,   // pain.001.002.03 and pain.008.002.02 (the German variant of the 2009 schemas)
+  Pain2019,   // pain.001.001.09 and pain.008.001.08, which German banks take today
+};
 
 // One payment (one transaction of the document). Created with the TNVX_SEPA as owner, except a
 // record a caller keeps for itself (CallerOwned true), of which AddPayment stores a copy.
@@ -81,6 +95,7 @@ class TNVX_SEPA : public fw::TComponent {
   fw::TDateTime Datum = 0;             // stored for the caller; no operation reads it
   bool Kontoauszug_Sammler = true;     // request batch booking
   std::string Default_Land = "DE";     // country ComputeIban uses for an empty one
+  TSepaFormat Format = TSepaFormat::Pain2009;   // message version WriteSepaXml writes
 
   // The engine's ComputeIban with Default_Land in place of an empty Country; never throws.
   void ComputeIban(const std::string& Country, const std::string& Account,
@@ -100,8 +115,11 @@ class TNVX_SEPA : public fw::TComponent {
   // when Record->CallerOwned, an owned copy of it; adds 1 to PaymentCount and RoundDecimals(2,
   // Betrag) to PaymentSum. Always true; a null Record raises fw::Exception.
   bool AddPayment(TSEPA* Record);
-  // Writes the list as one SEPA document: Kind 0 credit transfer, 10 direct debit CORE, 11 direct
-  // debit B2B. An empty list gives an empty Xml; another Kind raises the silent abort (fw::EAbort).
+  // Writes the list as one SEPA document in the version Format: Kind 0 credit transfer, 10 direct
+  // debit CORE, 11 direct debit B2B (TSepaKind). Records that differ in requested date (or, for
+  // direct debits, in sequence type) go into one payment-information block each; a list whose
+  // records all share them gives one block. An empty list gives an empty Xml; another Kind raises
+  // the silent abort (fw::EAbort). A date outside the years 1 to 9999 raises fw::EConvertError.
   void WriteSepaXml(int Kind, std::string& Xml);
 
   // Internal state, read-only.

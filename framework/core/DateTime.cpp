@@ -1,6 +1,8 @@
 #include "framework/core/DateTime.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
@@ -50,8 +52,23 @@ void CivilFromDays(long long Z, int& Y, int& M, int& D) {
 
 constexpr long long kEpochOffset = DaysFromCivil(1899, 12, 30);  // TDateTime 0 in days since 1970
 
+// Day numbers of 1 January 0001 and 31 December 9999.
+constexpr double kFirstDay = -693593;
+constexpr double kLastDay = 2958465;
+
+[[noreturn]] void OutOfRange(TDateTime V) {
+  char Buf[64];
+  std::snprintf(Buf, sizeof Buf, "%.17g", V);
+  throw EConvertError(std::string("Der Wert ") + Buf + " ist kein Datum zwischen den Jahren 1 und 9999");
+}
+
 // Splits V into whole days and milliseconds of the day (a negative V keeps its time positive).
+// A value outside the years 1 to 9999 (or not a number) raises EConvertError: the day count would
+// not fit the calendar arithmetic.
 void SplitValue(TDateTime V, long long& Days, long long& Ms) {
+  if (!(V > kFirstDay - 1 && V < kLastDay + 1)) {
+    OutOfRange(V);
+  }
   double IntPart = std::trunc(V);
   double Frac = std::fabs(V - IntPart);
   Days = static_cast<long long>(IntPart);
@@ -59,6 +76,10 @@ void SplitValue(TDateTime V, long long& Days, long long& Ms) {
   if (Ms >= static_cast<long long>(MSecsPerDay)) {
     Ms -= static_cast<long long>(MSecsPerDay);
     Days += V < 0 ? -1 : 1;
+  }
+  if (Days < static_cast<long long>(kFirstDay) || Days > static_cast<long long>(kLastDay)) {
+    // The time of day rounded up into the day after 31.12.9999 (or before 1.1.0001).
+    OutOfRange(V);
   }
 }
 

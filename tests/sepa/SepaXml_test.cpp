@@ -99,8 +99,55 @@ std::string SchemaFolder() {
   GTEST_SKIP() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas; Schemapr\xC3\xBC" "fung " \
                   "\xC3\xBC" "bersprungen"
 
-std::string SchemaFor(const std::string& Folder, int Kind) {
+using nvx_SEPA::TSepaFormat;
+
+std::string SchemaFor(const std::string& Folder, int Kind, TSepaFormat Format = TSepaFormat::Pain2009) {
+  if (Format == TSepaFormat::Pain2019) return Folder + (Kind == 0 ? "/pain.001.001.09.xsd" : "/pain.008.001.08.xsd");
   return Folder + (Kind == 0 ? "/pain.001.002.03.xsd" : "/pain.008.002.02.xsd");
+}
+
+bool InIdentifierSet(char C, bool Blank) {
+  if ((C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9')) return true;
+  if (C == ' ') return Blank;
+  return std::string_view("+?/-:().,'").find(C) != std::string_view::npos;
+}
+
+// The known rules of the German banks' validation subset that go beyond the ISO schemas; one line
+// per breach, empty when the document keeps them all.
+std::string BankRuleBreaches(const std::string& Xml) {
+  std::string Out;
+  for (unsigned char C : Xml)
+    if (C >= 0x80) {
+      Out += "Zeichen ausserhalb von ASCII\n";
+      break;
+    }
+  for (const std::string& Nm : Elements(Xml, "Nm"))
+    if (Nm.empty() || Nm.size() > 70) Out += "Nm mit " + std::to_string(Nm.size()) + " Zeichen\n";
+  for (const std::string& U : Elements(Xml, "Ustrd"))
+    if (U.empty() || U.size() > 140) Out += "Ustrd mit " + std::to_string(U.size()) + " Zeichen\n";
+  for (const char* Tag : {"MsgId", "PmtInfId", "EndToEndId", "MndtId"}) {
+    const bool Blank = std::string(Tag) != "MndtId";
+    for (const std::string& Id : Elements(Xml, Tag)) {
+      bool Ok = !Id.empty() && Id.size() <= 35;
+      for (char C : Id) Ok = Ok && InIdentifierSet(C, Blank);
+      if (!Ok) Out += std::string(Tag) + " '" + Id + "'\n";
+    }
+  }
+  for (size_t P = Xml.find("<InstdAmt Ccy=\"EUR\">"); P != std::string::npos;
+       P = Xml.find("<InstdAmt Ccy=\"EUR\">", P + 1)) {
+    const size_t Start = P + 20;
+    const std::string A = Xml.substr(Start, Xml.find('<', Start) - Start);
+    const size_t Dot = A.find('.');
+    bool Ok = Dot != std::string::npos && Dot >= 1 && Dot <= 9 && A.size() == Dot + 3;
+    for (size_t I = 0; I < A.size(); ++I) Ok = Ok && (I == Dot || (A[I] >= '0' && A[I] <= '9'));
+    if (Ok && std::stod(A) < 0.01) Ok = false;
+    if (!Ok) Out += "Betrag '" + A + "'\n";
+  }
+  for (const std::string& C : Elements(Xml, "ChrgBr"))
+    if (C != "SLEV") Out += "ChrgBr '" + C + "'\n";
+  if (Elements(Xml, "Prtry") != std::vector<std::string>(CountOf(Xml, "<CdtrSchmeId>"), "SEPA"))
+    Out += "Gl\xE4ubiger-ID ohne Schema SEPA\n";
+  return Out;
 }
 
 class SepaXml : public ::testing::Test {
@@ -164,6 +211,7 @@ class SepaXml : public ::testing::Test {
 struct TDocumentCase {
   const char* File;
   int Kind;
+  TSepaFormat Format = TSepaFormat::Pain2009;
 };
 
 class SepaXmlDocument : public SepaXml, public ::testing::WithParamInterface<TDocumentCase> {
@@ -182,17 +230,42 @@ class SepaXmlDocument : public SepaXml, public ::testing::WithParamInterface<TDo
           " Lieferung <Januar> \"Express\"", 0.125, fw::EncodeDate(2014, 3, 20), "RCUR",
           "B2B-2013-77", fw::EncodeDate(2013, 11, 5));
     } else if (File == "ueberweisung_zwei.xml") {
+      // Both on one date: one block.
+      S.Kontoauszug_Sammler = true;
+      Add("Anna Schmidt", "DE02120300000000202051", "BYLADEM1001", "A-1", " Miete M\xE4rz ", 10.005,
+          fw::EncodeDate(2014, 3, 12));
+      Add("Zo\xEB's B\xE4" "ckerei_Nord", "DE89370400440532013000", "COBADEFFXXX", "B-2",
+          "Rechnung 2", 0.2, fw::EncodeDate(2014, 3, 12));
+    } else if (File == "ueberweisung_zwei_termine.xml" || File == "ueberweisung_2019.xml") {
+      // Two dates: a block each; the second payee has no BIC.
       S.Kontoauszug_Sammler = true;
       Add("Anna Schmidt", "DE02120300000000202051", "BYLADEM1001", "A-1", " Miete M\xE4rz ", 10.005,
           fw::EncodeDate(2014, 3, 10));
-      Add("Zo\xEB's B\xE4" "ckerei_Nord", "DE89370400440532013000", "COBADEFFXXX", "B-2",
-          "Rechnung 2", 0.2, fw::EncodeDate(2014, 3, 12));
+      Add("Zo\xEB's B\xE4"
+          "ckerei_Nord",
+          "DE89370400440532013000", File == "ueberweisung_2019.xml" ? "" : "COBADEFFXXX", "B-2", "Rechnung 2", 0.2,
+          fw::EncodeDate(2014, 3, 12));
+      Add("Stadtwerke K\xF6ln", "DE02500105170137075030", "INGDDEFFXXX", "C-3", "Abschlag April", 77,
+          fw::EncodeDate(2014, 3, 10) + 0.5);
+    } else if (File == "lastschrift_basis_2019.xml") {
+      // Sequence types and dates mixed; the sender has no BIC, one debtor neither.
+      S.BIC = "";
+      Add("G\xE4rtnerei \xD6zdemir", "DE02500105170137075030", "INGDDEFFXXX", "E-1", " Mitgliedsbeitrag 2014 Nr. 17",
+          49.9, fw::EncodeDate(2014, 3, 14), "FRST", "MANDAT 0001");
+      Add("J\xFCrgen Kr\xE4mer", "DE02100100100006820101", "", "E-2", "Beitrag", 48, fw::EncodeDate(2014, 3, 14),
+          "RCUR", "MANDAT-0002", fw::EncodeDate(2012, 1, 10));
+      Add("Anna Schmidt", "DE02120300000000202051", "BYLADEM1001", "E-3", "Beitrag", 24, fw::EncodeDate(2014, 3, 14),
+          "FRST", "MANDAT-0003");
+    } else if (File == "lastschrift_b2b_2019.xml") {
+      Add("Caf\xE9 Ros\xE9 & Co. KG", "DE02100100100006820101", "PBNKDEFF", "", " Lieferung <Januar> \"Express\"",
+          0.125, fw::EncodeDate(2014, 3, 20), "RCUR", "B2B-2013-77", fw::EncodeDate(2013, 11, 5));
     }
   }
 };
 
 TEST_P(SepaXmlDocument, EqualsTheFixtureByteForByte) {
   FillFor(GetParam().File);
+  S.Format = GetParam().Format;
   const std::string Expected = fw::ReadFileBytes(FixturePath(GetParam().File));
   const std::string Xml = Write(GetParam().Kind);
   EXPECT_EQ(Xml, Expected);
@@ -203,14 +276,23 @@ TEST_P(SepaXmlDocument, EqualsTheFixtureByteForByte) {
 TEST_P(SepaXmlDocument, ValidatesAgainstTheOfficialSchema) {
   REQUIRE_SCHEMAS();
   FillFor(GetParam().File);
-  EXPECT_EQ(XmlErrors(Write(GetParam().Kind), SchemaFor(Xsd, GetParam().Kind)), "");
+  S.Format = GetParam().Format;
+  const std::string Xml = Write(GetParam().Kind);
+  EXPECT_EQ(XmlErrors(Xml, SchemaFor(Xsd, GetParam().Kind, GetParam().Format)), "");
+  if (GetParam().Format == TSepaFormat::Pain2019) {
+    EXPECT_EQ(BankRuleBreaches(Xml), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SepaXmlDocument,
                          ::testing::Values(TDocumentCase{"ueberweisung.xml", 0},
                                            TDocumentCase{"lastschrift_basis.xml", 10},
                                            TDocumentCase{"lastschrift_b2b.xml", 11},
-                                           TDocumentCase{"ueberweisung_zwei.xml", 0}),
+                                           TDocumentCase{"ueberweisung_zwei.xml", 0},
+                                           TDocumentCase{"ueberweisung_zwei_termine.xml", 0},
+                                           TDocumentCase{"ueberweisung_2019.xml", 0, TSepaFormat::Pain2019},
+                                           TDocumentCase{"lastschrift_basis_2019.xml", 10, TSepaFormat::Pain2019},
+                                           TDocumentCase{"lastschrift_b2b_2019.xml", 11, TSepaFormat::Pain2019}),
                          [](const auto& Info) {
                            std::string N = Info.param.File;
                            return N.substr(0, N.find('.'));
@@ -267,23 +349,130 @@ TEST_F(SepaXml, BatchBooking) {
   }
 }
 
-TEST_F(SepaXml, BlockTakesSequenceTypeAndDateFromTheRecordAddedLast) {
-  Add("Erster", "DE02120300000000202051", "BYLADEM1001", "E1", "eins", 1,
-      fw::EncodeDate(2014, 4, 1), "FRST", "M1");
+// Records that differ in sequence type or date: one block each, in the order in which the list
+// is met from its last record on; each block with its own totals, the group header with all.
+TEST_F(SepaXml, OneBlockPerSequenceTypeAndDateInBothFormats) {
+  SetSender();
+  S.MessageID = "M";
+  S.Kontoauszug_Sammler = true;
+  Add("Erster", "DE02120300000000202051", "BYLADEM1001", "E1", "eins", 1, fw::EncodeDate(2014, 4, 1), "FRST", "M1");
   Add("Zweiter", "DE02500105170137075030", "INGDDEFFXXX", "E2", "zwei", 2,
       fw::EncodeDate(2014, 5, 2), "RCUR", "M2");
-  Add("Dritter", "DE02100100100006820101", "PBNKDEFF", "E3", "drei", 3, fw::EncodeDate(2014, 3, 9),
-      "FNAL", "M3");
-  const std::string Dd = Write(10);
-  EXPECT_EQ(Elements(Dd, "SeqTp"), std::vector<std::string>{"FNAL"});
-  EXPECT_EQ(Elements(Dd, "ReqdColltnDt"), std::vector<std::string>{"2014-03-09"});
-  EXPECT_EQ(CountOf(Dd, "<PmtInf>"), 1u);
-  EXPECT_EQ(Elements(Dd, "EndToEndId"), (std::vector<std::string>{"E3", "E2", "E1"}));
-  EXPECT_EQ(Elements(Dd, "MndtId"), (std::vector<std::string>{"M3", "M2", "M1"}));
-  const std::string Trf = Write(0);
-  EXPECT_EQ(Elements(Trf, "ReqdExctnDt"), std::vector<std::string>{"2014-03-09"});
-  EXPECT_EQ(Elements(Trf, "EndToEndId"), (std::vector<std::string>{"E3", "E2", "E1"}));
-  EXPECT_EQ(Elements(Trf, "CtrlSum"), std::vector<std::string>(2, "6.00"));
+  Add("Dritter", "DE02100100100006820101", "PBNKDEFF", "E3", "drei", 3, fw::EncodeDate(2014, 4, 1), "FRST", "M3");
+  Add("Vierter", "DE02120300000000202051", "BYLADEM1001", "E4", "vier", 4.005, fw::EncodeDate(2014, 3, 9), "FNAL",
+      "M4");
+  Add("F\xFCnfter", "DE02120300000000202051", "BYLADEM1001", "E5", "fuenf", 5,
+      fw::EncodeDate(2014, 5, 2) + 0.75 /* a time of day on the same date */, "RCUR", "M5");
+  Add("Sechster", "DE02120300000000202051", "BYLADEM1001", "E6", "sechs", 6, fw::EncodeDate(2014, 4, 1), "OOFF", "M6");
+  for (TSepaFormat F : {TSepaFormat::Pain2009, TSepaFormat::Pain2019}) {
+    S.Format = F;
+    const std::string Dd = Write(10);
+    EXPECT_EQ(Elements(Dd, "SeqTp"), (std::vector<std::string>{"OOFF", "RCUR", "FNAL", "FRST"}));
+    EXPECT_EQ(Elements(Dd, "ReqdColltnDt"),
+              (std::vector<std::string>{"2014-04-01", "2014-05-02", "2014-03-09", "2014-04-01"}));
+    EXPECT_EQ(Elements(Dd, "PmtInfId"), (std::vector<std::string>{"M", "M-2", "M-3", "M-4"}));
+    EXPECT_EQ(Elements(Dd, "NbOfTxs"), (std::vector<std::string>{"6", "1", "2", "1", "2"}));
+    EXPECT_EQ(Elements(Dd, "CtrlSum"), (std::vector<std::string>{"21.01", "6.00", "7.00", "4.01", "4.00"}));
+    EXPECT_EQ(Elements(Dd, "BtchBookg"), (std::vector<std::string>{"false", "true", "false", "true"}))
+        << "a block of one transaction books alone";
+    EXPECT_EQ(Elements(Dd, "EndToEndId"), (std::vector<std::string>{"E6", "E5", "E2", "E4", "E3", "E1"}));
+
+    // A transfer has no sequence type: the date alone makes the block.
+    const std::string Trf = Write(0);
+    const std::vector<std::string> Dates =
+        F == TSepaFormat::Pain2009 ? Elements(Trf, "ReqdExctnDt") : Elements(Trf, "Dt");
+    EXPECT_EQ(Dates, (std::vector<std::string>{"2014-04-01", "2014-05-02", "2014-03-09"}));
+    EXPECT_EQ(Elements(Trf, "NbOfTxs"), (std::vector<std::string>{"6", "3", "2", "1"}));
+    EXPECT_EQ(Elements(Trf, "CtrlSum"), (std::vector<std::string>{"21.01", "10.00", "7.00", "4.01"}));
+    EXPECT_EQ(Elements(Trf, "EndToEndId"), (std::vector<std::string>{"E6", "E3", "E1", "E5", "E2", "E4"}));
+    const std::string Xsd = SchemaFolder();
+    if (!Xsd.empty()) {
+      EXPECT_EQ(XmlErrors(Dd, SchemaFor(Xsd, 10, F)), "");
+      EXPECT_EQ(XmlErrors(Trf, SchemaFor(Xsd, 0, F)), "");
+    }
+  }
+}
+
+TEST_F(SepaXml, BlockIdsStayUniqueWithinThirtyFiveCharacters) {
+  SetSender();
+  S.MessageID = std::string(34, 'N') + "\xE4";   // 36 characters once escaped
+  const std::string Escaped = std::string(34, 'N') + "ae";
+  AddPlain(1);
+  Add("B", "DE02120300000000202051", "BYLADEM1001", "R", "x", 1, fw::EncodeDate(2014, 3, 11), "FRST", "M-1");
+  S.Format = TSepaFormat::Pain2009;
+  EXPECT_EQ(Elements(Write(0), "PmtInfId"), (std::vector<std::string>{Escaped, std::string(33, 'N') + "-2"}))
+      << "the first id as it always was";
+  S.Format = TSepaFormat::Pain2019;
+  const std::string Xml = Write(0);
+  EXPECT_EQ(Elements(Xml, "PmtInfId"), (std::vector<std::string>{Escaped.substr(0, 35), std::string(33, 'N') + "-2"}));
+  EXPECT_EQ(Elements(Xml, "MsgId"), std::vector<std::string>{Escaped.substr(0, 35)});
+}
+
+// The 2019 documents at the limits of the banks' rules: long names and texts, identifiers, blanks
+// in a mandate id, umlauts, empty BICs.
+TEST_F(SepaXml, CurrentFormatKeepsTheBanksRulesAtTheLimits) {
+  SetSender();
+  S.Format = TSepaFormat::Pain2019;
+  S.Kontoauszug_Sammler = true;
+  S.Kontoinhaber = std::string(60, 'K') + " \xC4rger & S\xF6hne";
+  S.MessageID = std::string(40, '7');
+  const std::string LongId = "ID " + std::string(40, 'x');
+  Add(std::string(69, 'x') + "\xE4\xE4", "DE02120300000000202051", "", LongId, " " + std::string(150, 'z'),
+      999999999.99, fw::EncodeDate(2014, 3, 10), "FRST", "MANDAT 1 / 2014 " + std::string(30, 'm'));
+  Add("\xD6"
+      "zdemir_Gro\xDF",
+      "DE02500105170137075030", "INGDDEFFXXX", "", "", 0.01, fw::EncodeDate(2014, 3, 10), "FRST", "M\xFC-2");
+  for (const std::string& Bic : {std::string(""), std::string("COBADEFFXXX")}) {
+    S.BIC = Bic;
+    for (int Kind : {0, 10, 11}) {
+      const std::string Xml = Write(Kind);
+      EXPECT_EQ(BankRuleBreaches(Xml), "") << Kind << " BIC '" << Bic << "'";
+      const std::string Xsd = SchemaFolder();
+      if (!Xsd.empty()) {
+        EXPECT_EQ(XmlErrors(Xml, SchemaFor(Xsd, Kind, TSepaFormat::Pain2019)), "") << Kind;
+      }
+      const std::vector<std::string> Names = Elements(Xml, "Nm");
+      ASSERT_EQ(Names.size(), 4u);
+      EXPECT_EQ(Names[0], Names[1]) << "the sender, cut alike";
+      EXPECT_EQ(Names[0].size(), 70u);
+      EXPECT_EQ(Names[2], "Oezdemir Gross");
+      EXPECT_EQ(Names[3], std::string(69, 'x') + "a");
+      EXPECT_EQ(Elements(Xml, "EndToEndId"), (std::vector<std::string>{"NOTPROVIDED", LongId.substr(0, 35)}));
+      EXPECT_EQ(Elements(Xml, "Ustrd"), std::vector<std::string>{" " + std::string(139, 'z')});
+      if (Kind == 0) {
+        // The payee without a BIC has no creditor agent; the debtor agent is always there.
+        EXPECT_EQ(Elements(Xml, "BICFI").size(), Bic.empty() ? 1u : 2u);
+        EXPECT_EQ(CountOf(Xml, "<CdtrAgt>"), 1u);
+        EXPECT_EQ(CountOf(Xml, "<Id>NOTPROVIDED</Id>"), Bic.empty() ? 1u : 0u);
+      } else {
+        EXPECT_EQ(Elements(Xml, "MndtId"),
+                  (std::vector<std::string>{"Mue-2", ("MANDAT1/2014" + std::string(30, 'm')).substr(0, 35)}));
+        EXPECT_EQ(CountOf(Xml, "<Id>NOTPROVIDED</Id>"), Bic.empty() ? 2u : 1u);
+        EXPECT_EQ(Elements(Xml, "LclInstrm"),
+                  std::vector<std::string>{Kind == 10 ? "\r\n          <Cd>CORE</Cd>\r\n        "
+                                                      : "\r\n          <Cd>B2B</Cd>\r\n        "});
+      }
+    }
+  }
+}
+
+TEST_F(SepaXml, DateOutsideTheCalendarRaisesAndWritesNothing) {
+  SetSender();
+  for (double Bad : {1e300, -1e300, std::nan(""), 2958466.0, -693594.0}) {
+    for (TSepaFormat F : {TSepaFormat::Pain2009, TSepaFormat::Pain2019}) {
+      S.Format = F;
+      S.ClearPayments();
+      TSEPA* R = AddPlain();
+      R->Termin = Bad;
+      std::string Xml = "alt";
+      EXPECT_THROW(S.WriteSepaXml(10, Xml), fw::EConvertError) << Bad;
+      EXPECT_EQ(Xml, "") << Bad;
+      R->Termin = fw::EncodeDate(2014, 3, 10);
+      R->MandatDatum = Bad;
+      EXPECT_THROW(S.WriteSepaXml(10, Xml), fw::EConvertError) << Bad;
+      EXPECT_EQ(Xml, "") << Bad;
+    }
+  }
 }
 
 TEST_F(SepaXml, EmptyReferenceBecomesNotProvidedInTheRecordToo) {

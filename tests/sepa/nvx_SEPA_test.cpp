@@ -30,6 +30,7 @@ TEST(TNVX_SEPA, ValuesAfterCreation) {
   EXPECT_EQ(S.Datum, 0.0);
   EXPECT_TRUE(S.Kontoauszug_Sammler);
   EXPECT_EQ(S.Default_Land, "DE");
+  EXPECT_EQ(S.Format, nvx_SEPA::TSepaFormat::Pain2009) << "callers of the component see no change";
   EXPECT_TRUE(S.Payments().empty());
   EXPECT_EQ(S.PaymentCount(), 0);
   EXPECT_EQ(S.PaymentSum(), 0.0);
