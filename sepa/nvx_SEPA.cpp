@@ -500,6 +500,14 @@ class TDocWriter {
   const TEscapeTable* T_;
 };
 
+// Whether anything of Text is left once it is escaped (transliterating mode).
+bool HasEscapedText(std::string_view Text) {
+  const TEscapeTable& T = EscapeTable(false);
+  for (unsigned char C : Text)
+    if (T.Len[C] != 0) return true;
+  return false;
+}
+
 // Bytes of the fixed texts of the head, of a block's head, of one transaction and of the closing
 // lines, with room to spare; the variable texts are added per value. The writer copies escaped
 // characters 8 bytes at a time, hence the slack at the end. TDocParts::End checks every bound.
@@ -520,21 +528,21 @@ size_t Room(const std::string& Text, size_t MaxLen = std::numeric_limits<size_t>
 // The scratch buffer of one part of the document and the text the parts are appended to.
 class TDocParts {
  public:
-  explicit TDocParts(std::string& Out) : Out_(Out), W_(nullptr) {}
-  // A writer with room for Bound bytes.
-  TDocWriter& Begin(size_t Bound) {
+  explicit TDocParts(std::string& Out) : Out_(Out) {}
+  // A writer with room for Bound bytes. The caller keeps it in a local variable, where its
+  // position can stay in a register, and hands it back to End.
+  TDocWriter Begin(size_t Bound) {
     Bound += kSlack;
     if (Bound > Capacity_) {
       Capacity_ = std::max(Bound, 2 * Capacity_);
       Buffer_.reset(new char[Capacity_]);
     }
     Bound_ = Bound;
-    W_ = TDocWriter(Buffer_.get());
-    return W_;
+    return TDocWriter(Buffer_.get());
   }
-  // Appends what was written since Begin.
-  void End() {
-    const size_t N = static_cast<size_t>(W_.End() - Buffer_.get());
+  // Appends what W wrote since Begin.
+  void End(const TDocWriter& W) {
+    const size_t N = static_cast<size_t>(W.End() - Buffer_.get());
     // The room is counted from the tables; running past it would be a fault of this unit.
     if (N + kSlack > Bound_) std::abort();
     Out_.append(Buffer_.get(), N);
@@ -542,7 +550,6 @@ class TDocParts {
 
  private:
   std::string& Out_;
-  TDocWriter W_;
   std::unique_ptr<char[]> Buffer_;
   size_t Capacity_ = 0;
   size_t Bound_ = 0;
@@ -565,14 +572,21 @@ std::vector<TBlock> MakeBlocks(const std::vector<TSEPA*>& Payments, bool Transfe
   std::unordered_map<std::string, size_t> Index;
   std::string Key, LastKey, LastArt, LastSeqTp;
   bool HaveArt = false;
+  fw::TDateTime LastTermin = 0;
   size_t LastBlock = 0;
   for (size_t I = Payments.size(); I-- > 0;) {
     TSEPA* R = Payments[I];
+    // Most lists repeat the record before: the same raw values give the same block.
+    if (!Blocks.empty() && R->Termin == LastTermin && (Transfer || R->lArt == LastArt)) {
+      Blocks[LastBlock].Records.push_back(R);
+      continue;
+    }
     if (!Transfer && (!HaveArt || R->lArt != LastArt)) {
       LastArt = R->lArt;
       LastSeqTp = EscapeXmlText(R->lArt, false);
       HaveArt = true;
     }
+    LastTermin = R->Termin;
     Key.clear();
     if (!Transfer) Key = LastSeqTp;
     Key += '\n';
@@ -591,6 +605,7 @@ std::vector<TBlock> MakeBlocks(const std::vector<TSEPA*>& Payments, bool Transfe
   }
   for (TBlock& B : Blocks) {
     B.Count = static_cast<int>(B.Records.size());
+    if (Blocks.size() == 1) break;   // the caller takes the list's totals
     double Sum = 0;
     for (auto It = B.Records.rbegin(); It != B.Records.rend(); ++It) Sum += RoundDecimals(2, (*It)->Betrag);
     B.Sum = Sum;
@@ -642,8 +657,8 @@ std::string_view RemittanceText(const TSEPA& R, char* Buf) {
 
 void WriteHead2009(const TDocument& D) {
   const TNVX_SEPA& S = D.S;
-  TDocWriter& W = D.Parts.Begin(kHeadFixed + Room(S.MessageID) + Room(S.Kontoinhaber, kNameLength) +
-                                AmountBound(D.Sum) + kCountBound + kDateBound);
+  TDocWriter W = D.Parts.Begin(kHeadFixed + Room(S.MessageID) + Room(S.Kontoinhaber, kNameLength) + AmountBound(D.Sum) +
+                               kCountBound + kDateBound);
   W.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   if (D.Transfer) {
     W.Line(0,
@@ -691,12 +706,12 @@ void WriteHead2009(const TDocument& D) {
   W.Close("</Nm>");
   W.Line(4, "</InitgPty>");
   W.Line(3, "</GrpHdr>");
-  D.Parts.End();
+  D.Parts.End(W);
 }
 
 void WriteBlockHead2009(const TDocument& D, const TBlock& B, size_t Number) {
   const TNVX_SEPA& S = D.S;
-  TDocWriter& W = D.Parts.Begin(BlockBound(D, B));
+  TDocWriter W = D.Parts.Begin(BlockBound(D, B));
   W.Line(3, "<PmtInf>");
   W.Open(4, "<PmtInfId>");
   WriteBlockId(W, S.MessageID, Number, false);
@@ -796,13 +811,13 @@ void WriteBlockHead2009(const TDocument& D, const TBlock& B, size_t Number) {
     W.Line(6, "</Id>");
     W.Line(5, "</CdtrSchmeId>");
   }
-  D.Parts.End();
+  D.Parts.End(W);
 }
 
 void WriteTransaction2009(const TDocument& D, TSEPA& R) {
   char Remittance[kRemittanceLength + kSlack];
   if (R.Referenz.empty()) R.Referenz = "NOTPROVIDED";
-  TDocWriter& W = D.Parts.Begin(TransactionBound(R));
+  TDocWriter W = D.Parts.Begin(TransactionBound(R));
   // An empty Ustrd is not allowed, so the optional RmtInf is left out for an empty text.
   const std::string_view Ustrd = RemittanceText(R, Remittance);
   if (D.Transfer) {
@@ -895,24 +910,24 @@ void WriteTransaction2009(const TDocument& D, TSEPA& R) {
     }
     W.Line(5, "</DrctDbtTxInf>");
   }
-  D.Parts.End();
+  D.Parts.End(W);
 }
 
 void WriteBlockTail2009(const TDocument& D) {
-  TDocWriter& W = D.Parts.Begin(kTailFixed);
+  TDocWriter W = D.Parts.Begin(kTailFixed);
   W.Line(4, "</PmtInf>");
-  D.Parts.End();
+  D.Parts.End(W);
 }
 
 void WriteTail2009(const TDocument& D) {
   // No line end after the last line.
-  TDocWriter& W = D.Parts.Begin(kTailFixed);
+  TDocWriter W = D.Parts.Begin(kTailFixed);
   if (D.Transfer)
     W.Line(2, "</CstmrCdtTrfInitn>");
   else
     W.Line(2, "</CstmrDrctDbtInitn>");
   W.Lit("</Document>");
-  D.Parts.End();
+  D.Parts.End(W);
 }
 
 // ---- pain.001.001.09 and pain.008.001.08 ----
@@ -923,7 +938,7 @@ void WriteTail2009(const TDocument& D) {
 // The financial-institution part of an agent at Indent: its BIC, or "NOTPROVIDED".
 void WriteAgent2019(TDocWriter& W, int Indent, const std::string& Bic) {
   W.Line(Indent, "<FinInstnId>");
-  if (!EscapeXmlText(Bic, false).empty()) {
+  if (HasEscapedText(Bic)) {
     W.Open(Indent + 2, "<BICFI>");
     W.Escaped(Bic);
     W.Close("</BICFI>");
@@ -937,8 +952,8 @@ void WriteAgent2019(TDocWriter& W, int Indent, const std::string& Bic) {
 
 void WriteHead2019(const TDocument& D) {
   const TNVX_SEPA& S = D.S;
-  TDocWriter& W = D.Parts.Begin(kHeadFixed + Room(S.MessageID, kIdLength) + Room(S.Kontoinhaber, kNameLength) +
-                                AmountBound(D.Sum) + kCountBound + kDateBound);
+  TDocWriter W = D.Parts.Begin(kHeadFixed + Room(S.MessageID, kIdLength) + Room(S.Kontoinhaber, kNameLength) +
+                               AmountBound(D.Sum) + kCountBound + kDateBound);
   W.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   if (D.Transfer) {
     W.Line(0,
@@ -986,12 +1001,12 @@ void WriteHead2019(const TDocument& D) {
   W.Close("</Nm>");
   W.Line(6, "</InitgPty>");
   W.Line(4, "</GrpHdr>");
-  D.Parts.End();
+  D.Parts.End(W);
 }
 
 void WriteBlockHead2019(const TDocument& D, const TBlock& B, size_t Number) {
   const TNVX_SEPA& S = D.S;
-  TDocWriter& W = D.Parts.Begin(BlockBound(D, B));
+  TDocWriter W = D.Parts.Begin(BlockBound(D, B));
   W.Line(4, "<PmtInf>");
   W.Open(6, "<PmtInfId>");
   WriteBlockId(W, S.MessageID, Number, true);
@@ -1083,13 +1098,13 @@ void WriteBlockHead2019(const TDocument& D, const TBlock& B, size_t Number) {
     W.Line(8, "</Id>");
     W.Line(6, "</CdtrSchmeId>");
   }
-  D.Parts.End();
+  D.Parts.End(W);
 }
 
 void WriteTransaction2019(const TDocument& D, TSEPA& R) {
   char Remittance[kRemittanceLength + kSlack];
   if (R.Referenz.empty()) R.Referenz = "NOTPROVIDED";
-  TDocWriter& W = D.Parts.Begin(TransactionBound(R));
+  TDocWriter W = D.Parts.Begin(TransactionBound(R));
   const std::string_view Ustrd = RemittanceText(R, Remittance);
   if (D.Transfer) {
     W.Line(6, "<CdtTrfTxInf>");
@@ -1104,7 +1119,7 @@ void WriteTransaction2019(const TDocument& D, TSEPA& R) {
     W.Close("</InstdAmt>");
     W.Line(8, "</Amt>");
     // Without a BIC the creditor's bank is found from the IBAN.
-    if (!EscapeXmlText(R.BIC, false).empty()) {
+    if (HasEscapedText(R.BIC)) {
       W.Line(8, "<CdtrAgt>");
       WriteAgent2019(W, 10, R.BIC);
       W.Line(8, "</CdtrAgt>");
@@ -1178,48 +1193,27 @@ void WriteTransaction2019(const TDocument& D, TSEPA& R) {
     }
     W.Line(6, "</DrctDbtTxInf>");
   }
-  D.Parts.End();
+  D.Parts.End(W);
 }
 
 void WriteBlockTail2019(const TDocument& D) {
-  TDocWriter& W = D.Parts.Begin(kTailFixed);
+  TDocWriter W = D.Parts.Begin(kTailFixed);
   W.Line(4, "</PmtInf>");
-  D.Parts.End();
+  D.Parts.End(W);
 }
 
 void WriteTail2019(const TDocument& D) {
-  TDocWriter& W = D.Parts.Begin(kTailFixed);
+  TDocWriter W = D.Parts.Begin(kTailFixed);
   if (D.Transfer)
     W.Line(2, "</CstmrCdtTrfInitn>");
   else
     W.Line(2, "</CstmrDrctDbtInitn>");
   W.Lit("</Document>");
-  D.Parts.End();
+  D.Parts.End(W);
 }
 
-}   // namespace
-
-void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
-  Xml.clear();
-  if (Payments_.empty()) return;
-  if (Kind != skUeberweisung && Kind != skLastschriftBasis && Kind != skLastschriftB2B) fw::Abort();
-  const bool Transfer = Kind == skUeberweisung;
-  // The blocks are found before anything is written, so that a date that cannot be written
-  // raises before Xml holds a part of the document.
-  std::vector<TBlock> Blocks = MakeBlocks(Payments_, Transfer);
-  if (Blocks.size() == 1) {
-    // One block: the totals of the list, as the group header has them.
-    Blocks.front().Count = PaymentCount_;
-    Blocks.front().Sum = PaymentSum_;
-  }
-  // Each part of the document (head, block head, transaction, closing lines) is written into a
-  // scratch buffer with room for the worst case of every value, so that the writer never checks
-  // for room, and then appended to Xml.
-  std::string Out;
-  TDocParts Parts(Out);
-  Out.reserve(kHeadFixed + Blocks.size() * kBlockFixed + Payments_.size() * (kTransactionFixed + 300));
-  const TDocument D{*this, Kind, Transfer, PaymentCount_, PaymentSum_, Parts};
-  const bool Current = Format == TSepaFormat::Pain2019;
+// The whole document: head, the blocks with their transactions, closing lines.
+void WriteDocument(const TDocument& D, std::vector<TBlock>& Blocks, bool Current) {
   if (Current)
     WriteHead2019(D);
   else
@@ -1239,7 +1233,34 @@ void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
     WriteTail2019(D);
   else
     WriteTail2009(D);
-  Xml = std::move(Out);
+}
+
+}   // namespace
+
+void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
+  Xml.clear();
+  if (Payments_.empty()) return;
+  if (Kind != skUeberweisung && Kind != skLastschriftBasis && Kind != skLastschriftB2B) fw::Abort();
+  const bool Transfer = Kind == skUeberweisung;
+  std::vector<TBlock> Blocks = MakeBlocks(Payments_, Transfer);
+  if (Blocks.size() == 1) {
+    // One block: the totals of the list, as the group header has them.
+    Blocks.front().Count = PaymentCount_;
+    Blocks.front().Sum = PaymentSum_;
+  }
+  // Each part of the document (head, block head, transaction, closing lines) is written into a
+  // scratch buffer with room for the worst case of every value, so that the writer never checks
+  // for room, and then appended to Xml, whose memory from an earlier call is used again.
+  TDocParts Parts(Xml);
+  Xml.reserve(kHeadFixed + Blocks.size() * kBlockFixed + Payments_.size() * 1000);
+  const TDocument D{*this, Kind, Transfer, PaymentCount_, PaymentSum_, Parts};
+  try {
+    WriteDocument(D, Blocks, Format == TSepaFormat::Pain2019);
+  } catch (...) {
+    // No part of a document: a caller would take it for a whole one.
+    Xml.clear();
+    throw;
+  }
 }
 
 }  // namespace nvx_SEPA

@@ -1,7 +1,9 @@
 // Speed of the SEPA XML writer and of EscapeXmlText, each beside a baseline measured in the same
 // run that only appends the same number of bytes of fixed text to a string. The paired benchmarks
 // run both alternately and give the ratio in the counter "Verhaeltnis" (writer to baseline,
-// 100,000 records to 10,000 records).
+// 100,000 records to 10,000 records). The writer's arguments are the number of records, the kind
+// of document and the format (2009: pain.001.002.03/pain.008.002.02, 2019:
+// pain.001.001.09/pain.008.001.08).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,9 +27,14 @@ const char* const kIbans[] = {"DE02120300000000202051", "DE02500105170137075030"
                               "DE02100100100006820101", "DE89370400440532013000"};
 const char* const kBics[] = {"BYLADEM1001", "INGDDEFFXXX", "PBNKDEFF", "COBADEFFXXX"};
 
-// A component holding N typical records.
-std::unique_ptr<TNVX_SEPA> MakeComponent(int N) {
+nvx_SEPA::TSepaFormat FormatOf(int64_t Year) {
+  return Year == 2019 ? nvx_SEPA::TSepaFormat::Pain2019 : nvx_SEPA::TSepaFormat::Pain2009;
+}
+
+// A component holding N typical records, all on one date with one sequence type.
+std::unique_ptr<TNVX_SEPA> MakeComponent(int N, int64_t Year = 2009) {
   auto S = std::make_unique<TNVX_SEPA>(nullptr);
+  S->Format = FormatOf(Year);
   S->Kontoinhaber = "M\xFCller & S\xF6hne GmbH, K\xF6ln";
   S->IBAN = "DE89370400440532013000";
   S->BIC = "COBADEFFXXX";
@@ -65,7 +72,7 @@ void AppendFixed(std::string& Out, size_t Bytes) {
 void BM_WriteSepaXml(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const int Kind = static_cast<int>(State.range(1));
-  auto S = MakeComponent(N);
+  auto S = MakeComponent(N, State.range(2));
   std::string Xml;
   for (auto _ : State) {
     S->WriteSepaXml(Kind, Xml);
@@ -73,15 +80,14 @@ void BM_WriteSepaXml(benchmark::State& State) {
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Xml.size()));
 }
-BENCHMARK(BM_WriteSepaXml)->Args({10000, 0})->Args({100000, 0})->Args({10000, 10})->Args({100000, 10})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSepaXml)->ArgsProduct({{10000, 100000}, {0, 10}, {2009, 2019}})->Unit(benchmark::kMillisecond);
 
 void BM_AppendBaseline(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const int Kind = static_cast<int>(State.range(1));
   std::string Xml;
   {
-    auto S = MakeComponent(N);
+    auto S = MakeComponent(N, State.range(2));
     S->WriteSepaXml(Kind, Xml);
   }
   const size_t Bytes = Xml.size();
@@ -92,8 +98,7 @@ void BM_AppendBaseline(benchmark::State& State) {
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Bytes));
 }
-BENCHMARK(BM_AppendBaseline)->Args({10000, 0})->Args({100000, 0})->Args({10000, 10})->Args({100000, 10})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendBaseline)->ArgsProduct({{10000, 100000}, {0, 10}, {2009, 2019}})->Unit(benchmark::kMillisecond);
 
 void BM_EscapeXmlText(benchmark::State& State) {
   size_t Bytes = 0;
@@ -130,7 +135,7 @@ BENCHMARK(BM_EscapeBaseline);
 void BM_WriterToBaseline(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const int Kind = static_cast<int>(State.range(1));
-  auto S = MakeComponent(N);
+  auto S = MakeComponent(N, State.range(2));
   std::string Xml, Out;
   S->WriteSepaXml(Kind, Xml);
   const size_t Bytes = Xml.size();
@@ -148,14 +153,13 @@ void BM_WriterToBaseline(benchmark::State& State) {
   }
   State.counters["Verhaeltnis"] = Writer / Baseline;
 }
-BENCHMARK(BM_WriterToBaseline)->Args({10000, 0})->Args({100000, 0})->Args({10000, 10})
-    ->Args({100000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriterToBaseline)->ArgsProduct({{10000, 100000}, {0, 10}, {2009, 2019}})->Unit(benchmark::kMillisecond);
 
 // 100,000 records against 10,000, alternately; "Verhaeltnis" is the growth of the time.
 void BM_WriterGrowth(benchmark::State& State) {
   const int Kind = static_cast<int>(State.range(0));
-  auto Small = MakeComponent(10000);
-  auto Large = MakeComponent(100000);
+  auto Small = MakeComponent(10000, State.range(1));
+  auto Large = MakeComponent(100000, State.range(1));
   std::string XmlSmall, XmlLarge;
   Small->WriteSepaXml(Kind, XmlSmall);
   Large->WriteSepaXml(Kind, XmlLarge);
@@ -173,7 +177,7 @@ void BM_WriterGrowth(benchmark::State& State) {
   }
   State.counters["Verhaeltnis"] = TLarge / TSmall;
 }
-BENCHMARK(BM_WriterGrowth)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriterGrowth)->ArgsProduct({{0, 10}, {2009, 2019}})->Unit(benchmark::kMillisecond);
 
 // EscapeXmlText on the typical names against appending as many bytes of fixed text, alternately.
 void BM_EscapeToBaseline(benchmark::State& State) {
