@@ -1,5 +1,10 @@
 #include "framework/core/Os.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +55,12 @@ std::string ErrnoText() {
     case ENFILE: return "Zu viele offene Dateien";
     case ENAMETOOLONG: return "Der Dateiname ist zu lang";
     case EIO: return "Ein-/Ausgabefehler";
+    case EFBIG:
+      return "Die Datei wird zu gro\xDF";
+    case EDQUOT:
+      return "Das Speicherkontingent ist ersch\xF6pft";
+    case EEXIST:
+      return "Die Datei gibt es schon";
     default: return std::string("Systemfehler ") + std::to_string(errno) + " (" + std::strerror(errno) + ")";
   }
 }
@@ -115,6 +126,127 @@ static void WriteMode(const std::string& Path, const std::string& Bytes, const c
 void WriteFileBytes(const std::string& Path, const std::string& Bytes) { WriteMode(Path, Bytes, "wb"); }
 
 void AppendTextFile(const std::string& Path, const std::string& Text) { WriteMode(Path, Text, "ab"); }
+
+namespace {
+
+[[noreturn]] void WriteFailed(const std::string& Path, int Error) {
+  errno = Error;
+  throw EInOutError("Datei \"" + Path + "\" kann nicht geschrieben werden: " + ErrnoText());
+}
+
+// The file a write to Path lands in: the target of a symbolic link, else Path.
+std::string WriteTarget(const std::string& Path) {
+  struct stat St {};
+  if (lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return Path;
+  char Buf[PATH_MAX];
+  if (realpath(Path.c_str(), Buf) == nullptr) return Path;   // a dangling link: replaced itself
+  return Buf;
+}
+
+std::string FolderOf(const std::string& Path) {
+  const size_t Slash = Path.rfind('/');
+  if (Slash == std::string::npos) return ".";
+  return Slash == 0 ? std::string("/") : Path.substr(0, Slash);
+}
+
+// A new file beside Path, opened for writing; Temp receives its name.
+int CreateTempBeside(const std::string& Path, std::string& Temp) {
+  const std::string Folder = FolderOf(Path);
+  std::string Pattern = Folder + (Folder == "/" ? "" : "/") + ".nvx-tmp-XXXXXX";
+  const int Fd = mkostemp(Pattern.data(), O_CLOEXEC);
+  if (Fd < 0) WriteFailed(Path, errno);
+  Temp = Pattern;
+  return Fd;
+}
+
+// Mode bits for the new file: those of the file it replaces, else what the umask leaves of 0666.
+mode_t NewFileMode(const std::string& Path) {
+  struct stat St {};
+  if (stat(Path.c_str(), &St) == 0) return St.st_mode & 07777;
+  const mode_t Mask = umask(0);
+  umask(Mask);
+  return 0666 & ~Mask;
+}
+
+// Flushes the folder's entry of a renamed file; some file systems cannot, which changes nothing
+// for the file itself, so a failure is not reported.
+void SyncFolder(const std::string& Path) {
+  const int Fd = open(FolderOf(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Fd < 0) return;
+  fsync(Fd);
+  close(Fd);
+}
+
+// Flushes Fd, closes it, gives it Mode and renames Temp to Target; removes Temp on failure.
+void FinishTemp(int Fd, const std::string& Temp, const std::string& Target, const std::string& Path, bool Replace) {
+  int Error = 0;
+  if (fchmod(Fd, NewFileMode(Target)) != 0) Error = errno;
+  if (Error == 0 && fsync(Fd) != 0) Error = errno;
+  if (close(Fd) != 0 && Error == 0) Error = errno;
+  if (Error == 0) {
+    if (Replace) {
+      if (rename(Temp.c_str(), Target.c_str()) != 0) Error = errno;
+    } else if (link(Temp.c_str(), Target.c_str()) != 0) {
+      // A hard link never replaces an existing name.
+      Error = errno;
+    } else {
+      unlink(Temp.c_str());
+    }
+  }
+  if (Error != 0) {
+    unlink(Temp.c_str());
+    if (Error == EEXIST)
+      throw EInOutError("Die Datei " + Path +
+                        " gibt es schon; sie wird nicht \xFC"
+                        "berschrieben.");
+    WriteFailed(Path, Error);
+  }
+  SyncFolder(Target);
+}
+
+}   // namespace
+
+void WriteFileAtomic(const std::string& Path, const std::string& Bytes) {
+  if (Path.empty()) WriteFailed(Path, ENOENT);
+  const std::string Target = WriteTarget(Path);
+  std::string Temp;
+  const int Fd = CreateTempBeside(Target, Temp);
+  const char* P = Bytes.data();
+  size_t Left = Bytes.size();
+  while (Left > 0) {
+    const ssize_t N = write(Fd, P, Left);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      const int Error = N < 0 ? errno : ENOSPC;
+      close(Fd);
+      unlink(Temp.c_str());
+      WriteFailed(Path, Error);
+    }
+    P += N;
+    Left -= static_cast<size_t>(N);
+  }
+  FinishTemp(Fd, Temp, Target, Path, true);
+}
+
+std::string NewTempFileBeside(const std::string& Path) {
+  std::string Temp;
+  const int Fd = CreateTempBeside(Path, Temp);
+  close(Fd);
+  // The caller creates the file itself (a database engine refuses an existing one); the random
+  // name keeps it for this process.
+  unlink(Temp.c_str());
+  return Temp;
+}
+
+void CommitTempFile(const std::string& TempPath, const std::string& Path, bool Replace) {
+  const int Fd = open(TempPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (Fd < 0) {
+    const int Error = errno;
+    unlink(TempPath.c_str());
+    WriteFailed(Path, Error);
+  }
+  FinishTemp(Fd, TempPath, Replace ? WriteTarget(Path) : Path, Path, Replace);
+}
 
 TClock::~TClock() = default;
 

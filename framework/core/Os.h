@@ -21,6 +21,21 @@ std::string ReadFileBytes(const std::string& Path);           // EInOutError
 void WriteFileBytes(const std::string& Path, const std::string& Bytes);   // EInOutError
 void AppendTextFile(const std::string& Path, const std::string& Text);    // EInOutError
 
+// Whole-file writes that leave either the complete new file or the previous state, never a part:
+// the bytes go into a new temporary file in the folder of Path, which is flushed to the disk and
+// then renamed to Path. Paths are the file system's bytes. A failure (a full disk, a folder that
+// cannot be written) raises EInOutError naming Path; the temporary file is removed and an existing
+// file at Path keeps its content. A symbolic link at Path has its target replaced; the new file
+// keeps the mode of the file it replaces.
+void WriteFileAtomic(const std::string& Path, const std::string& Bytes);
+
+// The two halves of WriteFileAtomic for files written by other means (a database): NewTempFileBeside
+// returns the name of a temporary file that does not exist yet, in the folder of Path;
+// CommitTempFile flushes it to the disk and renames it to Path. With Replace false an existing Path
+// is kept and EInOutError raised. On failure the temporary file is removed.
+std::string NewTempFileBeside(const std::string& Path);
+void CommitTempFile(const std::string& TempPath, const std::string& Path, bool Replace);
+
 // The clock. The system clock answers with the real tick count (milliseconds since an arbitrary
 // start), a real sleep and the local time.
 struct TClock {

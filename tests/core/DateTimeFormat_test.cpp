@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "framework/core/DateTime.h"
@@ -68,6 +69,30 @@ TEST(DateTime, InvalidDatesAndTimes) {
   EXPECT_THROW(fw::EncodeTime(24, 0, 0, 0), fw::EConvertError);
   EXPECT_THROW(fw::EncodeTime(0, 60, 0, 0), fw::EConvertError);
   EXPECT_THROW(fw::EncodeTime(0, 0, 0, 1000), fw::EConvertError);
+}
+
+// Values outside the years 1 to 9999 (a stored 1e300, an infinity) cannot be decoded: every
+// conversion raises a German EConvertError instead of overflowing the day arithmetic.
+TEST(DateTime, ValuesOutsideTheCalendarRaise) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (double V : {1e300, -1e300, kInf, -kInf, std::nan(""), 2958466.0, -693594.0,
+                   2958465.9999999999 /* rounds into the year 10000 */}) {
+    int Y = 0, M = 0, D = 0, H = 0, N = 0, S = 0, Ms = 0;
+    try {
+      fw::DecodeDate(V, Y, M, D);
+      ADD_FAILURE() << V;
+    } catch (const fw::EConvertError& E) {
+      EXPECT_NE(E.Message.find("zwischen den Jahren 1 und 9999"), std::string::npos) << E.Message;
+    }
+    EXPECT_THROW(fw::DecodeTime(V, H, N, S, Ms), fw::EConvertError) << V;
+    EXPECT_THROW(fw::DateToStr(V), fw::EConvertError) << V;
+    EXPECT_THROW(fw::DateTimeToStr(V), fw::EConvertError) << V;
+    EXPECT_THROW(fw::DayOfWeek(V), fw::EConvertError) << V;
+  }
+  // The first and the last day still work.
+  EXPECT_EQ(fw::DateToStr(-693593.0), "01.01.0001");
+  EXPECT_EQ(fw::DateToStr(2958465.5), "31.12.9999");
+  EXPECT_EQ(fw::DateToStr(-693593.75), "01.01.0001") << "a time of day on the first day";
 }
 
 TEST(DateTime, TimeOfDayIsTheFraction) {

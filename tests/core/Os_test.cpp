@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,4 +96,118 @@ TEST_F(OsFiles, ProgramFolderEndsWithASeparator) {
   EXPECT_EQ(fw::ProgramFolder(), Dir);
   fw::SetProgramFolder("");
   EXPECT_EQ(fw::ProgramFolder(), Real);
+}
+
+namespace {
+
+// Files of the folder, names only.
+std::vector<std::string> FilesIn(const std::string& Dir) {
+  std::vector<std::string> Names;
+  for (const auto& E : std::filesystem::directory_iterator(Dir)) Names.push_back(E.path().filename());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+// Lets this process write files of at most Bytes bytes; a longer write fails with EFBIG instead
+// of ending the process.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    getrlimit(RLIMIT_FSIZE, &Old_);
+    OldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit L = Old_;
+    L.rlim_cur = Bytes;
+    setrlimit(RLIMIT_FSIZE, &L);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &Old_);
+    std::signal(SIGXFSZ, OldHandler_);
+  }
+
+ private:
+  rlimit Old_{};
+  void (*OldHandler_)(int) = nullptr;
+};
+
+}   // namespace
+
+TEST_F(OsFiles, AtomicWriteCreatesAndReplacesWholeFiles) {
+  const std::string Path = Dir + "Zahlung_M\xC3\xA4rz.xml";   // the file system's bytes
+  fw::WriteFileAtomic(Path, "eins");
+  EXPECT_EQ(fw::ReadFileBytes(Path), "eins");
+  chmod(Path.c_str(), 0640);
+  fw::WriteFileAtomic(Path, std::string(100000, 'x'));
+  EXPECT_EQ(fw::ReadFileBytes(Path), std::string(100000, 'x'));
+  fw::WriteFileAtomic(Path, "");
+  EXPECT_EQ(fw::ReadFileBytes(Path), "");
+  struct stat St {};
+  ASSERT_EQ(stat(Path.c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0640u) << "the mode of the replaced file";
+  EXPECT_EQ(FilesIn(Dir), std::vector<std::string>{"Zahlung_M\xC3\xA4rz.xml"}) << "no temporary file left";
+
+  // A link keeps pointing at its target, which gets the new content.
+  const std::string Link = Dir + "verweis.xml";
+  ASSERT_EQ(symlink(Path.c_str(), Link.c_str()), 0);
+  fw::WriteFileAtomic(Link, "neu");
+  EXPECT_EQ(fw::ReadFileBytes(Path), "neu");
+  EXPECT_TRUE(std::filesystem::is_symlink(Link));
+}
+
+TEST_F(OsFiles, FailedAtomicWriteKeepsThePreviousFile) {
+  const std::string Path = Dir + "alt.xml";
+  fw::WriteFileAtomic(Path, "vorher");
+  {
+    // A write that runs out of room half-way.
+    TFileSizeLimit Limit(4096);
+    try {
+      fw::WriteFileAtomic(Path, std::string(100000, 'x'));
+      ADD_FAILURE() << "no error";
+    } catch (const fw::EInOutError& E) {
+      EXPECT_NE(E.Message.find("alt.xml"), std::string::npos) << E.Message;
+      EXPECT_NE(E.Message.find("zu gro\xDF"), std::string::npos) << E.Message;
+    }
+  }
+  EXPECT_EQ(fw::ReadFileBytes(Path), "vorher");
+  EXPECT_EQ(FilesIn(Dir), std::vector<std::string>{"alt.xml"});
+
+  // A folder that is not there, and a target that is a folder.
+  EXPECT_THROW(fw::WriteFileAtomic(Dir + "kein/ordner/x.xml", "x"), fw::EInOutError);
+  std::filesystem::create_directory(Dir + "ordner.xml");
+  EXPECT_THROW(fw::WriteFileAtomic(Dir + "ordner.xml", "x"), fw::EInOutError);
+  EXPECT_TRUE(std::filesystem::is_directory(Dir + "ordner.xml"));
+  EXPECT_EQ(FilesIn(Dir), (std::vector<std::string>{"alt.xml", "ordner.xml"}));
+}
+
+TEST_F(OsFiles, AtomicWriteOnAFullFileSystem) {
+  // A small file system of its own; only root may mount one.
+  const std::string Mount = Dir + "klein";
+  std::filesystem::create_directory(Mount);
+  if (mount("nvx", Mount.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "kein eigenes tmpfs (nur als root): " << std::strerror(errno);
+  struct TUnmount {
+    std::string Path;
+    ~TUnmount() { umount(Path.c_str()); }
+  } Unmount{Mount};
+  const std::string Path = Mount + "/zahlung.xml";
+  fw::WriteFileAtomic(Path, "vorher");
+  EXPECT_THROW(fw::WriteFileAtomic(Path, std::string(1 << 20, 'x')), fw::EInOutError);
+  EXPECT_EQ(fw::ReadFileBytes(Path), "vorher");
+  EXPECT_EQ(FilesIn(Mount), std::vector<std::string>{"zahlung.xml"});
+}
+
+TEST_F(OsFiles, CommitWithoutReplacingKeepsAnExistingFile) {
+  const std::string Path = Dir + "bic.mdb";
+  const std::string Temp = fw::NewTempFileBeside(Path);
+  EXPECT_EQ(Temp.rfind(Dir, 0), 0u) << Temp;
+  EXPECT_FALSE(fw::FileExists(Temp));
+  fw::WriteFileBytes(Temp, "neu");
+  fw::CommitTempFile(Temp, Path, false);
+  EXPECT_EQ(fw::ReadFileBytes(Path), "neu");
+  EXPECT_FALSE(fw::FileExists(Temp));
+
+  const std::string Second = fw::NewTempFileBeside(Path);
+  fw::WriteFileBytes(Second, "zweiter");
+  EXPECT_THROW(fw::CommitTempFile(Second, Path, false), fw::EInOutError);
+  EXPECT_EQ(fw::ReadFileBytes(Path), "neu");
+  EXPECT_FALSE(fw::FileExists(Second));
 }
