@@ -151,6 +151,20 @@ std::string FormatFixed(int Decimals, double Value);
 // FormatFixed(2, Value + 0.0000001): the amount form of the document ("1234.50").
 std::string FormatAmount(double Value);
 
+// German warnings about the document WriteSepaXml would write for Kind from S's list in S.Format:
+// what banks reject (IBANs, BICs, the creditor id, amounts outside 0.01 to 999999999.99, empty
+// names, identifiers that do not fit 35 characters of the SEPA set, dates outside 1900 to 9999 or
+// before today, sequence types) and records marked as executed. The checks look at the values as
+// they will be written (escaped and cut). One line "Warnung: Beleg N: ..." per finding; findings
+// about the sender name SenderId, the record its data came from. Empty when nothing was found.
+std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId);
+
+// Bank code (4 letters), country (2 letters), location (2 letters or digits) and an optional
+// branch (3 letters or digits).
+bool IsBicForm(const std::string& Bic);
+// "OOFF", "FRST", "RCUR" or "FNAL".
+bool IsSequenceType(const std::string& Art);
+
 // Cuts Text at each Separator into at most 20 pieces (none when Text is blank); pieces untrimmed.
 void SplitText(const std::string& Text, const std::string& Separator, TStringDynArray& Parts);
 

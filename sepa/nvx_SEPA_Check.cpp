@@ -1,0 +1,125 @@
+// The checks before a document is written: what banks reject, and payments already made, as
+// German warnings (the part of the unit that sepatool and the SEPA window share).
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/core/DateTime.h"
+#include "framework/core/Format.h"
+#include "framework/core/Text.h"
+#include "sepa/nvx_SEPA.h"
+
+namespace nvx_SEPA {
+
+namespace {
+
+constexpr size_t kNameLength = 70;
+constexpr size_t kIdLength = 35;
+constexpr double kMinAmount = 0.01;
+constexpr double kMaxAmount = 999999999.99;
+// Day numbers of 1 January 1900 and of the day after 31 December 9999.
+constexpr fw::TDateTime kFirstDay1900 = 2;
+constexpr fw::TDateTime kAfterLastDay = 2958466;
+
+bool IsUpper(char C) { return C >= 'A' && C <= 'Z'; }
+bool IsUpperOrDigit(char C) { return IsUpper(C) || (C >= '0' && C <= '9'); }
+
+// The written text of a name: escaped and cut.
+std::string WrittenName(const std::string& Name) { return fw::Copy(EscapeXmlText(Name, false), 1, kNameLength); }
+
+// A date for a message: the German form, or the number when it is no calendar date.
+std::string DateForMessage(fw::TDateTime D) {
+  if (D >= -693593 && D < kAfterLastDay) return fw::DateToStr(std::trunc(D));
+  return fw::FloatToStr(D);
+}
+
+bool InCalendarRange(fw::TDateTime D) { return D >= kFirstDay1900 && D < kAfterLastDay; }
+
+}   // namespace
+
+bool IsBicForm(const std::string& Bic) {
+  if (Bic.size() != 8 && Bic.size() != 11) return false;
+  for (size_t I = 0; I < 6; ++I)
+    if (!IsUpper(Bic[I])) return false;
+  for (size_t I = 6; I < Bic.size(); ++I)
+    if (!IsUpperOrDigit(Bic[I])) return false;
+  return true;
+}
+
+bool IsSequenceType(const std::string& Art) { return Art == "OOFF" || Art == "FRST" || Art == "RCUR" || Art == "FNAL"; }
+
+std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
+  std::vector<std::string> W;
+  const bool DirectDebit = Kind != skUeberweisung;
+  const bool Current = S.Format == TSepaFormat::Pain2019;
+  auto Add = [&W](int Id, const std::string& Text) { W.push_back("Warnung: Beleg " + fw::IntToStr(Id) + ": " + Text); };
+  auto CheckIbanOf = [&](int Id, const std::string& Iban, const std::string& Whose) {
+    if (S.CheckIban(Iban)) return;
+    std::string Text = "IBAN " + Whose + "\"" + Iban + "\" ist ung\xFCltig";
+    if (!S.IbanCheckMessage().empty()) Text += " (" + S.IbanCheckMessage() + ")";
+    Add(Id, Text);
+  };
+  // The 2019 documents may leave a BIC out; the 2009 ones need one.
+  auto CheckBicOf = [&](int Id, const std::string& Bic, const std::string& Whose) {
+    const std::string Written = EscapeXmlText(Bic, false);
+    if (Current && Written.empty()) return;
+    if (!IsBicForm(Written))
+      Add(Id, "BIC " + Whose + "\"" + Bic + "\" hat nicht die Form einer BIC (8 oder 11 Stellen)");
+  };
+
+  // The sender's data come from the record read first, as in the SEPA window.
+  const std::string MsgId = EscapeXmlText(S.MessageID, false);
+  if (MsgId.empty())
+    Add(SenderId, "die Nachrichten-ID ist leer");
+  else if (MsgId.size() > kIdLength)
+    Add(SenderId, "die Nachrichten-ID \"" + S.MessageID + "\" ist l\xE4nger als 35 Zeichen");
+  if (fw::Trim(WrittenName(S.Kontoinhaber)).empty()) Add(SenderId, "der Name des Auftraggebers (Name2) ist leer");
+  CheckIbanOf(SenderId, S.IBAN, "des Auftraggebers ");
+  CheckBicOf(SenderId, S.BIC, "des Auftraggebers ");
+  if (DirectDebit && !S.CheckCreditorId(S.GlaeubigerID))
+    Add(SenderId, "die Gl\xE4ubiger-ID \"" + S.GlaeubigerID + "\" ist ung\xFCltig");
+
+  const fw::TDateTime Today = fw::Date();
+  const std::string TerminName = DirectDebit ? "der F\xE4lligkeitstermin " : "der Ausf\xFChrungstermin ";
+  for (const TSEPA* R : S.Payments()) {
+    if (R->Ausgefuehrt) Add(R->ID, "der Beleg ist schon als ausgef\xFChrt markiert (bereits bezahlt)");
+    CheckIbanOf(R->ID, R->IBAN, "");
+    CheckBicOf(R->ID, R->BIC, "");
+    const std::string Amount = FormatAmount(R->Betrag);
+    if (!std::isfinite(R->Betrag))
+      Add(R->ID, "der Betrag " + Amount + " ist keine Zahl");
+    else if (std::stod(Amount) < kMinAmount)
+      Add(R->ID, "der Betrag " + Amount +
+                     " ist nicht gr\xF6\xDF"
+                     "er als 0");
+    else if (std::stod(Amount) > kMaxAmount)
+      Add(R->ID, "der Betrag " + Amount +
+                     " ist gr\xF6\xDF"
+                     "er als 999999999.99");
+    if (fw::Trim(WrittenName(R->Name)).empty()) Add(R->ID, "der Name ist leer");
+    if (EscapeXmlText(R->Referenz, false).size() > kIdLength)
+      Add(R->ID, "die Referenz \"" + R->Referenz + "\" ist l\xE4nger als 35 Zeichen");
+    if (!InCalendarRange(R->Termin))
+      Add(R->ID, TerminName + DateForMessage(R->Termin) + " liegt nicht zwischen 1900 und 9999");
+    else if (std::floor(R->Termin) < Today)
+      Add(R->ID, TerminName + DateForMessage(R->Termin) + " liegt vor heute");
+    if (DirectDebit) {
+      const std::string Mandat = EscapeXmlText(R->Mandat, false);
+      if (fw::Trim(Mandat).empty())
+        Add(R->ID, "die Mandats-ID ist leer");
+      else if (Mandat != R->Mandat || Mandat.size() > kIdLength || Mandat.find(' ') != std::string::npos)
+        Add(R->ID, "die Mandats-ID \"" + R->Mandat +
+                       "\" ist keine SEPA-Kennung (h\xF6"
+                       "chstens 35 Zeichen aus A-Z, a-z, 0-9 und "
+                       "+?/-:().,' ohne Leerzeichen)");
+      if (!InCalendarRange(R->MandatDatum))
+        Add(R->ID, "das Datum der Mandatsunterschrift " + DateForMessage(R->MandatDatum) +
+                       " liegt nicht zwischen 1900 und 9999");
+      if (!IsSequenceType(R->lArt))
+        Add(R->ID, "die Lastschriftart \"" + R->lArt + "\" ist nicht OOFF, FRST, RCUR oder FNAL");
+    }
+  }
+  return W;
+}
+
+}   // namespace nvx_SEPA

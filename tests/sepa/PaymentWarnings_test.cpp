@@ -1,0 +1,150 @@
+// PaymentWarnings: what banks reject and payments already made, on the values as they will be
+// written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "framework/core/DateTime.h"
+#include "framework/core/Os.h"
+#include "sepa/nvx_SEPA.h"
+
+namespace {
+
+using nvx_SEPA::TNVX_SEPA;
+using nvx_SEPA::TSEPA;
+using nvx_SEPA::TSepaFormat;
+
+struct TTodayClock : fw::TClock {
+  fw::TDateTime Now() override { return fw::EncodeDate(2014, 3, 7) + 0.4; }
+};
+
+class PaymentWarnings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Previous = fw::SetClock(&Clock);
+    Fill();
+  }
+  // A sender and one record without a fault; the list holds only that record.
+  void Fill() {
+    S.ClearPayments();
+    S.Format = TSepaFormat::Pain2009;
+    S.MessageID = "17";
+    S.Kontoinhaber = "TSV Blau-Wei\xDF K\xF6ln e.V.";
+    S.IBAN = "DE89370400440532013000";
+    S.BIC = "COBADEFFXXX";
+    S.GlaeubigerID = "DE98ZZZ09999999999";
+    R = fw::Create<TSEPA>(&S);
+    R->ID = 5;
+    R->Name = "Anna Schmidt";
+    R->IBAN = "DE02120300000000202051";
+    R->BIC = "BYLADEM1001";
+    R->Referenz = "RE-1";
+    R->Mandat = "MANDAT-1001";
+    R->lArt = "FRST";
+    R->Betrag = 48;
+    R->Termin = fw::EncodeDate(2014, 3, 10);
+    R->MandatDatum = fw::EncodeDate(2013, 11, 5);
+    R->AmendmentIndicator = "false";
+    S.AddPayment(R);
+  }
+  void TearDown() override { fw::SetClock(Previous); }
+
+  std::string Warnings(int Kind) {
+    std::string All;
+    for (const std::string& W : nvx_SEPA::PaymentWarnings(S, Kind, 1)) All += W + "\n";
+    return All;
+  }
+
+  TTodayClock Clock;
+  fw::TClock* Previous = nullptr;
+  TNVX_SEPA S{nullptr};
+  TSEPA* R = nullptr;
+};
+
+TEST_F(PaymentWarnings, OrdinaryDataGiveNone) {
+  for (TSepaFormat F : {TSepaFormat::Pain2009, TSepaFormat::Pain2019}) {
+    S.Format = F;
+    for (int Kind : {0, 10, 11}) EXPECT_EQ(Warnings(Kind), "") << Kind;
+  }
+}
+
+TEST_F(PaymentWarnings, EachFindingNamesTheRecord) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* What;
+    std::function<void(TNVX_SEPA&, TSEPA&)> Change;
+    int Kind;
+    const char* Expected;   // empty: no warning
+  } kCases[] = {
+      {"paid", [](TNVX_SEPA&, TSEPA& R) { R.Ausgefuehrt = true; }, 0,
+       "Beleg 5: der Beleg ist schon als ausgef\xFChrt markiert (bereits bezahlt)"},
+      {"zero", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = 0.004; }, 0,
+       "Beleg 5: der Betrag 0.00 ist nicht gr\xF6\xDF"
+       "er als 0"},
+      {"negative", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = -3; }, 10, "der Betrag -3.00 ist nicht"},
+      {"too big", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = 1e9; }, 0,
+       "der Betrag 1000000000.00 ist gr\xF6\xDF"
+       "er als 999999999.99"},
+      {"largest", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = 999999999.99; }, 0, ""},
+      {"smallest", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = 0.01; }, 0, ""},
+      {"infinite", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = kInf; }, 0, "der Betrag INF ist keine Zahl"},
+      {"not a number", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = std::nan(""); }, 0, "der Betrag NAN ist keine Zahl"},
+      {"name of control characters", [](TNVX_SEPA&, TSEPA& R) { R.Name = "\r\n\t!"; }, 0, "Beleg 5: der Name ist leer"},
+      {"sender name as written", [](TNVX_SEPA& S, TSEPA&) { S.Kontoinhaber = "***"; }, 0,
+       "Beleg 1: der Name des Auftraggebers (Name2) ist leer"},
+      {"long message id", [](TNVX_SEPA& S, TSEPA&) { S.MessageID = std::string(36, '1'); }, 0,
+       "Beleg 1: die Nachrichten-ID \"111111111111111111111111111111111111\" ist l\xE4nger als 35"},
+      {"empty message id", [](TNVX_SEPA& S, TSEPA&) { S.MessageID = "%%"; }, 0, "Beleg 1: die Nachrichten-ID ist leer"},
+      {"long reference", [](TNVX_SEPA&, TSEPA& R) { R.Referenz = std::string(36, 'R'); }, 0,
+       "die Referenz \""
+       "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR\" ist l\xE4nger als 35 Zeichen"},
+      {"date in the past", [](TNVX_SEPA&, TSEPA& R) { R.Termin = fw::EncodeDate(2014, 3, 6) + 0.9; }, 0,
+       "der Ausf\xFChrungstermin 06.03.2014 liegt vor heute"},
+      {"today", [](TNVX_SEPA&, TSEPA& R) { R.Termin = fw::EncodeDate(2014, 3, 7); }, 0, ""},
+      {"date beyond the calendar", [](TNVX_SEPA&, TSEPA& R) { R.Termin = 1e300; }, 10,
+       "der F\xE4lligkeitstermin 1E300 liegt nicht zwischen 1900 und 9999"},
+      {"date before 1900", [](TNVX_SEPA&, TSEPA& R) { R.Termin = fw::EncodeDate(1899, 12, 31); }, 0,
+       "der Ausf\xFChrungstermin 31.12.1899 liegt nicht zwischen 1900 und 9999"},
+      {"mandate without date", [](TNVX_SEPA&, TSEPA& R) { R.MandatDatum = 0; }, 10,
+       "das Datum der Mandatsunterschrift 30.12.1899 liegt nicht zwischen 1900 und 9999"},
+      {"mandate date is no matter for a transfer", [](TNVX_SEPA&, TSEPA& R) { R.MandatDatum = 0; }, 0, ""},
+      {"mandate with a blank", [](TNVX_SEPA&, TSEPA& R) { R.Mandat = "MANDAT 1001"; }, 11,
+       "die Mandats-ID \"MANDAT 1001\" ist keine SEPA-Kennung"},
+      {"mandate with an umlaut", [](TNVX_SEPA&, TSEPA& R) { R.Mandat = "M\xFCller-1"; }, 10,
+       "die Mandats-ID \"M\xFCller-1\" ist keine SEPA-Kennung"},
+      {"long mandate", [](TNVX_SEPA&, TSEPA& R) { R.Mandat = std::string(36, 'M'); }, 10, "ist keine SEPA-Kennung"},
+      {"mandate of dropped characters", [](TNVX_SEPA&, TSEPA& R) { R.Mandat = "***"; }, 10,
+       "Beleg 5: die Mandats-ID ist leer"},
+      {"sequence type", [](TNVX_SEPA&, TSEPA& R) { R.lArt = "XXXX"; }, 10,
+       "die Lastschriftart \"XXXX\" ist nicht OOFF, FRST, RCUR oder FNAL"},
+      {"creditor id", [](TNVX_SEPA& S, TSEPA&) { S.GlaeubigerID = "DE00ZZZ09999999999"; }, 11,
+       "Beleg 1: die Gl\xE4ubiger-ID \"DE00ZZZ09999999999\" ist ung\xFCltig"},
+      {"iban", [](TNVX_SEPA&, TSEPA& R) { R.IBAN = "DE00120300000000202051"; }, 0,
+       "Beleg 5: IBAN \"DE00120300000000202051\" ist ung\xFCltig"},
+      {"bic", [](TNVX_SEPA&, TSEPA& R) { R.BIC = "BANK"; }, 0,
+       "Beleg 5: BIC \"BANK\" hat nicht die Form einer BIC (8 oder 11 Stellen)"},
+      {"empty bic in the 2009 format", [](TNVX_SEPA&, TSEPA& R) { R.BIC = ""; }, 0, "BIC \"\" hat nicht die Form"},
+      {"empty bic in the 2019 format",
+       [](TNVX_SEPA& S, TSEPA& R) {
+         S.Format = TSepaFormat::Pain2019;
+         R.BIC = "";
+         S.BIC = "";
+       },
+       10, ""},
+  };
+  for (const auto& C : kCases) {
+    Fill();
+    C.Change(S, *R);
+    const std::string W = Warnings(C.Kind);
+    if (*C.Expected == 0)
+      EXPECT_EQ(W, "") << C.What;
+    else
+      EXPECT_NE(W.find(C.Expected), std::string::npos) << C.What << "\n" << W;
+  }
+}
+
+}   // namespace
