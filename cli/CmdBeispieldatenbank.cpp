@@ -11,10 +11,14 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
+#include "framework/core/Text.h"
 #include "framework/core/Variant.h"
 #include "framework/db/Field.h"
 
 namespace sepatool {
+
+int FinishOutput(int Rc);      // Commands.cpp
+const TArgs& RawArguments();   // main.cpp
 
 namespace {
 
@@ -97,17 +101,25 @@ fw::Variant DateOrNull(int Y, int M, int D) {
 
 void FillSampleDatabase(const std::string& Path);
 
-void CreateSampleDatabase(const std::string& Path) {
-  if (fw::FileExists(Path))
-    throw fw::EInOutError("Die Datei " + Path + " gibt es schon; sie wird nicht \xFC" "berschrieben.");
-  fw::ado::CreateJetDatabase(Path);
+// Native is the path in the file system's bytes. The database is built under a temporary name in
+// the same folder and appears under its own name only when it is complete; an existing file is
+// never replaced.
+void CreateSampleDatabase(const std::string& Native) {
+  if (fw::FileExists(Native))
+    throw fw::EInOutError("Die Datei " + fw::Utf8ToCp1252(Native) +
+                          " gibt es schon; sie wird nicht \xFC"
+                          "berschrieben.");
+  // The database layer takes paths as Windows-1252 text.
+  const std::string Temp = fw::NewTempFileBeside(Native);
+  const std::string TempCp1252 = fw::Utf8ToCp1252(Temp);
   try {
-    FillSampleDatabase(Path);
+    fw::ado::CreateJetDatabase(TempCp1252);
+    FillSampleDatabase(TempCp1252);
   } catch (...) {
-    // A half-filled database would stop the next attempt; it goes again.
-    std::remove(Path.c_str());
+    std::remove(Temp.c_str());
     throw;
   }
+  fw::CommitTempFile(Temp, Native, false);
 }
 
 void FillSampleDatabase(const std::string& Path) {
@@ -175,9 +187,13 @@ void FillSampleDatabase(const std::string& Path) {
 
 int RunBeispieldatenbank(const TArgs& Args) {
   if (Args.size() != 1) throw EUsage("genau ein Argument erwartet: PFAD der neuen Datenbank");
-  CreateSampleDatabase(Args.front());
+  const TArgs& Raw = RawArguments();
+  const std::string Native = Raw.size() == 1 ? Raw.front() : Args.front();
+  if (fw::Cp1252ToUtf8(fw::Utf8ToCp1252(Native)) != Native)
+    throw EUsage("der Pfad enth\xE4lt Zeichen, die die Datenbankanbindung nicht darstellen kann: " + Args.front());
+  CreateSampleDatabase(Native);
   WriteLine("Beispieldatenbank angelegt: " + Args.front());
-  return 0;
+  return FinishOutput(0);
 }
 
 }  // namespace sepatool

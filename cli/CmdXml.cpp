@@ -1,5 +1,7 @@
 // sepatool xml: the SEPA document the SEPA window writes, for one record of BELEGE or for all of
-// them, with warnings about what banks reject.
+// them, with warnings about what banks reject; optionally only the open records, and marking the
+// written ones as executed.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "data/ado_layer/AdoConnection.h"
 #include "data/ado_layer/AdoDataSet.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
@@ -17,30 +20,13 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);   // Commands.cpp
+int FinishOutput(int Rc);      // Commands.cpp
+const TArgs& RawArguments();   // main.cpp
 
 namespace {
 
 // The creditor id the SEPA window shows at start.
 constexpr const char* kDefaultCreditorId = "DE98ZZZ09999999999";
-
-bool IsUpper(char C) { return C >= 'A' && C <= 'Z'; }
-bool IsUpperOrDigit(char C) { return IsUpper(C) || (C >= '0' && C <= '9'); }
-
-// Bank code (4 letters), country (2 letters), location (2 letters or digits) and an optional
-// branch (3 letters or digits).
-bool IsBicForm(const std::string& Bic) {
-  if (Bic.size() != 8 && Bic.size() != 11) return false;
-  for (size_t I = 0; I < 6; ++I)
-    if (!IsUpper(Bic[I])) return false;
-  for (size_t I = 6; I < Bic.size(); ++I)
-    if (!IsUpperOrDigit(Bic[I])) return false;
-  return true;
-}
-
-bool IsSequenceType(const std::string& Art) {
-  return Art == "OOFF" || Art == "FRST" || Art == "RCUR" || Art == "FNAL";
-}
 
 // Sets up the component as the SEPA window's NVX_SEPA1.
 void SetUpAsTheWindow(nvx_SEPA::TNVX_SEPA& S, fw::TDataSet* Tbl) {
@@ -63,45 +49,10 @@ void SetUpAsTheWindow(nvx_SEPA::TNVX_SEPA& S, fw::TDataSet* Tbl) {
   S.Default_Land = "DE";
 }
 
-// What makes banks reject the document, one German line per finding.
+// What makes banks reject the document or pays twice, one German line per finding. Further
+// checks of this command go here.
 std::vector<std::string> Findings(nvx_SEPA::TNVX_SEPA& S, int Kind, int SenderId) {
-  std::vector<std::string> W;
-  const bool DirectDebit = Kind != 0;
-  auto Add = [&W](int Id, const std::string& Text) {
-    W.push_back("Warnung: Beleg " + fw::IntToStr(Id) + ": " + Text);
-  };
-  auto CheckIbanOf = [&](int Id, const std::string& Iban, const std::string& Whose) {
-    if (S.CheckIban(Iban)) return;
-    std::string Text = "IBAN " + Whose + "\"" + Iban + "\" ist ung\xFCltig";
-    if (!S.IbanCheckMessage().empty()) Text += " (" + S.IbanCheckMessage() + ")";
-    Add(Id, Text);
-  };
-  auto CheckBicOf = [&](int Id, const std::string& Bic, const std::string& Whose) {
-    if (!IsBicForm(Bic))
-      Add(Id, "BIC " + Whose + "\"" + Bic + "\" hat nicht die Form einer BIC (8 oder 11 Stellen)");
-  };
-
-  // The sender's data come from the record read first, as in the SEPA window.
-  if (S.MessageID.empty()) Add(SenderId, "die Nachrichten-ID ist leer");
-  if (fw::Trim(S.Kontoinhaber).empty()) Add(SenderId, "der Name des Auftraggebers (Name2) ist leer");
-  CheckIbanOf(SenderId, S.IBAN, "des Auftraggebers ");
-  CheckBicOf(SenderId, S.BIC, "des Auftraggebers ");
-  if (DirectDebit && !S.CheckCreditorId(S.GlaeubigerID))
-    Add(SenderId, "die Gl\xE4ubiger-ID \"" + S.GlaeubigerID + "\" ist ung\xFCltig");
-
-  for (const nvx_SEPA::TSEPA* R : S.Payments()) {
-    CheckIbanOf(R->ID, R->IBAN, "");
-    CheckBicOf(R->ID, R->BIC, "");
-    const std::string Amount = nvx_SEPA::FormatAmount(R->Betrag);
-    if (Amount == "0.00" || Amount[0] == '-' || Amount[0] == 'N')
-      Add(R->ID, "der Betrag " + Amount + " ist nicht gr\xF6\xDF" "er als 0");
-    if (fw::Trim(R->Name).empty()) Add(R->ID, "der Name ist leer");
-    if (DirectDebit) {
-      if (fw::Trim(R->Mandat).empty()) Add(R->ID, "die Mandats-ID ist leer");
-      if (!IsSequenceType(R->lArt))
-        Add(R->ID, "die Lastschriftart \"" + R->lArt + "\" ist nicht OOFF, FRST, RCUR oder FNAL");
-    }
-  }
+  std::vector<std::string> W = nvx_SEPA::PaymentWarnings(S, Kind, SenderId);
   return W;
 }
 
@@ -110,48 +61,133 @@ void WriteErrLine(const std::string& Cp1252) {
   std::fwrite(Out.data(), 1, Out.size(), stderr);
 }
 
+bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 0x20; }
+
+// The Jet connection string of the database file Path (Windows-1252), quoted as the SEPA window
+// quotes it, so that blanks at the ends, quotes and ";" stay part of the path.
+std::string JetConnectionString(const std::string& Path) {
+  std::string Source = Path;
+  const bool Quote =
+      Path.find(';') != std::string::npos ||
+      (!Path.empty() && (Path.front() == '"' || Path.front() == '\'' || IsBlank(Path.front()) || IsBlank(Path.back())));
+  if (Quote) {
+    Source = "\"";
+    for (char C : Path) {
+      if (C == '"') Source += '"';   // a quote inside the value is doubled
+      Source += C;
+    }
+    Source += '"';
+  }
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Source + ";Persist Security Info=False";
+}
+
+// Whether A and B name the same file (both existing), or the same path.
+bool SameFile(const std::string& A, const std::string& B) {
+  struct stat Sa {
+  }, Sb{};
+  if (stat(A.c_str(), &Sa) == 0 && stat(B.c_str(), &Sb) == 0) return Sa.st_dev == Sb.st_dev && Sa.st_ino == Sb.st_ino;
+  return A == B;
+}
+
+// Marks the records of the list as executed with today's date, in one transaction; on an error
+// nothing is marked and the error is raised.
+void MarkExecuted(const std::string& Connection, nvx_SEPA::TNVX_SEPA& S) {
+  fw::TADOConnection Db(nullptr);
+  Db.SetConnectionString(Connection);
+  Db.Open();
+  fw::TADOCommand Mark(nullptr);
+  Mark.SetConnection(&Db);
+  Mark.SetCommandText("UPDATE BELEGE SET " + S.Field_Ausgefuehrt + " = :Gebucht, " + S.Field_Datum +
+                      " = :Datum WHERE " + S.Field_ID + " = :ID");
+  const fw::TDateTime Today = fw::Date();
+  Db.BeginTrans();
+  try {
+    for (const nvx_SEPA::TSEPA* R : S.Payments()) {
+      Mark.Parameters.ParamByName("Gebucht").SetAsBoolean(true);
+      Mark.Parameters.ParamByName("Datum").SetAsDateTime(Today);
+      Mark.Parameters.ParamByName("ID").SetAsInteger(R->ID);
+      long long Affected = 0;
+      Mark.Execute(Affected);
+      if (Affected != 1) throw fw::Exception("der Beleg " + fw::IntToStr(R->ID) + " ist nicht mehr in BELEGE");
+    }
+    Db.CommitTrans();
+  } catch (...) {
+    Db.RollbackTrans();
+    throw;
+  }
+  Db.Close();
+}
+
 }  // namespace
 
 int RunXml(const TArgs& Args) {
-  bool All = false;
-  TArgs Rest;
-  for (const std::string& A : Args) {
-    if (A == "--alle")
+  bool All = false, OnlyOpen = false, Mark = false;
+  TArgs Rest, RawRest;
+  const TArgs& Raw = RawArguments();
+  for (size_t I = 0; I < Args.size(); ++I) {
+    const std::string& A = Args[I];
+    if (A == "--alle") {
       All = true;
-    else
+    } else if (A == "--nur-offene") {
+      OnlyOpen = true;
+    } else if (A == "--markieren") {
+      Mark = true;
+    } else {
       Rest.push_back(A);
+      RawRest.push_back(I < Raw.size() ? Raw[I] : A);
+    }
   }
-  const TParsedArgs P =
-      ParseArgs(Rest, {"datenbank", "id", "art", "glaeubiger-id", "verbindung", "ausgabe"});
+  auto Parse = [](const TArgs& A) {
+    return ParseArgs(A, {"datenbank", "id", "art", "glaeubiger-id", "verbindung", "ausgabe", "format"});
+  };
+  const TParsedArgs P = Parse(Rest);
+  // File names keep the bytes the file system has; only the data become Windows-1252.
+  const TParsedArgs Native = Parse(RawRest);
   if (!P.Positional.empty()) throw EUsage("unerwartetes Argument: " + P.Positional.front());
   if (All == P.Has("id")) throw EUsage("entweder --id N oder --alle angeben");
   if (!P.Has("datenbank") && !P.Has("verbindung"))
     throw EUsage("die Datenbank fehlt (--datenbank PFAD oder --verbindung VERBINDUNG)");
   if (P.Has("datenbank") && P.Has("verbindung"))
     throw EUsage("--datenbank und --verbindung schlie\xDF" "en sich aus");
+  if (Mark && !P.Has("ausgabe"))
+    throw EUsage("--markieren braucht --ausgabe DATEI: markiert wird erst, wenn die Datei ganz geschrieben ist");
 
   const std::string Art = P.Get("art", "ueberweisung");
-  int Kind = 0;
+  int Kind = nvx_SEPA::skUeberweisung;
   if (Art == "ueberweisung")
-    Kind = 0;
+    Kind = nvx_SEPA::skUeberweisung;
   else if (Art == "basis")
-    Kind = 10;
+    Kind = nvx_SEPA::skLastschriftBasis;
   else if (Art == "b2b")
-    Kind = 11;
+    Kind = nvx_SEPA::skLastschriftB2B;
   else
     throw EUsage("unbekannte Art: " + Art + " (ueberweisung, basis oder b2b)");
+
+  const std::string FormatName = P.Get("format", "2019");
+  nvx_SEPA::TSepaFormat Format = nvx_SEPA::TSepaFormat::Pain2019;
+  if (FormatName == "2009")
+    Format = nvx_SEPA::TSepaFormat::Pain2009;
+  else if (FormatName != "2019")
+    throw EUsage("unbekanntes Format: " + FormatName + " (2019 oder 2009)");
 
   long long Id = 0;
   if (!All && !fw::TryStrToInt(P.Get("id"), Id))
     throw EUsage("die ID ist keine ganze Zahl: " + P.Get("id"));
 
+  const std::string Output = Native.Get("ausgabe");
   std::string Connection = P.Get("verbindung");
   if (P.Has("datenbank")) {
-    const std::string Path = P.Get("datenbank");
-    // The path goes into the connection string, where ";" separates the settings.
-    if (Path.find(';') != std::string::npos)
-      throw EUsage("der Pfad der Datenbank darf kein Semikolon enthalten: " + Path);
-    Connection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path + ";Persist Security Info=False";
+    const std::string Path = Native.Get("datenbank");
+    // The database layer takes the path as Windows-1252 text; a name it cannot hold would open
+    // another file.
+    if (fw::Cp1252ToUtf8(fw::Utf8ToCp1252(Path)) != Path)
+      throw EUsage(
+          "der Pfad der Datenbank enth\xE4lt Zeichen, die die Datenbankanbindung nicht "
+          "darstellen kann: " +
+          P.Get("datenbank"));
+    if (!Output.empty() && SameFile(Output, Path))
+      throw EUsage("--ausgabe nennt die Datenbank selbst: " + P.Get("ausgabe"));
+    Connection = JetConnectionString(fw::Utf8ToCp1252(Path));
   }
 
   fw::TADODataSet Tbl(nullptr);
@@ -171,6 +207,15 @@ int RunXml(const TArgs& Args) {
 
   nvx_SEPA::TNVX_SEPA S(nullptr);
   SetUpAsTheWindow(S, &Tbl);
+  S.Format = Format;
+  auto IsExecuted = [&] { return OnlyOpen && Tbl.FieldByName(S.Field_Ausgefuehrt)->AsBoolean(); };
+  while (!Tbl.Eof() && IsExecuted()) Tbl.Next();
+  if (Tbl.Eof()) {
+    WriteErrLine(All ? std::string("sepatool xml: keine offenen Belege in BELEGE")
+                     : "sepatool xml: der Beleg " + fw::IntToStr(Id) + " ist schon als ausgef\xFChrt markiert");
+    return 1;
+  }
+
   // "SEPA Ausgabe" of the SEPA window, on the first record read.
   S.MessageID = Tbl.Fields(0)->AsString();
   S.Kontoinhaber = Tbl.FieldByName("Name2")->AsString();
@@ -186,12 +231,14 @@ int RunXml(const TArgs& Args) {
   const bool Progress = All && isatty(fileno(stderr)) != 0;
   int Read = 0;
   while (!Tbl.Eof()) {
-    Read += S.ReadPayments(true);
+    if (!IsExecuted()) Read += S.ReadPayments(true);
     if (!All) break;
     Tbl.Next();
     if (Progress && Read % 1000 == 0) std::fprintf(stderr, "\rBelege gelesen: %d", Read);
   }
   if (Progress && Read >= 1000) std::fprintf(stderr, "\rBelege gelesen: %d\n", Read);
+  S.DataSet = nullptr;
+  Tbl.Close();
   if (Read <= 0) return 1;
 
   const int SenderId = S.Payments().front()->ID;
@@ -200,12 +247,29 @@ int RunXml(const TArgs& Args) {
 
   std::string Xml;
   S.WriteSepaXml(Kind, Xml);
-  if (P.Has("ausgabe")) {
-    fw::WriteFileBytes(P.Get("ausgabe"), Xml);
-  } else {
+  if (Output.empty()) {
     std::fwrite(Xml.data(), 1, Xml.size(), stdout);
+    return FinishOutput(Warnings.empty() ? 0 : 3);
   }
-  S.DataSet = nullptr;
+  fw::WriteFileAtomic(Output, Xml);
+  if (Mark) {
+    if (!Warnings.empty()) {
+      // A file with findings may come back from the bank; its records stay open.
+      WriteErrLine("sepatool xml: wegen der Warnungen sind die Belege nicht als ausgef\xFChrt markiert");
+    } else {
+      try {
+        MarkExecuted(Connection, S);
+      } catch (const fw::Exception& E) {
+        WriteErrLine(
+            "sepatool xml: die Datei ist geschrieben, aber die Belege sind nicht als "
+            "ausgef\xFChrt markiert: " +
+            E.Message);
+        return 1;
+      }
+      WriteErrLine("sepatool xml: " + fw::IntToStr(static_cast<int>(S.Payments().size())) +
+                   " Belege als ausgef\xFChrt markiert");
+    }
+  }
   return FinishOutput(Warnings.empty() ? 0 : 3);
 }
 

@@ -20,8 +20,13 @@ const std::vector<TCommand>& Commands() {
        "Berechnet die IBAN aus Kontonummer und Bankleitzahl (Land ohne Angabe: DE).\n"
        "Zeile 1: die IBAN oder der Fehlertext, Zeile 2: die Hinweise, wenn es welche gibt.",
        RunIban},
-      {"pruefe-iban", "IBAN", "Pr\xFC" "ft eine IBAN: \"g\xFCltig\" oder \"ung\xFCltig: Grund\".", RunPruefeIban},
-      {"pruefe-glaeubiger-id", "ID", "Pr\xFC" "ft eine Gl\xE4ubiger-ID: \"g\xFCltig\" oder \"ung\xFCltig\".",
+      {"pruefe-iban", "IBAN",
+       "Pr\xFC"
+       "ft eine IBAN: \"g\xFCltig\" oder \"ung\xFCltig: Grund\".",
+       RunPruefeIban},
+      {"pruefe-glaeubiger-id", "ID",
+       "Pr\xFC"
+       "ft eine Gl\xE4ubiger-ID: \"g\xFCltig\" oder \"ung\xFCltig\".",
        RunPruefeGlaeubigerId},
       {"stapel", "[--kodierung utf-8|cp1252]",
        "Stapelbetrieb: liest Zeilen mit TAB-getrennten Feldern von der Standardeingabe und\n"
@@ -33,12 +38,17 @@ const std::vector<TCommand>& Commands() {
        RunStapel},
       {"xml",
        "--datenbank PFAD (--id N | --alle) [--art ueberweisung|basis|b2b] [--glaeubiger-id ID]\n"
-       "      [--verbindung VERBINDUNG] [--ausgabe DATEI]",
+       "      [--verbindung VERBINDUNG] [--ausgabe DATEI] [--format 2019|2009] [--nur-offene]\n"
+       "      [--markieren]",
        "Schreibt das SEPA-XML-Dokument wie das SEPA-Fenster, f\xFCr den Beleg mit der ID N aus\n"
-       "BELEGE oder f\xFCr alle Belege; Warnungen auf stderr, dann Exit-Code 3.",
+       "BELEGE oder f\xFCr alle Belege; Warnungen auf stderr, dann Exit-Code 3.\n"
+       "--format 2019 (Vorgabe): pain.001.001.09 bzw. pain.008.001.08, wie deutsche Banken sie\n"
+       "annehmen; 2009: pain.001.002.03 bzw. pain.008.002.02.\n"
+       "--nur-offene: nur Belege, die nicht als ausgef\xFChrt markiert sind (Gebucht).\n"
+       "--markieren: die geschriebenen Belege als ausgef\xFChrt markieren (Gebucht, Datum heute),\n"
+       "nachdem die Datei ganz geschrieben ist; nur mit --ausgabe und nicht bei Warnungen.",
        RunXml},
-      {"beispieldatenbank", "PFAD",
-       "Legt die Beispieldatenbank an (Tabellen BELEGE und BLZ mit Beispielzahlungen).",
+      {"beispieldatenbank", "PFAD", "Legt die Beispieldatenbank an (Tabellen BELEGE und BLZ mit Beispielzahlungen).",
        RunBeispieldatenbank},
   };
   return Table;

@@ -1,11 +1,16 @@
 // sepatool: the IBAN engine for scripts and batch work. Arguments and output are UTF-8; inside,
 // texts are Windows-1252. Exit codes: 0 done or valid, 1 error result or invalid, 2 wrong call.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "cli/Commands.h"
 #include "framework/core/Text.h"
+
+namespace sepatool {
+int FinishOutput(int Rc);   // Commands.cpp
+}
 
 namespace {
 
@@ -38,31 +43,49 @@ std::string HelpText() {
       D.remove_prefix(Lf + 1);
     }
   }
-  H +=
-      "\n"
-      "Die Sonderregeln stehen in LAND_SONDERBLZ.csv und LAND_SONDERKONTEN.csv im Ordner des\n"
-      "Programms (zum Beispiel DE_SONDERBLZ.csv).\n"
-      "Exit-Code: 0 erledigt bzw. g\xFCltig, 1 Fehlertext bzw. ung\xFCltig, 2 falscher Aufruf.\n";
+  H += "\n"
+       "Die Sonderregeln stehen in LAND_SONDERBLZ.csv und LAND_SONDERKONTEN.csv im Ordner des\n"
+       "Programms (zum Beispiel DE_SONDERBLZ.csv).\n"
+       "Exit-Code: 0 erledigt bzw. g\xFCltig, 1 Fehlertext bzw. ung\xFCltig, 2 falscher Aufruf,\n"
+       "3 Dokument mit Warnungen (xml).\n";
   return H;
 }
 
 bool IsHelp(const std::string& A) { return A == "--hilfe" || A == "--help" || A == "-h"; }
 
+// The help text on stdout; 1 when stdout cannot take it.
+int WriteHelp() {
+  const std::string H = fw::Cp1252ToUtf8(HelpText());
+  std::fwrite(H.data(), 1, H.size(), stdout);
+  return sepatool::FinishOutput(0);
+}
+
+sepatool::TArgs& RawArgs() {
+  static sepatool::TArgs Args;
+  return Args;
+}
+
 }  // namespace
+
+namespace sepatool {
+
+// The arguments behind the command name as the system gave them (UTF-8 or whatever bytes a file
+// name has), in the positions of the converted ones.
+const TArgs& RawArguments() { return RawArgs(); }
+
+}   // namespace sepatool
 
 int main(int argc, char** argv) {
   std::string CmdName;   // Windows-1252, for the usage message
+  // A file-size limit makes a write fail (and is reported) instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     if (argc < 2) {
       WriteErr("sepatool: Befehl fehlt\n\n" + HelpText());
       return 2;
     }
     const std::string Name = argv[1];
-    if (IsHelp(Name)) {
-      const std::string H = fw::Cp1252ToUtf8(HelpText());
-      std::fwrite(H.data(), 1, H.size(), stdout);
-      return 0;
-    }
+    if (IsHelp(Name)) return WriteHelp();
     CmdName = fw::Utf8ToCp1252(Name);
     const sepatool::TCommand* Cmd = sepatool::FindCommand(Name);
     if (!Cmd) {
@@ -73,12 +96,9 @@ int main(int argc, char** argv) {
     sepatool::TArgs Args;
     for (int I = 2; I < argc; ++I) {
       const std::string A = argv[I];
-      if (IsHelp(A)) {
-        const std::string H = fw::Cp1252ToUtf8(HelpText());
-        std::fwrite(H.data(), 1, H.size(), stdout);
-        return 0;
-      }
+      if (IsHelp(A)) return WriteHelp();
       Args.push_back(fw::Utf8ToCp1252(A));
+      RawArgs().push_back(A);
     }
     const int Rc = Cmd->Run(Args);
     std::fflush(stdout);

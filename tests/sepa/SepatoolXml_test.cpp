@@ -4,14 +4,17 @@
 #include <libxml/xmlschemas.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "data/ado_layer/AdoConnection.h"
 #include "data/ado_layer/AdoDataSet.h"
+#include "framework/core/DateTime.h"
 #include "framework/core/Os.h"
 #include "framework/db/Field.h"
 #include "tests/support/TestDatabases.h"
@@ -67,11 +70,13 @@ std::vector<std::string> Elements(const std::string& Xml, const std::string& Tag
 }
 
 // Empty when valid against the schema of the folder named by NVX_XSD_DIR; "-" when there is none.
-std::string SchemaErrors(const std::string& Xml, bool DirectDebit) {
+// The 2019 schemas unless Format is 2009.
+std::string SchemaErrors(const std::string& Xml, bool DirectDebit, int Format = 2019) {
   const char* Dir = std::getenv("NVX_XSD_DIR");
   if (Dir == nullptr || !std::filesystem::is_directory(Dir)) return "-";
   const std::string File =
-      std::string(Dir) + (DirectDebit ? "/pain.008.002.02.xsd" : "/pain.001.002.03.xsd");
+      std::string(Dir) + (Format == 2009 ? (DirectDebit ? "/pain.008.002.02.xsd" : "/pain.001.002.03.xsd")
+                                         : (DirectDebit ? "/pain.008.001.08.xsd" : "/pain.001.001.09.xsd"));
   xmlDocPtr Doc = xmlReadMemory(Xml.data(), static_cast<int>(Xml.size()), "doc.xml", nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (Doc == nullptr) return "nicht wohlgeformt";
@@ -100,13 +105,34 @@ class SepatoolXml : public ::testing::Test {
     ASSERT_EQ(R.Rc, 0) << R.Err;
   }
   TRun Run(std::vector<std::string> Args) { return Sepatool(Folder.Path(), Args); }
-  // Changes the sample database for a case.
-  void Exec(const std::string& Sql) {
+  // Changes the sample database for a case; Rows is the number of rows it must change.
+  void Exec(const std::string& Sql, long long Rows = 1) {
     fw::TADOConnection C(nullptr);
     C.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db);
     long long Affected = 0;
     C.Execute(Sql, Affected);
-    ASSERT_EQ(Affected, 1) << Sql;
+    ASSERT_EQ(Affected, Rows) << Sql;
+  }
+  // Column values of BELEGE by ID.
+  std::map<int, std::string> Column(const std::string& Name) {
+    fw::TADODataSet T(nullptr);
+    T.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db);
+    T.SetCommandText("SELECT * FROM BELEGE");
+    T.Open();
+    std::map<int, std::string> Values;
+    for (; !T.Eof(); T.Next())
+      Values[static_cast<int>(T.FieldByName("ID")->AsInteger())] = T.FieldByName(Name)->AsString();
+    return Values;
+  }
+  // Files of the test's folder, without the ones the runs leave.
+  std::vector<std::string> Files(const std::string& Dir = "") {
+    std::vector<std::string> Names;
+    for (const auto& E : std::filesystem::directory_iterator(Dir.empty() ? Folder.Path() : Dir)) {
+      const std::string N = E.path().filename();
+      if (N != "out.bin" && N != "err.txt") Names.push_back(N);
+    }
+    std::sort(Names.begin(), Names.end());
+    return Names;
   }
   nvx_test::TTempFolder Folder;
   std::string Db;
@@ -121,9 +147,9 @@ TEST_F(SepatoolXml, SampleDatabaseIsNotOverwritten) {
 }
 
 TEST_F(SepatoolXml, SampleTablesHoldPaymentsAndTheirBanks) {
-  const TRun All = Run({"xml", "--datenbank", Db, "--alle"});
+  const TRun All = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene"});
   ASSERT_EQ(All.Rc, 0) << All.Err;
-  EXPECT_EQ(Elements(All.Out, "NbOfTxs"), std::vector<std::string>(2, "12"));
+  EXPECT_EQ(Elements(All.Out, "NbOfTxs").front(), "11");
 
   // Every bank of the payments is in BLZ with the BIC the payment names.
   fw::TADODataSet Blz(nullptr);
@@ -136,10 +162,11 @@ TEST_F(SepatoolXml, SampleTablesHoldPaymentsAndTheirBanks) {
     EXPECT_FALSE(Blz.FieldByName("Ort")->AsString().empty());
     Bics[Blz.FieldByName("BLZ")->AsString()] = Blz.FieldByName("BIC")->AsString();
   }
+  // The sender's IBAN and BIC in each block, then BIC and IBAN of each payment.
   const std::vector<std::string> Ibans = Elements(All.Out, "IBAN");
-  const std::vector<std::string> PaymentBics = Elements(All.Out, "BIC");
-  ASSERT_EQ(Ibans.size(), 13u);  // the sender and twelve payments
-  ASSERT_EQ(PaymentBics.size(), 13u);
+  const std::vector<std::string> PaymentBics = Elements(All.Out, "BICFI");
+  ASSERT_GE(Ibans.size(), 12u);
+  ASSERT_EQ(PaymentBics.size(), Ibans.size());
   for (size_t I = 0; I < Ibans.size(); ++I) {
     const std::string BankCode = Ibans[I].substr(4, 8);
     ASSERT_TRUE(Bics.count(BankCode)) << BankCode;
@@ -159,6 +186,8 @@ TEST_F(SepatoolXml, OneTransferAsTheWindowWritesIt) {
   EXPECT_EQ(Elements(R.Out, "Nm")[0], "TSV Blau-Weiss Koeln e.V.");
   EXPECT_EQ(Elements(R.Out, "Nm")[2], "Stadtwerke Koeln GmbH");
   EXPECT_EQ(Elements(R.Out, "Ustrd"), std::vector<std::string>{" Rechnung 2014-0311 Kundennr. 4711"});
+  EXPECT_NE(R.Out.find("xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.09\""), std::string::npos)
+      << "the format banks take is the default";
   const std::string Errors = SchemaErrors(R.Out, false);
   if (Errors == "-") GTEST_SKIP() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas";
   EXPECT_EQ(Errors, "");
@@ -184,22 +213,70 @@ TEST_F(SepatoolXml, DirectDebitsOfBothSchemes) {
   }
 }
 
-TEST_F(SepatoolXml, AllRecordsInReverseOrderWithTheFileOption) {
+TEST_F(SepatoolXml, AllRecordsWithTheFileOption) {
   Exec("UPDATE BELEGE SET MandatsID = '' WHERE ID = 5");
   const std::string File = Folder.Path() + "alle.xml";
-  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--ausgabe", File});
-  ASSERT_EQ(R.Rc, 0) << R.Err;
-  EXPECT_EQ(R.Out, "") << "the document goes to the file only";
-  const std::string Xml = fw::ReadFileBytes(File);
-  const std::vector<std::string> Refs = Elements(Xml, "EndToEndId");
-  ASSERT_EQ(Refs.size(), 12u);
-  EXPECT_EQ(Refs.front(), "MANDAT-3001") << "the record read last comes first";
-  EXPECT_EQ(Refs.back(), "RE-2014-0311");
-  EXPECT_EQ(Refs[7], "NOTPROVIDED") << "record 5 has no reference";
-  EXPECT_EQ(Elements(Xml, "CtrlSum"), std::vector<std::string>(2, "9294.05"));
-  const std::string Errors = SchemaErrors(Xml, false);
-  if (Errors != "-") {
-    EXPECT_EQ(Errors, "");
+  for (const char* Format : {"2019", "2009"}) {
+    const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--ausgabe", File, "--format", Format});
+    ASSERT_EQ(R.Rc, 3) << R.Err;
+    EXPECT_NE(R.Err.find("Beleg 5: der Beleg ist schon als ausgef\xC3\xBChrt markiert"), std::string::npos) << R.Err;
+    EXPECT_EQ(R.Out, "") << "the document goes to the file only";
+    const std::string Xml = fw::ReadFileBytes(File);
+    std::vector<std::string> Refs = Elements(Xml, "EndToEndId");
+    ASSERT_EQ(Refs.size(), 12u);
+    EXPECT_EQ(Refs.front(), "MANDAT-3001") << "the block of the record read last comes first";
+    EXPECT_EQ(std::count(Refs.begin(), Refs.end(), "NOTPROVIDED"), 1) << "record 5 has no reference";
+    EXPECT_EQ(Elements(Xml, "CtrlSum").front(), "9294.05");
+    EXPECT_EQ(Elements(Xml, "NbOfTxs").front(), "12");
+    const std::string Errors = SchemaErrors(Xml, false, std::stoi(Format));
+    if (Errors != "-") {
+      EXPECT_EQ(Errors, "") << Format;
+    }
+  }
+  const TRun Old = Run({"xml", "--datenbank", Db, "--id", "1", "--format", "2009"});
+  EXPECT_NE(Old.Out.find("xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.002.03\""), std::string::npos);
+  EXPECT_EQ(Run({"xml", "--datenbank", Db, "--id", "1", "--format", "2015"}).Rc, 2);
+}
+
+// The debits of the sample database differ in sequence type and due date: each goes into the
+// block of its own type and date, which is the date its record asks for.
+TEST_F(SepatoolXml, OneBlockPerSequenceTypeAndDate) {
+  const std::map<int, std::string> Art = Column("Lastschriftart"), Tage = Column("Tage"), Termin = Column("Termin"),
+                                   Mandat = Column("MandatsID");
+  std::map<std::string, int> IdOfMandate;
+  for (const auto& [Id, M] : Mandat) IdOfMandate[M] = Id;
+  const fw::TDateTime Today = fw::Date();
+  for (const char* Format : {"2019", "2009"}) {
+    const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", "basis", "--format", Format});
+    ASSERT_EQ(R.Rc, 0) << R.Err;
+    std::set<std::string> Seen;
+    int Count = 0;
+    for (const std::string& Block : Elements(R.Out, "PmtInf")) {
+      const std::string SeqTp = Elements(Block, "SeqTp").at(0);
+      const std::string Date = Elements(Block, "ReqdColltnDt").at(0);
+      EXPECT_TRUE(Seen.insert(SeqTp + " " + Date).second) << "two blocks for " << SeqTp << " " << Date;
+      const std::vector<std::string> Mandates = Elements(Block, "MndtId");
+      EXPECT_EQ(Elements(Block, "NbOfTxs").at(0), std::to_string(Mandates.size()));
+      Count += static_cast<int>(Mandates.size());
+      for (const std::string& M : Mandates) {
+        const int Id = IdOfMandate.at(M);
+        EXPECT_EQ(Art.at(Id), SeqTp) << M;
+        // Tage > 0: today plus that many days; else the Termin, but not before today.
+        fw::TDateTime Due = Today;
+        if (std::stoi(Tage.at(Id)) > 0)
+          Due = Today + std::stoi(Tage.at(Id));
+        else if (!Termin.at(Id).empty())
+          Due = std::max(Today, fw::StrToDateTime(Termin.at(Id)));
+        EXPECT_EQ(Date, fw::FormatDateTime("yyyy-mm-dd", Due)) << M;
+      }
+    }
+    EXPECT_EQ(Count, 11) << Format;
+    EXPECT_EQ(Elements(R.Out, "NbOfTxs").front(), "11");
+    EXPECT_GE(Seen.size(), 5u) << "OOFF, FRST, RCUR and FNAL on several dates";
+    const std::string Errors = SchemaErrors(R.Out, true, std::stoi(Format));
+    if (Errors != "-") {
+      EXPECT_EQ(Errors, "") << Format;
+    }
   }
 }
 
@@ -213,7 +290,7 @@ TEST_F(SepatoolXml, AnyConnectionString) {
 
 TEST_F(SepatoolXml, SampleRecordsGiveDocumentsOfEveryKindWithoutWarnings) {
   for (const char* Art : {"ueberweisung", "basis", "b2b"}) {
-    const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--art", Art});
+    const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", Art});
     EXPECT_EQ(R.Rc, 0) << Art << "\n" << R.Err;
     EXPECT_EQ(R.Err, "") << Art;
     const std::string Errors = SchemaErrors(R.Out, std::string(Art) != "ueberweisung");
@@ -242,11 +319,14 @@ TEST_F(SepatoolXml, WarningsNameTheRecordAndStillWrite) {
         "Warnung: Beleg 8: IBAN \"DE00370400440532013000\" ist ung\xC3\xBCltig"})
     EXPECT_NE(R.Err.find(Line), std::string::npos) << Line << "\n" << R.Err;
   EXPECT_EQ(R.Err.find("Beleg 7:"), std::string::npos) << R.Err;
-  EXPECT_EQ(Elements(R.Out, "NbOfTxs"), std::vector<std::string>(2, "12")) << "written all the same";
+  EXPECT_EQ(Elements(R.Out, "NbOfTxs").front(), "12") << "written all the same";
 
   // A transfer needs neither mandate nor sequence type.
-  const TRun T = Run({"xml", "--datenbank", Db, "--id", "5"});
-  EXPECT_EQ(T.Rc, 0) << T.Err;
+  Exec("UPDATE BELEGE SET Gebucht = 0 WHERE ID = 5");
+  for (const char* Id : {"2", "5"}) {
+    const TRun T = Run({"xml", "--datenbank", Db, "--id", Id});
+    EXPECT_EQ(T.Rc, 0) << Id << T.Err;
+  }
 }
 
 TEST_F(SepatoolXml, ErrorsAndWrongCalls) {
