@@ -17,8 +17,9 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);      // Commands.cpp
-const TArgs& RawArguments();   // main.cpp
+int FinishOutput(int Rc);                                   // Commands.cpp
+const TArgs& RawArguments();                                // main.cpp
+std::string JetConnectionString(const std::string& Path);   // CmdXml.cpp
 
 namespace {
 
@@ -124,8 +125,7 @@ void CreateSampleDatabase(const std::string& Native) {
 
 void FillSampleDatabase(const std::string& Path) {
   fw::TADOConnection Db(nullptr);
-  Db.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path +
-                         ";Persist Security Info=False");
+  Db.SetConnectionString(JetConnectionString(Path));
   Db.Open();
   long long Affected = 0;
   Db.Execute(

@@ -25,6 +25,8 @@ const TArgs& RawArguments();   // main.cpp
 
 namespace {
 
+bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 0x20; }
+
 // The creditor id the SEPA window shows at start.
 constexpr const char* kDefaultCreditorId = "DE98ZZZ09999999999";
 
@@ -59,26 +61,6 @@ std::vector<std::string> Findings(nvx_SEPA::TNVX_SEPA& S, int Kind, int SenderId
 void WriteErrLine(const std::string& Cp1252) {
   const std::string Out = fw::Cp1252ToUtf8(Cp1252) + "\n";
   std::fwrite(Out.data(), 1, Out.size(), stderr);
-}
-
-bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 0x20; }
-
-// The Jet connection string of the database file Path (Windows-1252), quoted as the SEPA window
-// quotes it, so that blanks at the ends, quotes and ";" stay part of the path.
-std::string JetConnectionString(const std::string& Path) {
-  std::string Source = Path;
-  const bool Quote =
-      Path.find(';') != std::string::npos ||
-      (!Path.empty() && (Path.front() == '"' || Path.front() == '\'' || IsBlank(Path.front()) || IsBlank(Path.back())));
-  if (Quote) {
-    Source = "\"";
-    for (char C : Path) {
-      if (C == '"') Source += '"';   // a quote inside the value is doubled
-      Source += C;
-    }
-    Source += '"';
-  }
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Source + ";Persist Security Info=False";
 }
 
 // Whether A and B name the same file (both existing), or the same path.
@@ -119,6 +101,24 @@ void MarkExecuted(const std::string& Connection, nvx_SEPA::TNVX_SEPA& S) {
 }
 
 }  // namespace
+
+// The Jet connection string of the database file Path (Windows-1252), quoted as the SEPA window
+// quotes it, so that blanks at the ends, quotes and ";" stay part of the path.
+std::string JetConnectionString(const std::string& Path) {
+  std::string Source = Path;
+  const bool Quote =
+      Path.find(';') != std::string::npos ||
+      (!Path.empty() && (Path.front() == '"' || Path.front() == '\'' || IsBlank(Path.front()) || IsBlank(Path.back())));
+  if (Quote) {
+    Source = "\"";
+    for (char C : Path) {
+      if (C == '"') Source += '"';   // a quote inside the value is doubled
+      Source += C;
+    }
+    Source += '"';
+  }
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Source + ";Persist Security Info=False";
+}
 
 int RunXml(const TArgs& Args) {
   bool All = false, OnlyOpen = false, Mark = false;

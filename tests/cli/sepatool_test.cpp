@@ -283,3 +283,16 @@ TEST_F(SepatoolTest, LargeBatchGivesOneLinePerInputLine) {
   }
   EXPECT_EQ(Start, R.Out.size()) << "no output beyond the input lines";
 }
+
+TEST_F(SepatoolTest, HelpOnAStdoutThatTakesNothingIsAFailure) {
+  if (!fw::FileExists("/dev/full")) GTEST_SKIP() << "/dev/full fehlt auf diesem System";
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"--hilfe"}, std::vector<std::string>{"xml", "--hilfe"}}) {
+    const TRun R = Run(Args, "", "/dev/full");
+    EXPECT_EQ(R.Exit, 1) << Args.size();
+    EXPECT_NE(R.Err.find("Fehler beim Schreiben der Standardausgabe"), std::string::npos) << R.Err;
+  }
+  const TRun Help = Run({"--hilfe"});
+  for (const char* Part : {"[--format 2019|2009] [--nur-offene]", "[--markieren]", "3 Dokument mit Warnungen"})
+    EXPECT_NE(Help.Out.find(Part), std::string::npos) << Part;
+}

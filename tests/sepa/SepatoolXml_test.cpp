@@ -366,3 +366,128 @@ TEST_F(SepatoolXml, DocumentThatCannotBeWrittenToStdoutIsAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs sepatool in a shell that allows files of at most Blocks blocks of 1024 bytes.
+TRun SepatoolWithFileLimit(const std::string& Folder, int Blocks, const std::vector<std::string>& Args) {
+  std::string Cmd = "ulimit -f " + std::to_string(Blocks) + "; " + Quote(NVX_SEPATOOL);
+  for (const std::string& A : Args) Cmd += " " + Quote(A);
+  Cmd += " >" + Quote(Folder + "out.bin") + " 2>" + Quote(Folder + "err.txt");
+  const std::string Shell = "bash -c " + Quote(Cmd);
+  const int Status = std::system(Shell.c_str());
+  TRun R;
+  R.Rc = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  R.Out = fw::ReadFileBytes(Folder + "out.bin");
+  R.Err = fw::ReadFileBytes(Folder + "err.txt");
+  return R;
+}
+
+}   // namespace
+
+TEST_F(SepatoolXml, OpenRecordsOnlyAndMarkingThemExecuted) {
+  Exec("UPDATE BELEGE SET Datum = NULL", 12);
+  const std::string File = Folder.Path() + "zahlung.xml";
+  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--markieren", "--ausgabe", File});
+  ASSERT_EQ(R.Rc, 0) << R.Err;
+  const std::string Xml = fw::ReadFileBytes(File);
+  EXPECT_EQ(Elements(Xml, "NbOfTxs").front(), "11") << "record 5 was paid before";
+  const std::map<int, std::string> Gebucht = Column("Gebucht"), Datum = Column("Datum");
+  const std::string Today = fw::DateToStr(fw::Date());
+  for (int Id = 1; Id <= 12; ++Id) {
+    EXPECT_EQ(Gebucht.at(Id), "Wahr") << Id;
+    EXPECT_EQ(Datum.at(Id), Id == 5 ? "" : Today) << Id;
+  }
+
+  // Everything is paid now: nothing to write, and the file stays as it was.
+  const TRun Again = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--ausgabe", File});
+  EXPECT_EQ(Again.Rc, 1);
+  EXPECT_NE(Again.Err.find("keine offenen Belege"), std::string::npos) << Again.Err;
+  EXPECT_EQ(fw::ReadFileBytes(File), Xml);
+  const TRun One = Run({"xml", "--datenbank", Db, "--id", "3", "--nur-offene"});
+  EXPECT_EQ(One.Rc, 1);
+  EXPECT_NE(One.Err.find("der Beleg 3 ist schon als ausgef\xC3\xBChrt markiert"), std::string::npos) << One.Err;
+}
+
+TEST_F(SepatoolXml, MarkingNeedsACompleteFileWithoutWarnings) {
+  // Not without a file of its own.
+  EXPECT_EQ(Run({"xml", "--datenbank", Db, "--alle", "--markieren"}).Rc, 2);
+  // Not when the file cannot be written.
+  const TRun Lost = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--markieren", "--ausgabe",
+                         Folder.Path() + "fehlt/zahlung.xml"});
+  EXPECT_EQ(Lost.Rc, 1);
+  EXPECT_NE(Lost.Err.find("kann nicht geschrieben werden"), std::string::npos) << Lost.Err;
+  // Not when the document has findings: the bank may send it back.
+  Exec("UPDATE BELEGE SET BIC = 'BANK' WHERE ID = 3");
+  const std::string File = Folder.Path() + "zahlung.xml";
+  const TRun Warned = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--markieren", "--ausgabe", File});
+  EXPECT_EQ(Warned.Rc, 3);
+  EXPECT_NE(Warned.Err.find("nicht als ausgef\xC3\xBChrt markiert"), std::string::npos) << Warned.Err;
+  EXPECT_TRUE(fw::FileExists(File));
+  const std::map<int, std::string> Gebucht = Column("Gebucht");
+  for (int Id = 1; Id <= 12; ++Id) EXPECT_EQ(Gebucht.at(Id), Id == 5 ? "Wahr" : "Falsch") << Id;
+}
+
+TEST_F(SepatoolXml, OutputFileIsWholeOrTheOldOne) {
+  const std::string File = Folder.Path() + "zahlung.xml";
+  fw::WriteFileBytes(File, "vorher");
+  // The document of all records is far larger than 4 KiB.
+  const TRun R = SepatoolWithFileLimit(Folder.Path(), 4, {"xml", "--datenbank", Db, "--alle", "--ausgabe", File});
+  EXPECT_EQ(R.Rc, 1);
+  EXPECT_NE(R.Err.find("zahlung.xml"), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("zu gro\xC3\x9F"), std::string::npos) << R.Err;
+  EXPECT_EQ(fw::ReadFileBytes(File), "vorher");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"bic.mdb", "zahlung.xml"})) << "no temporary file left";
+
+  const TRun Ok = Run({"xml", "--datenbank", Db, "--alle", "--ausgabe", File});
+  EXPECT_EQ(Ok.Rc, 3) << Ok.Err;
+  EXPECT_EQ(fw::ReadFileBytes(File).substr(0, 5), "<?xml");
+}
+
+TEST_F(SepatoolXml, FileNamesKeepTheirBytes) {
+  // A folder with an umlaut, blanks, a quote and ";" for the database and the document.
+  const std::string Dir = Folder.Path() + "Vereinsk\xC3\xA4sse 'Nord'; 2014 ";
+  std::filesystem::create_directory(Dir);
+  const std::string OtherDb = Dir + "/Belege M\xC3\xA4rz.mdb";
+  ASSERT_EQ(Run({"beispieldatenbank", OtherDb}).Rc, 0);
+  for (const std::string Name :
+       {"Zahlung_M\xC3\xA4rz.xml", "\xD0\x92\xD1\x8B\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBA\xD0\xB0.xml"}) {
+    const TRun R = Run({"xml", "--datenbank", OtherDb, "--id", "1", "--ausgabe", Dir + "/" + Name});
+    EXPECT_EQ(R.Rc, 0) << R.Err;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(Dir + "/" + Name))) << Name;
+  }
+  EXPECT_EQ(Files(Dir), (std::vector<std::string>{"Belege M\xC3\xA4rz.mdb", "Zahlung_M\xC3\xA4rz.xml",
+                                                  "\xD0\x92\xD1\x8B\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBA\xD0\xB0.xml"}));
+  // The database layer cannot hold a Cyrillic path: refused, not another file opened.
+  const TRun Cyrillic = Run({"xml", "--datenbank", Dir + "/\xD0\x91.mdb", "--id", "1"});
+  EXPECT_EQ(Cyrillic.Rc, 2) << Cyrillic.Err;
+}
+
+TEST_F(SepatoolXml, OutputNamingTheDatabaseIsRefused) {
+  const std::string Before = fw::ReadFileBytes(Db);
+  for (const std::string& Out : {Db, Folder.Path() + "./bic.mdb"}) {
+    const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--ausgabe", Out});
+    EXPECT_EQ(R.Rc, 2) << Out;
+    EXPECT_NE(R.Err.find("nennt die Datenbank"), std::string::npos) << R.Err;
+  }
+  EXPECT_EQ(fw::ReadFileBytes(Db), Before);
+}
+
+TEST_F(SepatoolXml, SampleDatabaseAppearsOnlyWhenComplete) {
+  const std::string Dir = Folder.Path() + "neu/";
+  std::filesystem::create_directory(Dir);
+  // Too small a file size for the database: no file under its name, no temporary file.
+  const TRun Small = SepatoolWithFileLimit(Folder.Path(), 8, {"beispieldatenbank", Dir + "bic.mdb"});
+  EXPECT_EQ(Small.Rc, 1);
+  EXPECT_EQ(Files(Dir), std::vector<std::string>{});
+  // A folder that is not there.
+  const TRun Missing = Run({"beispieldatenbank", Dir + "fehlt/bic.mdb"});
+  EXPECT_EQ(Missing.Rc, 1);
+  EXPECT_EQ(Files(Dir), std::vector<std::string>{});
+  // Its report on a stdout that takes nothing is a failure, like every command's.
+  if (fw::FileExists("/dev/full")) {
+    const TRun Full = Sepatool(Folder.Path(), {"beispieldatenbank", Dir + "bic.mdb"}, "/dev/full");
+    EXPECT_EQ(Full.Rc, 1);
+    EXPECT_NE(Full.Err.find("Fehler beim Schreiben der Standardausgabe"), std::string::npos) << Full.Err;
+  }
+}
