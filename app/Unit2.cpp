@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Designer.h"
+#include "app/SepaFile.h"
 #include "app/Unit1.h"
 #include "data/ado_layer/AdoDataSet.h"
 #include "framework/core/DateTime.h"
@@ -199,6 +200,18 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
 
   DBEdit13 = MakeDBEdit(this, this, "DBEdit13", 85, 360, 121, 21, "", "Datum", 17);
 
+  GB_Format = Place<fw::TGroupBox>(this, this, "GB_Format", 780, 0, 250, 56);
+  GB_Format->SetCaption("Format");
+  GB_Format->SetTabOrder(18);
+  RB_Format2019 = Place<fw::TRadioButton>(this, GB_Format, "RB_Format2019", 12, 15, 230, 17);
+  RB_Format2019->SetCaption("2019: pain.001.001.09 / pain.008.001.08");
+  RB_Format2019->SetTabOrder(0);
+  RB_Format2009 = Place<fw::TRadioButton>(this, GB_Format, "RB_Format2009", 12, 32, 230, 17);
+  RB_Format2009->SetCaption("2009: pain.001.002.03 / pain.008.002.02");
+  RB_Format2009->SetTabOrder(1);
+  RB_Format2019->SetChecked(true);
+  SepaFile::SetUpSaveDialog(*SaveDialog1);
+
   // The start choices, as the window definition stores them: they run no handler.
   fw::TNotifyEvent Click = RadioButton4->OnClick;
   RadioButton4->OnClick = nullptr;
@@ -236,14 +249,14 @@ void TForm2::Button1Click(fw::TComponent*) {
   NVX_SEPA1->ClearPayments();
   if (NVX_SEPA1->ReadPayments(true) <= 0) return;
 
-  int Kind = 0;
-  if (RB_Lastschrift->Checked()) Kind = RB_LA_B2B->Checked() ? 11 : 10;
+  int Kind = nvx_SEPA::skUeberweisung;
+  if (RB_Lastschrift->Checked())
+    Kind = RB_LA_B2B->Checked() ? nvx_SEPA::skLastschriftB2B : nvx_SEPA::skLastschriftBasis;
+  NVX_SEPA1->Format = RB_Format2009->Checked() ? nvx_SEPA::TSepaFormat::Pain2009 : nvx_SEPA::TSepaFormat::Pain2019;
+  if (!SepaFile::MayWriteDocument(*NVX_SEPA1, Kind, NVX_SEPA1->Payments().front()->ID)) return;
   std::string Xml;
   NVX_SEPA1->WriteSepaXml(Kind, Xml);
   Memo1->SetText(Xml);
 }
 
-void TForm2::Button2Click(fw::TComponent*) {
-  if (!SaveDialog1->Execute()) return;
-  fw::WriteFileBytes(SaveDialog1->FileName, Memo1->Text());
-}
+void TForm2::Button2Click(fw::TComponent*) { SepaFile::SaveMemo(*SaveDialog1, Memo1->Text()); }

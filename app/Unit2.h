@@ -68,6 +68,10 @@ class TForm2 : public fw::TForm {
   fw::TButton* Button1 = nullptr;
   fw::TButton* Button2 = nullptr;
   fw::TDBEdit* DBEdit13 = nullptr;
+  // The message version of the document; 2019, the one banks take, is chosen at start.
+  fw::TGroupBox* GB_Format = nullptr;
+  fw::TRadioButton* RB_Format2019 = nullptr;
+  fw::TRadioButton* RB_Format2009 = nullptr;
 
   void FormShow(fw::TComponent* Sender);
   void FormClose(fw::TComponent* Sender, fw::TCloseAction& Action);

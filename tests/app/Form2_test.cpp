@@ -2,9 +2,11 @@
 // document of the record on screen and saving it.
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
+#include <sys/resource.h>
 
 #include <QLineEdit>
 #include <QTest>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -173,6 +175,7 @@ TEST_F(Form2Test, DataControlsShowTheirColumnsOfTheRecordOnScreen) {
 
 TEST_F(Form2Test, SepaAusgabeWritesTheChosenDocumentForTheRecordOnScreen) {
   OpenWith({Record17()});
+  Click(Form2->RB_Format2009);   // the lines below are those of the 2009 format
   const struct {
     TChoice Choice;
     const char* Root;
@@ -345,13 +348,18 @@ TEST_F(Form2Test, SaveWritesTheMemoByteForByte) {
   // The user's changes to the memo are what is saved.
   Form2->Memo1->SetText(Memo() + "\r\n<!-- gepr\xFC" "ft -->");
   Click(Form2->Button2);
-  EXPECT_EQ(fw::ReadFileBytes(Target), Direct + "\r\n<!-- gepr\xFC" "ft -->");
+  EXPECT_EQ(fw::ReadFileBytes(Target), Direct +
+                                           "\r\n<!-- gepr\xC3\xBC"
+                                           "ft -->")
+      << "UTF-8, as declared";
 
   // Cancelling writes nothing.
   Boxes->SaveAs = "";
   Form2->Memo1->SetText("anders");
   Click(Form2->Button2);
-  EXPECT_EQ(fw::ReadFileBytes(Target), Direct + "\r\n<!-- gepr\xFC" "ft -->");
+  EXPECT_EQ(fw::ReadFileBytes(Target), Direct +
+                                           "\r\n<!-- gepr\xC3\xBC"
+                                           "ft -->");
   EXPECT_EQ(Boxes->SaveDialogRuns, 3);
   EXPECT_TRUE(Boxes->Errors.empty());
 }
@@ -455,11 +463,12 @@ TEST_F(Form2Test, TabSequenceFollowsTheWindowsOrder) {
       Chain.push_back(W->objectName().toStdString());
     W = W->nextInFocusChain();
   } while (W != Start && Chain.size() < 60);
-  EXPECT_EQ(Chain, (std::vector<std::string>{"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit5", "DBEdit6", "DBEdit7", "DBEdit8",
-                                             "DBEdit10", "DBCB_Mandat", "ED_GL_ID", "DBEdit11", "DBEdit12",
-                                             "DBComboBox1", "DBEdit4", "DBNavigator1", "RB_Lastschrift",
-                                             "RadioButton4", "DBEdit9", "RB_LA_B2B", "RB_LABASIS", "Memo1",
-                                             "Button1", "Button2", "DBEdit13"}));
+  EXPECT_EQ(Chain, (std::vector<std::string>{
+                       "DBEdit1",       "DBEdit2",      "DBEdit3",      "DBEdit5",        "DBEdit6",      "DBEdit7",
+                       "DBEdit8",       "DBEdit10",     "DBCB_Mandat",  "ED_GL_ID",       "DBEdit11",     "DBEdit12",
+                       "DBComboBox1",   "DBEdit4",      "DBNavigator1", "RB_Lastschrift", "RadioButton4", "DBEdit9",
+                       "RB_LA_B2B",     "RB_LABASIS",   "Memo1",        "Button1",        "Button2",      "DBEdit13",
+                       "RB_Format2019", "RB_Format2009"}));
 }
 
 TEST_F(Form2Test, MemoFollowsTheWindowSize) {
@@ -472,6 +481,139 @@ TEST_F(Form2Test, MemoFollowsTheWindowSize) {
   EXPECT_EQ(Form2->Memo1->Height(), H + 50);
   EXPECT_EQ(Form2->Memo1->Left(), 505);
   EXPECT_EQ(Form2->Memo1->Top(), 65);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The format choice, the checks before writing and saving the file
+
+TEST_F(Form2Test, FormatBanksTakeIsChosenAtStartAndTheOtherOneIsAClickAway) {
+  OpenWith({Record17()});
+  EXPECT_TRUE(Form2->RB_Format2019->Checked());
+  EXPECT_FALSE(Form2->RB_Format2009->Checked());
+  const char* Dir = std::getenv("NVX_XSD_DIR");
+  const bool Validate = Dir && std::filesystem::is_directory(Dir);
+  const struct {
+    fw::TRadioButton* Format;
+    TChoice Choice;
+    const char* Namespace;
+  } kCases[] = {{Form2->RB_Format2019, TChoice::Transfer, "pain.001.001.09"},
+                {Form2->RB_Format2019, TChoice::Basis, "pain.008.001.08"},
+                {Form2->RB_Format2019, TChoice::B2B, "pain.008.001.08"},
+                {Form2->RB_Format2009, TChoice::Transfer, "pain.001.002.03"},
+                {Form2->RB_Format2009, TChoice::B2B, "pain.008.002.02"}};
+  for (const auto& C : kCases) {
+    Click(C.Format);
+    Choose(C.Choice);
+    Click(Form2->Button1);
+    const std::string X = Memo();
+    EXPECT_NE(X.find(std::string("xmlns=\"urn:iso:std:iso:20022:tech:xsd:") + C.Namespace + "\""), std::string::npos)
+        << C.Namespace;
+    if (Validate) {
+      EXPECT_EQ(SchemaErrors(X, std::string(Dir) + "/" + C.Namespace + ".xsd"), "") << C.Namespace;
+    }
+  }
+  EXPECT_TRUE(Boxes->Questions.empty()) << "nothing to warn about";
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+TEST_F(Form2Test, WarningsAreListedWithTheChoiceToWriteAnyway) {
+  TBeleg Paid = Record17();
+  Paid.Gebucht = true;
+  Paid.BIC = "BANK";
+  OpenWith({Paid});
+  Form2->Memo1->SetText("vorher");
+  Boxes->ConfirmAnswer = false;
+  Click(Form2->Button1);
+  ASSERT_EQ(Boxes->Questions.size(), 1u);
+  const std::string& Q = Boxes->Questions[0];
+  EXPECT_NE(Q.find("Warnung: Beleg 17: der Beleg ist schon als ausgef\xFChrt markiert (bereits bezahlt)"),
+            std::string::npos)
+      << Q;
+  EXPECT_NE(Q.find("Warnung: Beleg 17: BIC \"BANK\" hat nicht die Form einer BIC"), std::string::npos) << Q;
+  EXPECT_NE(Q.find("Trotzdem schreiben?"), std::string::npos) << Q;
+  EXPECT_EQ(Memo(), "vorher") << "not written";
+
+  Boxes->ConfirmAnswer = true;
+  Click(Form2->Button1);
+  EXPECT_EQ(Boxes->Questions.size(), 2u);
+  EXPECT_EQ(Element(Memo(), "MsgId"), "17") << "written anyway";
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+TEST_F(Form2Test, SavingOffersXmlAsksBeforeReplacingAndConfirms) {
+  OpenWith({Record17()});
+  EXPECT_EQ(Form2->SaveDialog1->DefaultExt, "xml");
+  EXPECT_NE(Form2->SaveDialog1->Filter.find("*.xml"), std::string::npos);
+
+  // An empty memo: nothing asked, nothing written, and the window says so.
+  Form2->Memo1->SetText("");
+  Boxes->SaveAs = Folder() + "leer.xml";
+  Click(Form2->Button2);
+  EXPECT_EQ(Boxes->SaveDialogRuns, 0);
+  EXPECT_FALSE(fw::FileExists(Folder() + "leer.xml"));
+  ASSERT_EQ(Boxes->Messages.size(), 1u);
+  EXPECT_NE(Boxes->Messages[0].find("leer"), std::string::npos) << Boxes->Messages[0];
+
+  // A name without extension gets ".xml"; an umlaut typed into the memo arrives as UTF-8.
+  Click(Form2->Button1);
+  std::string Edited = Memo();
+  const size_t At = Edited.find("<Ustrd> Rechnung 1");
+  ASSERT_NE(At, std::string::npos);
+  Edited.replace(At, 18, "<Ustrd> Rechnung f\xFCr M\xE4rz");
+  Form2->Memo1->SetText(Edited);
+  Boxes->SaveAs = Folder() + "Zahlung_M\xC3\xA4rz";
+  Click(Form2->Button2);
+  const std::string Saved = Folder() + "Zahlung_M\xC3\xA4rz.xml";
+  ASSERT_TRUE(fw::FileExists(Saved));
+  const std::string Bytes = fw::ReadFileBytes(Saved);
+  EXPECT_NE(Bytes.find("Rechnung f\xC3\xBCr M\xC3\xA4rz"), std::string::npos);
+  EXPECT_EQ(Bytes, fw::Cp1252ToUtf8(Memo()));
+  xmlDocPtr Doc = xmlReadMemory(Bytes.data(), static_cast<int>(Bytes.size()), "saved.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  EXPECT_NE(Doc, nullptr) << "well-formed UTF-8";
+  xmlFreeDoc(Doc);
+  ASSERT_EQ(Boxes->Messages.size(), 2u);
+  EXPECT_EQ(Boxes->Messages[1], "Gespeichert: " + Folder() + "Zahlung_M\xE4rz.xml");
+  EXPECT_TRUE(Boxes->Questions.empty()) << "a new file needs no question";
+
+  // Replacing asks first; "no" keeps the file.
+  Boxes->SaveAs = Saved;
+  Boxes->ConfirmAnswer = false;
+  Form2->Memo1->SetText("anders");
+  Click(Form2->Button2);
+  ASSERT_EQ(Boxes->Questions.size(), 1u);
+  EXPECT_NE(Boxes->Questions[0].find("gibt es schon"), std::string::npos) << Boxes->Questions[0];
+  EXPECT_EQ(fw::ReadFileBytes(Saved), Bytes);
+  Boxes->ConfirmAnswer = true;
+  Click(Form2->Button2);
+  EXPECT_EQ(fw::ReadFileBytes(Saved), "anders");
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+TEST_F(Form2Test, FailedSaveKeepsThePreviousFile) {
+  OpenWith({Record17()});
+  Click(Form2->Button1);
+  const std::string Target = Folder() + "zahlung.xml";
+  fw::WriteFileBytes(Target, "vorher");
+  Boxes->SaveAs = Target;
+  {
+    // Files of at most 1 KiB: the document does not fit.
+    rlimit Old{};
+    getrlimit(RLIMIT_FSIZE, &Old);
+    auto* OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit Small = Old;
+    Small.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &Small);
+    Click(Form2->Button2);
+    setrlimit(RLIMIT_FSIZE, &Old);
+    std::signal(SIGXFSZ, OldHandler);
+  }
+  ASSERT_EQ(Boxes->Errors.size(), 1u);
+  EXPECT_NE(Boxes->Errors[0].find("zahlung.xml"), std::string::npos) << Boxes->Errors[0];
+  EXPECT_EQ(fw::ReadFileBytes(Target), "vorher");
+  size_t Files = 0;
+  for (const auto& E : std::filesystem::directory_iterator(Folder())) Files += E.path().extension() != ".mdb";
+  EXPECT_EQ(Files, 1u) << "no temporary file left";
 }
 
 }  // namespace

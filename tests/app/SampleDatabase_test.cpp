@@ -66,7 +66,7 @@ TEST_F(SampleDatabaseTest, EveryRecordGivesATransferABasisAndAB2BDocument) {
       EXPECT_NE(X.find("<MsgId>" + Id + "</MsgId>"), std::string::npos) << "ID " << Id;
       EXPECT_TRUE(fw::EndsText("</Document>", X)) << "ID " << Id;
       if (Validate) {
-        const std::string Schema = std::string(Dir) + (K.Scheme ? "/pain.008.002.02.xsd" : "/pain.001.002.03.xsd");
+        const std::string Schema = std::string(Dir) + (K.Scheme ? "/pain.008.001.08.xsd" : "/pain.001.001.09.xsd");
         const std::string Cmd = "xmllint --noout --nonet --schema '" + Schema + "' - >/dev/null 2>&1";
         FILE* P = popen(Cmd.c_str(), "w");
         ASSERT_NE(P, nullptr);

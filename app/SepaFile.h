@@ -1,0 +1,29 @@
+#pragma once
+// What the SEPA window does around the document: the checks before it is written and saving the
+// memo to a file. Kept apart from the window so that its handlers stay short.
+#include <string>
+
+namespace fw {
+class TSaveDialog;
+}
+namespace nvx_SEPA {
+class TNVX_SEPA;
+}
+
+namespace SepaFile {
+
+// Offers *.xml files, adds ".xml" to a name without extension; SaveMemo asks before it replaces
+// a file.
+void SetUpSaveDialog(fw::TSaveDialog& Dialog);
+
+// The warnings about the document S would write for Kind (nvx_SEPA::PaymentWarnings): true when
+// there are none, or when the user chooses to write it anyway in the message box that lists them.
+bool MayWriteDocument(nvx_SEPA::TNVX_SEPA& S, int Kind, int SenderId);
+
+// "Datei speichern": an empty memo writes nothing and says so; otherwise asks for the file, asks
+// before replacing an existing one, writes the memo (Windows-1252) as UTF-8, the encoding the
+// document declares, as a whole file (the previous one stays when writing fails; the error
+// reaches the caller), and confirms where it saved.
+void SaveMemo(fw::TSaveDialog& Dialog, const std::string& MemoText);
+
+}   // namespace SepaFile
