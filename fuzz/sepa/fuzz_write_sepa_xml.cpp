@@ -1,5 +1,6 @@
-// WriteSepaXml with records made of any bytes: the document is always well-formed XML and keeps
-// its line rules, whatever the texts hold.
+// WriteSepaXml with records made of any bytes, in both formats: the document is always
+// well-formed XML and keeps its line rules, whatever the texts hold; a date outside the calendar
+// gives no document and the conversion error.
 #include <libxml/parser.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "framework/core/Component.h"
+#include "framework/core/Exceptions.h"
 #include "sepa/nvx_SEPA.h"
 
 namespace {
@@ -65,8 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     S.AddPayment(R);
   }
   for (int Kind : {0, 10, 11}) {
+   for (nvx_SEPA::TSepaFormat F : {nvx_SEPA::TSepaFormat::Pain2009, nvx_SEPA::TSepaFormat::Pain2019}) {
+    S.Format = F;
     std::string Xml;
-    S.WriteSepaXml(Kind, Xml);
+    try {
+      S.WriteSepaXml(Kind, Xml);
+    } catch (const fw::EConvertError&) {
+      // A date outside the years 1 to 9999: no document at all.
+      if (!Xml.empty()) std::abort();
+      continue;
+    }
     if (Xml.size() < 11 || Xml.compare(Xml.size() - 11, 11, "</Document>") != 0) std::abort();
     for (size_t I = 0; I < Xml.size(); ++I) {
       const unsigned char C = static_cast<unsigned char>(Xml[I]);
@@ -77,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (Doc == nullptr) std::abort();
     xmlFreeDoc(Doc);
+   }
   }
   return 0;
 }
