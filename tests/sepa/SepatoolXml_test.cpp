@@ -491,3 +491,44 @@ TEST_F(SepatoolXml, SampleDatabaseAppearsOnlyWhenComplete) {
     EXPECT_NE(Full.Err.find("Fehler beim Schreiben der Standardausgabe"), std::string::npos) << Full.Err;
   }
 }
+
+namespace {
+
+class SepatoolMarking : public ::testing::TestWithParam<nvx_test::TTestDbKind> {};
+
+}   // namespace
+
+// --markieren on every database kind: the written records are marked, the others keep their state.
+TEST_P(SepatoolMarking, MarksTheWrittenRecordsInTheDatabase) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  Db->Exec("CREATE TABLE BELEGE (ID " + Db->IdentityColumn() +
+           ", Name VARCHAR(70), IBAN VARCHAR(34), BIC VARCHAR(11), Betrag DOUBLE,"
+           " Verwendungszweck1 VARCHAR(35), Verwendungszweck2 VARCHAR(35), Name2 VARCHAR(70),"
+           " IBAN2 VARCHAR(34), BIC2 VARCHAR(11), MandatsID VARCHAR(35), Lastschriftart VARCHAR(4),"
+           " Tage INTEGER, Mandatsdatum DATETIME, Termin DATETIME, Datum DATETIME, Gebucht " +
+           Db->BooleanType() + ")");
+  for (const bool Paid : {false, true, false})
+    Db->ExecWith(
+        "INSERT INTO BELEGE (Name, IBAN, BIC, Betrag, Verwendungszweck1, Verwendungszweck2, Name2,"
+        " IBAN2, BIC2, MandatsID, Lastschriftart, Tage, Mandatsdatum, Datum, Gebucht)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {"Anna Schmidt", "DE02120300000000202051", "BYLADEM1001", 12.5, "Beitrag", "", "M\xFCller & S\xF6hne GmbH",
+         "DE89370400440532013000", "COBADEFFXXX", "MANDAT-1", "FRST", 0,
+         fw::Variant::FromDateTime(fw::EncodeDate(2013, 11, 5)), fw::Variant::FromDateTime(fw::EncodeDate(2014, 3, 1)),
+         Paid});
+  nvx_test::TTempFolder Folder;
+  const std::string File = Folder.Path() + "zahlung.xml";
+  const TRun R = Sepatool(Folder.Path(), {"xml", "--verbindung", Db->ConnectionString(), "--alle", "--nur-offene",
+                                          "--markieren", "--ausgabe", File});
+  ASSERT_EQ(R.Rc, 0) << R.Err;
+  EXPECT_EQ(Elements(fw::ReadFileBytes(File), "NbOfTxs").front(), "2");
+  const auto Rows = Db->Query("SELECT ID, Gebucht, Datum FROM BELEGE ORDER BY ID");
+  ASSERT_EQ(Rows.size(), 3u);
+  const std::string Today = fw::DateToStr(fw::Date());
+  for (size_t I = 0; I < 3; ++I) {
+    EXPECT_TRUE(Rows[I][1].AsBool()) << I;
+    EXPECT_EQ(fw::DateToStr(Rows[I][2].AsDateTime()), I == 1 ? "01.03.2014" : Today) << I;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, SepatoolMarking, nvx_test::AllDbKinds, nvx_test::DbKindName);
