@@ -67,27 +67,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     S.AddPayment(R);
   }
   for (int Kind : {0, 10, 11}) {
-   for (nvx_SEPA::TSepaFormat F : {nvx_SEPA::TSepaFormat::Pain2009, nvx_SEPA::TSepaFormat::Pain2019}) {
-    S.Format = F;
-    std::string Xml;
-    try {
-      S.WriteSepaXml(Kind, Xml);
-    } catch (const fw::EConvertError&) {
-      // A date outside the years 1 to 9999: no document at all.
-      if (!Xml.empty()) std::abort();
-      continue;
+    for (nvx_SEPA::TSepaFormat F : {nvx_SEPA::TSepaFormat::Pain2009, nvx_SEPA::TSepaFormat::Pain2019}) {
+      S.Format = F;
+      std::string Xml;
+      try {
+        S.WriteSepaXml(Kind, Xml);
+      } catch (const fw::EConvertError&) {
+        // A date outside the years 1 to 9999: no document at all.
+        if (!Xml.empty()) std::abort();
+        continue;
+      }
+      if (Xml.size() < 11 || Xml.compare(Xml.size() - 11, 11, "</Document>") != 0) std::abort();
+      for (size_t I = 0; I < Xml.size(); ++I) {
+        const unsigned char C = static_cast<unsigned char>(Xml[I]);
+        if (C == '\n' && (I == 0 || Xml[I - 1] != '\r')) std::abort();
+        if (C >= 0x80 || (C < 0x20 && C != '\r' && C != '\n')) std::abort();
+      }
+      xmlDocPtr Doc = xmlReadMemory(Xml.data(), static_cast<int>(Xml.size()), "doc.xml", nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+      if (Doc == nullptr) std::abort();
+      xmlFreeDoc(Doc);
     }
-    if (Xml.size() < 11 || Xml.compare(Xml.size() - 11, 11, "</Document>") != 0) std::abort();
-    for (size_t I = 0; I < Xml.size(); ++I) {
-      const unsigned char C = static_cast<unsigned char>(Xml[I]);
-      if (C == '\n' && (I == 0 || Xml[I - 1] != '\r')) std::abort();
-      if (C >= 0x80 || (C < 0x20 && C != '\r' && C != '\n')) std::abort();
-    }
-    xmlDocPtr Doc = xmlReadMemory(Xml.data(), static_cast<int>(Xml.size()), "doc.xml", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (Doc == nullptr) std::abort();
-    xmlFreeDoc(Doc);
-   }
   }
   return 0;
 }
