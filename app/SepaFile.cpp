@@ -22,7 +22,7 @@ bool HasExtension(const std::string& FileName) {
   return Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash + 1);
 }
 
-}   // namespace
+}  // namespace
 
 void SetUpSaveDialog(fw::TSaveDialog& Dialog) {
   Dialog.Filter = "SEPA-XML-Dateien (*.xml)|*.xml|Alle Dateien (*)|*";
@@ -57,4 +57,4 @@ void SaveMemo(fw::TSaveDialog& Dialog, const std::string& MemoText) {
   fw::ShowMessage("Gespeichert: " + Shown(FileName));
 }
 
-}   // namespace SepaFile
+}  // namespace SepaFile

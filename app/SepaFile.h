@@ -26,4 +26,4 @@ bool MayWriteDocument(nvx_SEPA::TNVX_SEPA& S, int Kind, int SenderId);
 // reaches the caller), and confirms where it saved.
 void SaveMemo(fw::TSaveDialog& Dialog, const std::string& MemoText);
 
-}   // namespace SepaFile
+}  // namespace SepaFile

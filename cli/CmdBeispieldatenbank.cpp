@@ -17,9 +17,9 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);                                   // Commands.cpp
-const TArgs& RawArguments();                                // main.cpp
-std::string JetConnectionString(const std::string& Path);   // CmdXml.cpp
+int FinishOutput(int Rc);                                  // Commands.cpp
+const TArgs& RawArguments();                               // main.cpp
+std::string JetConnectionString(const std::string& Path);  // CmdXml.cpp
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);      // Commands.cpp
-const TArgs& RawArguments();   // main.cpp
+int FinishOutput(int Rc);     // Commands.cpp
+const TArgs& RawArguments();  // main.cpp
 
 namespace {
 
@@ -112,7 +112,7 @@ std::string JetConnectionString(const std::string& Path) {
   if (Quote) {
     Source = "\"";
     for (char C : Path) {
-      if (C == '"') Source += '"';   // a quote inside the value is doubled
+      if (C == '"') Source += '"';  // a quote inside the value is doubled
       Source += C;
     }
     Source += '"';

@@ -9,7 +9,7 @@
 #include "framework/core/Text.h"
 
 namespace sepatool {
-int FinishOutput(int Rc);   // Commands.cpp
+int FinishOutput(int Rc);  // Commands.cpp
 }
 
 namespace {
@@ -73,7 +73,7 @@ namespace sepatool {
 // name has), in the positions of the converted ones.
 const TArgs& RawArguments() { return RawArgs(); }
 
-}   // namespace sepatool
+}  // namespace sepatool
 
 int main(int argc, char** argv) {
   std::string CmdName;   // Windows-1252, for the usage message

@@ -405,7 +405,7 @@ namespace {
 
 constexpr size_t kNameLength = 70;
 constexpr size_t kRemittanceLength = 140;
-constexpr size_t kIdLength = 35;   // message, payment-information, end-to-end and mandate ids
+constexpr size_t kIdLength = 35;  // message, payment-information, end-to-end and mandate ids
 constexpr char kSpaces[] = "                        ";
 
 // The date part of D as yyyy-mm-dd. The documents repeat few dates (a mandate date for many
@@ -558,11 +558,11 @@ class TDocParts {
 // One payment-information block: the records that share the requested date and, for direct
 // debits, the sequence type, both as written.
 struct TBlock {
-  std::string SeqTp;             // escaped; direct debits only
-  std::string Date;              // yyyy-mm-dd
-  std::vector<TSEPA*> Records;   // in writing order: the record added last first
+  std::string SeqTp;            // escaped; direct debits only
+  std::string Date;             // yyyy-mm-dd
+  std::vector<TSEPA*> Records;  // in writing order: the record added last first
   int Count = 0;
-  double Sum = 0;   // the amounts rounded to cents, added in reading order
+  double Sum = 0;  // the amounts rounded to cents, added in reading order
 };
 
 // The blocks in the order in which walking the list from its last record to its first meets
@@ -605,7 +605,7 @@ std::vector<TBlock> MakeBlocks(const std::vector<TSEPA*>& Payments, bool Transfe
   }
   for (TBlock& B : Blocks) {
     B.Count = static_cast<int>(B.Records.size());
-    if (Blocks.size() == 1) break;   // the caller takes the list's totals
+    if (Blocks.size() == 1) break;  // the caller takes the list's totals
     double Sum = 0;
     for (auto It = B.Records.rbegin(); It != B.Records.rend(); ++It) Sum += RoundDecimals(2, (*It)->Betrag);
     B.Sum = Sum;
@@ -631,8 +631,8 @@ struct TDocument {
   const TNVX_SEPA& S;
   int Kind;
   bool Transfer;
-  int Count;    // of the whole list
-  double Sum;   // of the whole list
+  int Count;   // of the whole list
+  double Sum;  // of the whole list
   TDocParts& Parts;
 };
 
@@ -1235,7 +1235,7 @@ void WriteDocument(const TDocument& D, std::vector<TBlock>& Blocks, bool Current
     WriteTail2009(D);
 }
 
-}   // namespace
+}  // namespace
 
 void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
   Xml.clear();

@@ -23,15 +23,15 @@ using TStringDynArray = std::vector<std::string>;
 
 // The kinds of document WriteSepaXml writes.
 enum TSepaKind : int {
-  skUeberweisung = 0,        // credit transfer
-  skLastschriftBasis = 10,   // direct debit, basic scheme (CORE)
-  skLastschriftB2B = 11,     // direct debit, business scheme (B2B)
+  skUeberweisung = 0,       // credit transfer
+  skLastschriftBasis = 10,  // direct debit, basic scheme (CORE)
+  skLastschriftB2B = 11,    // direct debit, business scheme (B2B)
 };
 
 // The message versions of the documents.
 enum class TSepaFormat {
-  Pain2009,   // pain.001.002.03 and pain.008.002.02 (the German variant of the 2009 schemas)
-  Pain2019,   // pain.001.001.09 and pain.008.001.08, which German banks take today
+  Pain2009,  // pain.001.002.03 and pain.008.002.02 (the German variant of the 2009 schemas)
+  Pain2019,  // pain.001.001.09 and pain.008.001.08, which German banks take today
 };
 
 // One payment (one transaction of the document). Created with the TNVX_SEPA as owner, except a
@@ -95,7 +95,7 @@ class TNVX_SEPA : public fw::TComponent {
   fw::TDateTime Datum = 0;             // stored for the caller; no operation reads it
   bool Kontoauszug_Sammler = true;     // request batch booking
   std::string Default_Land = "DE";     // country ComputeIban uses for an empty one
-  TSepaFormat Format = TSepaFormat::Pain2009;   // message version WriteSepaXml writes
+  TSepaFormat Format = TSepaFormat::Pain2009;  // message version WriteSepaXml writes
 
   // The engine's ComputeIban with Default_Land in place of an empty Country; never throws.
   void ComputeIban(const std::string& Country, const std::string& Account,

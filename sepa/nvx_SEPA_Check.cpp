@@ -35,7 +35,7 @@ std::string DateForMessage(fw::TDateTime D) {
 
 bool InCalendarRange(fw::TDateTime D) { return D >= kFirstDay1900 && D < kAfterLastDay; }
 
-}   // namespace
+}  // namespace
 
 bool IsBicForm(const std::string& Bic) {
   if (Bic.size() != 8 && Bic.size() != 11) return false;
@@ -122,4 +122,4 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
   return W;
 }
 
-}   // namespace nvx_SEPA
+}  // namespace nvx_SEPA

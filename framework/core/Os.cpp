@@ -139,7 +139,7 @@ std::string WriteTarget(const std::string& Path) {
   struct stat St {};
   if (lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode)) return Path;
   char Buf[PATH_MAX];
-  if (realpath(Path.c_str(), Buf) == nullptr) return Path;   // a dangling link: replaced itself
+  if (realpath(Path.c_str(), Buf) == nullptr) return Path;  // a dangling link: replaced itself
   return Buf;
 }
 
@@ -204,7 +204,7 @@ void FinishTemp(int Fd, const std::string& Temp, const std::string& Target, cons
   SyncFolder(Target);
 }
 
-}   // namespace
+}  // namespace
 
 void WriteFileAtomic(const std::string& Path, const std::string& Bytes) {
   if (Path.empty()) WriteFailed(Path, ENOENT);

@@ -175,7 +175,7 @@ TEST_F(Form2Test, DataControlsShowTheirColumnsOfTheRecordOnScreen) {
 
 TEST_F(Form2Test, SepaAusgabeWritesTheChosenDocumentForTheRecordOnScreen) {
   OpenWith({Record17()});
-  Click(Form2->RB_Format2009);   // the lines below are those of the 2009 format
+  Click(Form2->RB_Format2009);  // the lines below are those of the 2009 format
   const struct {
     TChoice Choice;
     const char* Root;

@@ -129,10 +129,10 @@ class TFileSizeLimit {
   void (*OldHandler_)(int) = nullptr;
 };
 
-}   // namespace
+}  // namespace
 
 TEST_F(OsFiles, AtomicWriteCreatesAndReplacesWholeFiles) {
-  const std::string Path = Dir + "Zahlung_M\xC3\xA4rz.xml";   // the file system's bytes
+  const std::string Path = Dir + "Zahlung_M\xC3\xA4rz.xml";  // the file system's bytes
   fw::WriteFileAtomic(Path, "eins");
   EXPECT_EQ(fw::ReadFileBytes(Path), "eins");
   chmod(Path.c_str(), 0640);

@@ -78,7 +78,7 @@ TEST_F(PaymentWarnings, EachFindingNamesTheRecord) {
     const char* What;
     std::function<void(TNVX_SEPA&, TSEPA&)> Change;
     int Kind;
-    const char* Expected;   // empty: no warning
+    const char* Expected;  // empty: no warning
   } kCases[] = {
       {"paid", [](TNVX_SEPA&, TSEPA& R) { R.Ausgefuehrt = true; }, 0,
        "Beleg 5: der Beleg ist schon als ausgef\xFChrt markiert (bereits bezahlt)"},
@@ -147,4 +147,4 @@ TEST_F(PaymentWarnings, EachFindingNamesTheRecord) {
   }
 }
 
-}   // namespace
+}  // namespace

@@ -395,7 +395,7 @@ TEST_F(SepaXml, OneBlockPerSequenceTypeAndDateInBothFormats) {
 
 TEST_F(SepaXml, BlockIdsStayUniqueWithinThirtyFiveCharacters) {
   SetSender();
-  S.MessageID = std::string(34, 'N') + "\xE4";   // 36 characters once escaped
+  S.MessageID = std::string(34, 'N') + "\xE4";  // 36 characters once escaped
   const std::string Escaped = std::string(34, 'N') + "ae";
   AddPlain(1);
   Add("B", "DE02120300000000202051", "BYLADEM1001", "R", "x", 1, fw::EncodeDate(2014, 3, 11), "FRST", "M-1");

@@ -383,7 +383,7 @@ TRun SepatoolWithFileLimit(const std::string& Folder, int Blocks, const std::vec
   return R;
 }
 
-}   // namespace
+}  // namespace
 
 TEST_F(SepatoolXml, OpenRecordsOnlyAndMarkingThemExecuted) {
   Exec("UPDATE BELEGE SET Datum = NULL", 12);
@@ -496,7 +496,7 @@ namespace {
 
 class SepatoolMarking : public ::testing::TestWithParam<nvx_test::TTestDbKind> {};
 
-}   // namespace
+}  // namespace
 
 // --markieren on every database kind: the written records are marked, the others keep their state.
 TEST_P(SepatoolMarking, MarksTheWrittenRecordsInTheDatabase) {
