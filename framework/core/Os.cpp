@@ -209,6 +209,12 @@ void FinishTemp(int Fd, const std::string& Temp, const std::string& Target, cons
 void WriteFileAtomic(const std::string& Path, const std::string& Bytes) {
   if (Path.empty()) WriteFailed(Path, ENOENT);
   const std::string Target = WriteTarget(Path);
+  struct stat St {};
+  if (stat(Target.c_str(), &St) == 0 && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode)) {
+    // A device or a pipe (/dev/stdout) takes the bytes as they come; it cannot be replaced.
+    WriteFileBytes(Target, Bytes);
+    return;
+  }
   std::string Temp;
   const int Fd = CreateTempBeside(Target, Temp);
   const char* P = Bytes.data();

@@ -26,7 +26,8 @@ void AppendTextFile(const std::string& Path, const std::string& Text);    // EIn
 // then renamed to Path. Paths are the file system's bytes. A failure (a full disk, a folder that
 // cannot be written) raises EInOutError naming Path; the temporary file is removed and an existing
 // file at Path keeps its content. A symbolic link at Path has its target replaced; the new file
-// keeps the mode of the file it replaces.
+// keeps the mode of the file it replaces. A device or pipe at Path (/dev/stdout) is written to
+// directly.
 void WriteFileAtomic(const std::string& Path, const std::string& Bytes);
 
 // The two halves of WriteFileAtomic for files written by other means (a database): NewTempFileBeside

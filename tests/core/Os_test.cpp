@@ -151,6 +151,10 @@ TEST_F(OsFiles, AtomicWriteCreatesAndReplacesWholeFiles) {
   fw::WriteFileAtomic(Link, "neu");
   EXPECT_EQ(fw::ReadFileBytes(Path), "neu");
   EXPECT_TRUE(std::filesystem::is_symlink(Link));
+
+  // A device is written to, never replaced.
+  fw::WriteFileAtomic("/dev/null", "weg");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST_F(OsFiles, FailedAtomicWriteKeepsThePreviousFile) {

@@ -632,6 +632,12 @@ TEST_F(SepaXml, ManyRecordsValidate) {
         0.01 * (I + 1) + I, fw::EncodeDate(2014, 3, 10), "RCUR", "MANDAT-" + std::to_string(I));
   for (int Kind : {0, 10, 11})
     EXPECT_EQ(XmlErrors(Write(Kind), SchemaFor(Xsd, Kind)), "") << Kind;
+  S.Format = TSepaFormat::Pain2019;
+  for (int Kind : {0, 10, 11}) {
+    const std::string Xml = Write(Kind);
+    EXPECT_EQ(XmlErrors(Xml, SchemaFor(Xsd, Kind, TSepaFormat::Pain2019)), "") << Kind;
+    EXPECT_EQ(BankRuleBreaches(Xml), "") << Kind;
+  }
 }
 
 }  // namespace
