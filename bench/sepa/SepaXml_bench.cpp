@@ -26,13 +26,15 @@ const char* const kNames[] = {"M\xFCller, J\xFCrgen", "Schr\xF6" "der & S\xF6hne
 const char* const kIbans[] = {"DE02120300000000202051", "DE02500105170137075030",
                               "DE02100100100006820101", "DE89370400440532013000"};
 const char* const kBics[] = {"BYLADEM1001", "INGDDEFFXXX", "PBNKDEFF", "COBADEFFXXX"};
+const char* const kSequenceTypes[] = {"FRST", "RCUR", "OOFF", "FNAL"};
 
 nvx_SEPA::TSepaFormat FormatOf(int64_t Year) {
   return Year == 2019 ? nvx_SEPA::TSepaFormat::Pain2019 : nvx_SEPA::TSepaFormat::Pain2009;
 }
 
-// A component holding N typical records, all on one date with one sequence type.
-std::unique_ptr<TNVX_SEPA> MakeComponent(int N, int64_t Year = 2009) {
+// A component holding N typical records, all on one date with one sequence type, or with Mixed
+// spread over four dates and four sequence types (sixteen blocks, neighbours always apart).
+std::unique_ptr<TNVX_SEPA> MakeComponent(int N, int64_t Year = 2009, bool Mixed = false) {
   auto S = std::make_unique<TNVX_SEPA>(nullptr);
   S->Format = FormatOf(Year);
   S->Kontoinhaber = "M\xFCller & S\xF6hne GmbH, K\xF6ln";
@@ -52,7 +54,8 @@ std::unique_ptr<TNVX_SEPA> MakeComponent(int N, int64_t Year = 2009) {
     R->Verwendungszweck = " Rechnung " + std::to_string(I) + " vom 07.03.2014 Kunde " +
                           std::to_string(4711 + I);
     R->Betrag = 10.005 + I * 0.37;
-    R->Termin = fw::EncodeDate(2014, 3, 10);
+    R->Termin = fw::EncodeDate(2014, 3, 10) + (Mixed ? I % 4 : 0);
+    if (Mixed) R->lArt = kSequenceTypes[(I / 4) % 4];
     R->MandatDatum = fw::EncodeDate(2013, 1, 2);
     S->AddPayment(R);
   }
@@ -154,6 +157,28 @@ void BM_WriterToBaseline(benchmark::State& State) {
   State.counters["Verhaeltnis"] = Writer / Baseline;
 }
 BENCHMARK(BM_WriterToBaseline)->ArgsProduct({{10000, 100000}, {0, 10}, {2009, 2019}})->Unit(benchmark::kMillisecond);
+
+// The writer on records of sixteen blocks (direct debits) against the baseline, alternately.
+void BM_MixedBlocksToBaseline(benchmark::State& State) {
+  auto S = MakeComponent(static_cast<int>(State.range(0)), State.range(1), true);
+  std::string Xml, Out;
+  S->WriteSepaXml(10, Xml);
+  const size_t Bytes = Xml.size();
+  double Writer = 0, Baseline = 0;
+  for (auto _ : State) {
+    auto T0 = std::chrono::steady_clock::now();
+    S->WriteSepaXml(10, Xml);
+    benchmark::DoNotOptimize(Xml.data());
+    auto T1 = std::chrono::steady_clock::now();
+    AppendFixed(Out, Bytes);
+    benchmark::DoNotOptimize(Out.data());
+    auto T2 = std::chrono::steady_clock::now();
+    Writer += std::chrono::duration<double>(T1 - T0).count();
+    Baseline += std::chrono::duration<double>(T2 - T1).count();
+  }
+  State.counters["Verhaeltnis"] = Writer / Baseline;
+}
+BENCHMARK(BM_MixedBlocksToBaseline)->ArgsProduct({{10000, 100000}, {2009, 2019}})->Unit(benchmark::kMillisecond);
 
 // 100,000 records against 10,000, alternately; "Verhaeltnis" is the growth of the time.
 void BM_WriterGrowth(benchmark::State& State) {
