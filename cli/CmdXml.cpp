@@ -103,12 +103,12 @@ void MarkExecuted(const std::string& Connection, nvx_SEPA::TNVX_SEPA& S) {
 }  // namespace
 
 // The Jet connection string of the database file Path (Windows-1252), quoted as the SEPA window
-// quotes it, so that blanks at the ends, quotes and ";" stay part of the path.
+// quotes it, so that blanks at the ends, quotes, a leading brace and ";" stay part of the path.
 std::string JetConnectionString(const std::string& Path) {
   std::string Source = Path;
-  const bool Quote =
-      Path.find(';') != std::string::npos ||
-      (!Path.empty() && (Path.front() == '"' || Path.front() == '\'' || IsBlank(Path.front()) || IsBlank(Path.back())));
+  const bool Quote = Path.find(';') != std::string::npos ||
+                     (!Path.empty() && (Path.front() == '"' || Path.front() == '\'' || Path.front() == '{' ||
+                                        IsBlank(Path.front()) || IsBlank(Path.back())));
   if (Quote) {
     Source = "\"";
     for (char C : Path) {
