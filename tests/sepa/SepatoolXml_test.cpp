@@ -484,6 +484,10 @@ TEST_F(SepatoolXml, SampleDatabaseAppearsOnlyWhenComplete) {
   const TRun Missing = Run({"beispieldatenbank", Dir + "fehlt/bic.mdb"});
   EXPECT_EQ(Missing.Rc, 1);
   EXPECT_EQ(Files(Dir), std::vector<std::string>{});
+  // A name the database layer cannot hold is refused rather than created under another one.
+  const TRun Cyrillic = Run({"beispieldatenbank", Dir + "\xD0\x91.mdb"});
+  EXPECT_EQ(Cyrillic.Rc, 2) << Cyrillic.Err;
+  EXPECT_EQ(Files(Dir), std::vector<std::string>{});
   // Its report on a stdout that takes nothing is a failure, like every command's.
   if (fw::FileExists("/dev/full")) {
     const TRun Full = Sepatool(Folder.Path(), {"beispieldatenbank", Dir + "bic.mdb"}, "/dev/full");
