@@ -403,9 +403,6 @@ void SplitText(const std::string& Text, const std::string& Separator, TStringDyn
 
 namespace {
 
-constexpr size_t kNameLength = 70;
-constexpr size_t kRemittanceLength = 140;
-constexpr size_t kIdLength = 35;  // message, payment-information, end-to-end and mandate ids
 constexpr char kSpaces[] = "                        ";
 
 // The date part of D as yyyy-mm-dd. The documents repeat few dates (a mandate date for many
@@ -1213,7 +1210,7 @@ void WriteTail2019(const TDocument& D) {
 }
 
 // The whole document: head, the blocks with their transactions, closing lines.
-void WriteDocument(const TDocument& D, std::vector<TBlock>& Blocks, bool Current) {
+void WriteDocument(const TDocument& D, const std::vector<TBlock>& Blocks, bool Current) {
   if (Current)
     WriteHead2019(D);
   else

@@ -3,6 +3,7 @@
 // records read from a data set, and the writer of SEPA XML documents (credit transfer
 // pain.001.002.03 or pain.001.001.09, direct debit pain.008.002.02 or pain.008.001.08). All texts
 // are Windows-1252 bytes.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,12 @@ enum TSepaKind : int {
   skLastschriftBasis = 10,  // direct debit, basic scheme (CORE)
   skLastschriftB2B = 11,    // direct debit, business scheme (B2B)
 };
+
+// Where the documents cut their texts, and the longest identifier (message, payment-information,
+// end-to-end and mandate id) the banks take.
+constexpr size_t kNameLength = 70;
+constexpr size_t kRemittanceLength = 140;
+constexpr size_t kIdLength = 35;
 
 // The message versions of the documents.
 enum class TSepaFormat {

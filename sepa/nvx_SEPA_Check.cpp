@@ -13,8 +13,6 @@ namespace nvx_SEPA {
 
 namespace {
 
-constexpr size_t kNameLength = 70;
-constexpr size_t kIdLength = 35;
 constexpr double kMinAmount = 0.01;
 constexpr double kMaxAmount = 999999999.99;
 // Day numbers of 1 January 1900 and of the day after 31 December 9999.
