@@ -20,7 +20,7 @@ struct TIBAN {
   std::string Pattern;       // e.g. "DEpp bbbb bbbb kkkk kkkk kk", trimmed
 };
 
-// The 78 built-in row texts ("Name" TAB "Length" TAB "Pattern"); created by the first CountryRow
+// The 102 built-in row texts ("Name" TAB "Length" TAB "Pattern"); created by the first CountryRow
 // call, nullptr after FreeCountryTable.
 extern std::unique_ptr<std::vector<std::string>> CountryRows;
 // One element per row of CountryRows, in row order; empty until built. Filled and emptied by

@@ -51,7 +51,7 @@ class CountryTableTest : public TRuleFolderTest {};
 
 TEST_F(CountryTableTest, BuildsTheBuiltInRowsInOrder) {
   BuildCountryTable();
-  ASSERT_EQ(CountryTable.size(), 78u);
+  ASSERT_EQ(CountryTable.size(), 102u);
   const TIBAN& De = CountryTable[10];
   EXPECT_EQ(De.CountryName, "Deutschland");
   EXPECT_EQ(De.CountryCode, "DE");
@@ -115,7 +115,7 @@ TEST_F(CountryTableTest, EveryRowIsConsistentWithItsPattern) {
     else
       EXPECT_EQ(4 + BankCodeLength(Row) + AccountLength(Row), Row.IbanLength) << Row.CountryCode;
   }
-  EXPECT_EQ(WithNationalLetters, (std::set<std::string>{"BG", "IS", "MA", "PK", "PS", "TR"}));
+  EXPECT_EQ(WithNationalLetters, (std::set<std::string>{"BG", "IS", "PK", "PS", "TR", "SC"}));
 }
 
 TEST_F(CountryTableTest, LetterCountsLeaveTheCountryCodeOut) {
@@ -134,8 +134,124 @@ TEST_F(CountryTableTest, LetterCountsLeaveTheCountryCodeOut) {
   }
 }
 
+TEST_F(CountryTableTest, RowsOfTheCurrentRegistry) {
+  // The two rows mended in place and the rows appended behind the first 78.
+  constexpr struct {
+    int Index;
+    const char* Name;
+    int Length;
+    const char* Pattern;
+    int Bank, Account;
+  } kRows[] = {
+      {8, "Costa Rica", 22, "CRpp bbbb kkkk kkkk kkkk kk", 4, 14},
+      {40, "Marokko", 28, "MApp bbbs sskk kkkk kkkk kkkk kkKK", 6, 18},
+      {78, "\xC4gypten", 29, "EGpp bbbb ssss kkkk kkkk kkkk kkkk k", 8, 17},
+      {79, "Belarus", 28, "BYpp bbbb ssss kkkk kkkk kkkk kkkk", 8, 16},
+      {80, "Burundi", 27, "BIpp bbbb bsss sskk kkkk kkkk kKK", 10, 13},
+      {81, "Dschibuti", 27, "DJpp bbbb bsss sskk kkkk kkkk kKK", 10, 13},
+      {82, "El Salvador", 28, "SVpp bbbb kkkk kkkk kkkk kkkk kkkk", 4, 20},
+      {83, "Falklandinseln", 18, "FKpp bbkk kkkk kkkk kk", 2, 12},
+      {84, "Irak", 23, "IQpp bbbb sssk kkkk kkkk kkk", 7, 12},
+      {85, "Jemen", 30, "YEpp bbbb ssss kkkk kkkk kkkk kkkk kk", 8, 18},
+      {86, "Jordanien", 30, "JOpp bbbb ssss kkkk kkkk kkkk kkkk kk", 8, 18},
+      {87, "Katar", 29, "QApp bbbb kkkk kkkk kkkk kkkk kkkk k", 4, 21},
+      {88, "Kosovo", 20, "XKpp bbss kkkk kkkk kkKK", 4, 12},
+      {89, "Libyen", 25, "LYpp bbbs sskk kkkk kkkk kkkk k", 6, 15},
+      {90, "Mongolei", 20, "MNpp bbbb kkkk kkkk kkkk", 4, 12},
+      {91, "Nicaragua", 28, "NIpp bbbb kkkk kkkk kkkk kkkk kkkk", 4, 20},
+      {92, "Oman", 23, "OMpp bbbk kkkk kkkk kkkk kkk", 3, 16},
+      {93, "Russland", 33, "RUpp bbbb bbbb bsss sskk kkkk kkkk kkkk k", 14, 15},
+      {94, "S\xE3o Tom\xE9 und Pr\xEDncipe", 25, "STpp bbbb ssss kkkk kkkk kkkK K", 8, 13},
+      {95, "Seychellen", 31, "SCpp bbbb bbss kkkk kkkk kkkk kkkk XXX", 8, 16},
+      {96, "Somalia", 23, "SOpp bbbb sssk kkkk kkkk kkk", 7, 12},
+      {97, "St. Lucia", 32, "LCpp bbbb kkkk kkkk kkkk kkkk kkkk kkkk", 4, 24},
+      {98, "Sudan", 18, "SDpp bbkk kkkk kkkk kk", 2, 12},
+      {99, "Timor-Leste", 23, "TLpp bbbk kkkk kkkk kkkk kKK", 3, 16},
+      {100, "Ukraine", 29, "UApp bbbb bbkk kkkk kkkk kkkk kkkk k", 6, 19},
+      {101, "Vatikanstadt", 22, "VApp bbbk kkkk kkkk kkkk kk", 3, 15},
+  };
+  BuildCountryTable();
+  ASSERT_EQ(CountryTable.size(), 102u);
+  for (const auto& R : kRows) {
+    const TIBAN& Row = CountryTable.at(static_cast<size_t>(R.Index));
+    EXPECT_EQ(Row.CountryName, R.Name) << R.Index;
+    EXPECT_EQ(Row.CountryCode, std::string(R.Pattern, 2)) << R.Index;
+    EXPECT_EQ(Row.IbanLength, R.Length) << R.Index;
+    EXPECT_EQ(Row.Pattern, R.Pattern) << R.Index;
+    EXPECT_EQ(BankCodeLength(Row), R.Bank) << R.Index;
+    EXPECT_EQ(AccountLength(Row), R.Account) << R.Index;
+  }
+
+  // Every other row of the first 78 keeps its bytes and place: FNV-1a over those row texts, each
+  // followed by LF, as the table held them before the two rows were mended.
+  std::uint64_t Hash = 0xcbf29ce484222325ULL;
+  for (size_t I = 0; I < 78; ++I) {
+    if (I == 8 || I == 40) continue;
+    for (char C : (*CountryRows)[I] + "\n") {
+      Hash ^= static_cast<unsigned char>(C);
+      Hash *= 0x100000001b3ULL;
+    }
+  }
+  EXPECT_EQ(Hash, 0x15dca4c72a98c4c4ULL);
+}
+
+TEST_F(CountryTableTest, RealIbansOfTheNewAndMendedCountries) {
+  // Each is accepted, and ComputeIban rebuilds it from its bank-code and account parts.
+  const char* const kIbans[] = {
+      "VA59001123000012345678",
+      "UA213223130000026007233566001",
+      "XK051212012345678906",
+      "CR05015202001026284066",
+      "MA64011519000001205000534921",
+      "EG380019000500000000263180002",
+      "BY13NBRB3600900000002Z00AB00",
+      "BI4210000100010000332045181",
+      "DJ2100010000000154000100186",
+      "SV62CENR00000000000000700025",
+      "FK88SC123456789012",
+      "IQ98NBIQ850123456789012",
+      "JO94CBJO0010000000000131000302",
+      "QA58DOHB00001234567890ABCDEFG",
+      "LY83002048000020100120361",
+      "MN121234123456789123",
+      "NI45BAPR00000013000003558124",
+      "OM810180000001299123456",
+      "RU0204452560040702810412345678901",
+      "SO211000001001000100141",
+      "LC55HEMM000100010012001200023015",
+      "SD2129010501234001",
+      "TL380080012345678910157",
+      "YE15CBYE0001018861234567891234",
+      "ST68000100010051845310112",
+  };
+  BuildCountryTable();
+  for (const std::string Iban : kIbans) {
+    EXPECT_TRUE(CheckIban(Iban)) << Iban;
+    EXPECT_EQ(IbanCheckMessage, "") << Iban;
+    const TIBAN* Row = nullptr;
+    for (const TIBAN& R : CountryTable)
+      if (R.CountryCode == Iban.substr(0, 2)) Row = &R;
+    ASSERT_NE(Row, nullptr) << Iban;
+    const size_t Bank = static_cast<size_t>(BankCodeLength(*Row));
+    std::string Messages;
+    EXPECT_EQ(Compute(Iban.substr(0, 2), Iban.substr(4 + Bank), Iban.substr(4, Bank), &Messages), Iban);
+    EXPECT_EQ(Messages, "") << Iban;
+    std::string Changed = Iban;
+    Changed[5] = Changed[5] == '9' ? '0' : static_cast<char>(Changed[5] + 1);
+    EXPECT_FALSE(CheckIban(Changed)) << Changed;
+  }
+  // The Seychelles carry a currency behind the account, which ComputeIban has no input for: a real
+  // IBAN passes the check, a computed one is three characters short and says so.
+  EXPECT_TRUE(CheckIban("SC18SSCB11010000000000001497USD"));
+  std::string Messages;
+  EXPECT_EQ(Compute("SC", "0000000000001497", "SSCB1101", &Messages).size(), 28u);
+  EXPECT_EQ(Messages,
+            "Achtung IBAN L\xE4nge stimmt nicht \xFC"
+            "berein! (31)");
+}
+
 TEST_F(CountryTableTest, CountryRowOutsideTheRowsLeavesOutputsAlone) {
-  for (int Index : {-1, 78, INT_MAX, INT_MIN}) {
+  for (int Index : {-1, 102, INT_MAX, INT_MIN}) {
     std::string Name = "n", Pattern = "p";
     int Length = 7;
     EXPECT_FALSE(CountryRow(Index, Name, Length, Pattern)) << Index;
@@ -153,15 +269,15 @@ TEST_F(CountryTableTest, CountryRowOutsideTheRowsLeavesOutputsAlone) {
 
 TEST_F(CountryTableTest, FreeDropsBothTablesAndTheNextUseRebuildsThem) {
   EXPECT_TRUE(CheckIban("DE89370400440532013000"));
-  EXPECT_EQ(CountryTable.size(), 78u);
+  EXPECT_EQ(CountryTable.size(), 102u);
   ASSERT_NE(CountryRows, nullptr);
   FreeCountryTable();
   EXPECT_TRUE(CountryTable.empty());
   EXPECT_EQ(CountryRows, nullptr);
   EXPECT_EQ(Compute("DE", "206890", "53260145"), "DE51532601450000206890");
-  EXPECT_EQ(CountryTable.size(), 78u);
+  EXPECT_EQ(CountryTable.size(), 102u);
   BuildCountryTable();
-  EXPECT_EQ(CountryTable.size(), 78u) << "a second build empties the table first";
+  EXPECT_EQ(CountryTable.size(), 102u) << "a second build empties the table first";
 }
 
 TEST(IbanArithmetic, TextModulo) {
@@ -278,7 +394,7 @@ TEST_F(CheckIbanTest, ResultsAndReasons) {
 TEST_F(CheckIbanTest, WorksBeforeAnyComputation) {
   ASSERT_TRUE(CountryTable.empty());
   EXPECT_TRUE(CheckIban("DE89370400440532013000"));
-  EXPECT_EQ(CountryTable.size(), 78u);
+  EXPECT_EQ(CountryTable.size(), 102u);
 }
 
 TEST_F(CheckIbanTest, AgreesWithTheLiteralRuleOnArbitraryBytes) {

@@ -157,7 +157,7 @@ TEST(TNVX_SEPA, DestroyingOneComponentReleasesTheSharedTables) {
   // The other component goes on working; the engine builds its tables again.
   Second.ComputeIban("", "0532013000", "37040044", Messages, Iban);
   EXPECT_EQ(Iban, "DE89370400440532013000");
-  EXPECT_EQ(NVX_IBAN::CountryTable.size(), 78u);
+  EXPECT_EQ(NVX_IBAN::CountryTable.size(), 102u);
   EXPECT_TRUE(Second.CheckIban("DE89370400440532013000"));
 }
 
