@@ -32,6 +32,13 @@ if [ ! -f "$BIN/bic.mdb" ] && [ -x "$BIN/sepatool" ] && "$BIN/sepatool" --hilfe 
   "$BIN/sepatool" beispieldatenbank "$BIN/bic.mdb"
 fi
 
+# The Bundesbank's bank-code file of the ktoblzcheck data gives "BIC Ermitteln" every German bank.
+BLZ_FILE="$(ls /usr/share/ktoblzcheck/blz_*.txt 2>/dev/null | sort | tail -n 1 || true)"
+if [ -n "$BLZ_FILE" ] && [ -f "$BIN/bic.mdb" ] && "$BIN/sepatool" --hilfe 2>/dev/null | grep -q blz-import; then
+  echo "== Bankleitzahlen aus $BLZ_FILE in $BIN/bic.mdb übernehmen"
+  "$BIN/sepatool" blz-import "$BLZ_FILE" --datenbank "$BIN/bic.mdb"
+fi
+
 if [ ! -x "$BIN/sepatest" ]; then
   # The window program is not built yet: show what the command-line tool does.
   "$BIN/sepatool" --hilfe

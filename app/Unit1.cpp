@@ -1,11 +1,13 @@
 #include "app/Unit1.h"
 
+#include "app/BicLookup.h"
 #include "app/Designer.h"
 #include "app/Unit2.h"
 #include "data/ado_layer/AdoDataSet.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
 #include "framework/db/DataSet.h"
+#include "iban/NVX_Konto.h"
 #include "sepa/nvx_SEPA.h"
 
 using designer::Place;
@@ -13,8 +15,6 @@ using designer::Place;
 TForm1* Form1 = nullptr;
 
 namespace {
-
-const char* const kNoBicFound = "Keine BIC zur Bankleitzahl gefunden";
 
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 0x20; }
 
@@ -115,7 +115,8 @@ void TForm1::Button1Click(fw::TComponent*) {
   WarnText.clear();
   NVX_SEPA1->ComputeIban("DE", Edit1->Text(), Edit2->Text(), WarnText, Iban);
   Edit3->SetText(Iban);
-  LB_Warnung->SetCaption(WarnText);
+  // Notes on the German account (missing, not only digits, cut, wrong check digits) follow.
+  LB_Warnung->SetCaption(NVX_Konto::JoinNotes(WarnText, NVX_Konto::AccountNotes(Edit1->Text(), Edit2->Text(), Iban)));
 }
 
 void TForm1::Button2Click(fw::TComponent*) {
@@ -129,24 +130,17 @@ void TForm1::Button4Click(fw::TComponent*) {
   Edit5->SetColor(NVX_SEPA1->CheckCreditorId(Edit5->Text()) ? clCheckValid : clCheckInvalid);
 }
 
-// Looks the bank code of Edit2 up in the table BLZ of the database named in Edit6; the first BIC
-// found goes into Edit4. Errors of the database reach the error box.
+// Looks the bank code of Edit2 up in the table BLZ of the database named in Edit6; the BIC found
+// goes into Edit4, a missing or deleted bank code is said in LB_Warnung. Errors of the database
+// reach the error box.
 void TForm1::Button3Click(fw::TComponent*) {
   Edit4->SetText("");
-  ADO_BIC_DATA->Close();
-  ADO_BIC_DATA->SetCommandText("SELECT BIC FROM BLZ WHERE BLZ = :BLZ");
-  ADO_BIC_DATA->Parameters.ParamByName("BLZ").SetAsString(fw::Trim(Edit2->Text()));
-  ADO_BIC_DATA->Open();
-  std::string Bic;
-  bool Found = !ADO_BIC_DATA->IsEmpty();
-  if (Found) Bic = fw::Trim(ADO_BIC_DATA->FieldByName("BIC")->AsString());
-  ADO_BIC_DATA->Close();
-  if (Found && !Bic.empty()) {
-    Edit4->SetText(Bic);
-    if (LB_Warnung->Caption() == kNoBicFound) LB_Warnung->SetCaption("");
-  } else {
-    LB_Warnung->SetCaption(kNoBicFound);
-  }
+  const BicLookup::TBicAnswer Answer = BicLookup::FindBic(*ADO_BIC_DATA, fw::Trim(Edit2->Text()));
+  Edit4->SetText(Answer.Bic);
+  if (!Answer.Warning.empty())
+    LB_Warnung->SetCaption(Answer.Warning);
+  else if (BicLookup::IsBicWarning(LB_Warnung->Caption()))
+    LB_Warnung->SetCaption("");
 }
 
 void TForm1::Button5Click(fw::TComponent*) { Form2->Show(); }

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "framework/core/Text.h"
 #include "iban/NVX_IBAN.h"
+#include "iban/NVX_Konto.h"
 
 namespace sepatool {
 
@@ -14,6 +15,8 @@ int RunIban(const TArgs& Args) {
   if (!P.Has("blz")) throw EUsage("die Bankleitzahl fehlt (--blz BLZ)");
   std::string Messages, Iban;
   NVX_IBAN::ComputeIban(P.Get("land", "DE"), P.Get("konto"), P.Get("blz"), Messages, Iban);
+  // The notes on a German account follow the computation's own messages.
+  Messages = NVX_Konto::JoinNotes(Messages, NVX_Konto::AccountNotes(P.Get("konto"), P.Get("blz"), Iban));
   WriteLine(Iban);
   if (!Messages.empty()) WriteLine(Messages);
   return FinishOutput(fw::StartsText("Fehler: ", Iban) ? 1 : 0);

@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "framework/core/Text.h"
 #include "iban/NVX_IBAN.h"
+#include "iban/NVX_Konto.h"
 
 namespace sepatool {
 
@@ -56,6 +57,14 @@ class TBatch {
       if (!Ok) Result_ += NVX_IBAN::IbanCheckMessage;
     } else if (Cmd == "pruefe-glaeubiger-id") {
       Result_ += NVX_IBAN::CheckCreditorId(Field(L, 1)) ? '1' : '0';
+    } else if (Cmd == "pruefe-konto") {
+      const NVX_Konto::TAccountCheck R = NVX_Konto::CheckAccount(fw::Trim(Field(L, 1)), fw::Trim(Field(L, 2)));
+      if (R == NVX_Konto::TAccountCheck::Valid) {
+        Result_ += '1';
+      } else {
+        Result_ += "0\t";
+        Result_ += NVX_Konto::CheckReason(R);
+      }
     } else {
       Result_.append("Fehler: unbekannter Befehl");
     }

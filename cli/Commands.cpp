@@ -13,6 +13,8 @@ int RunPruefeGlaeubigerId(const TArgs& Args);   // CmdIban.cpp
 int RunStapel(const TArgs& Args);           // CmdStapel.cpp
 int RunXml(const TArgs& Args);              // CmdXml.cpp
 int RunBeispieldatenbank(const TArgs& Args);   // CmdBeispieldatenbank.cpp
+int RunBlzImport(const TArgs& Args);        // CmdBlzImport.cpp
+int RunPruefeKonto(const TArgs& Args);      // CmdPruefeKonto.cpp
 
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> Table = {
@@ -28,12 +30,17 @@ const std::vector<TCommand>& Commands() {
        "Pr\xFC"
        "ft eine Gl\xE4ubiger-ID: \"g\xFCltig\" oder \"ung\xFCltig\".",
        RunPruefeGlaeubigerId},
+      {"pruefe-konto", "BLZ KONTO",
+       "Pr\xFC" "ft die Pr\xFC" "fziffer einer deutschen Kontonummer: \"g\xFCltig\", \"ung\xFCltig: Grund\"\n"
+       "oder \"nicht pr\xFC" "fbar: Verfahren unbekannt\" (Exit-Code 1).",
+       RunPruefeKonto},
       {"stapel", "[--kodierung utf-8|cp1252]",
        "Stapelbetrieb: liest Zeilen mit TAB-getrennten Feldern von der Standardeingabe und\n"
        "schreibt je Zeile ein Ergebnis:\n"
        "  iban TAB LAND TAB KONTO TAB BLZ     ->  IBAN TAB HINWEISE\n"
        "  pruefe-iban TAB IBAN                ->  1 TAB  oder  0 TAB GRUND\n"
        "  pruefe-glaeubiger-id TAB ID         ->  1  oder  0\n"
+       "  pruefe-konto TAB BLZ TAB KONTO      ->  1  oder  0 TAB GRUND\n"
        "Mit --kodierung cp1252 gehen die Bytes unver\xE4ndert durch, sonst UTF-8.",
        RunStapel},
       {"xml",
@@ -50,6 +57,10 @@ const std::vector<TCommand>& Commands() {
        RunXml},
       {"beispieldatenbank", "PFAD", "Legt die Beispieldatenbank an (Tabellen BELEGE und BLZ mit Beispielzahlungen).",
        RunBeispieldatenbank},
+      {"blz-import", "DATEI --datenbank PFAD",
+       "Liest die Bankleitzahlendatei der Bundesbank (S\xE4tze zu 168 Zeichen) in die Tabelle BLZ\n"
+       "der Datenbank: je Bankleitzahl BIC, Name, Ort, Pr\xFC" "fzifferverfahren und Nachfolger.",
+       RunBlzImport},
   };
   return Table;
 }

@@ -97,6 +97,8 @@ TEST_F(Form1Test, ChecksTheCreditorIdEvenWhenEmpty) {
 TEST_F(Form1Test, NotesOfTheComputationGoToTheWarningLabel) {
   // A bank-code rule of the program folder replaces 53260145 by 37040044.
   fw::WriteFileBytes(Folder() + "DE_SONDERBLZ.csv", "53260145;37040044\r\n");
+  // An account whose check digits fit both bank codes, so that no account note joins in.
+  Type(Form1->Edit1, "206920");
   Type(Form1->Edit2, "37040044");
   Click(Form1->Button1);
   const std::string Replaced = Form1->Edit3->Text();
@@ -187,3 +189,111 @@ TEST_F(Form1Test, TabSequenceFollowsTheWindowsOrder) {
 }
 
 }  // namespace
+
+// Bank data: "BIC Ermitteln" on a table that sepatool blz-import filled, and the notes on the
+// German account after "IBAN Berechnen".
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "iban/NVX_Konto.h"
+#include "tests/support/BlzFile.h"
+
+#ifndef NVX_SEPATOOL
+#define NVX_SEPATOOL ""
+#endif
+
+namespace {
+
+class Form1BankDataTest : public Form1Test {
+ protected:
+  // Imports the bank-code file File into the window's database with sepatool; its exit code.
+  int ImportBlzFile(const std::string& File) {
+    const std::string Cmd = std::string("'") + NVX_SEPATOOL + "' blz-import '" + File + "' --datenbank '" +
+                            DefaultDatabase() + "' >/dev/null 2>&1";
+    const int Rc = std::system(Cmd.c_str());
+    return Rc == -1 || !WIFEXITED(Rc) ? -1 : WEXITSTATUS(Rc);
+  }
+  bool HaveSepatool() const { return !std::string(NVX_SEPATOOL).empty() && fw::FileExists(NVX_SEPATOOL); }
+};
+
+TEST_F(Form1BankDataTest, BicOfAnImportedBankCodeFileAndTheSuccessorOfADeletedCode) {
+  if (!HaveSepatool()) GTEST_SKIP() << "sepatool fehlt";
+  // The older table of four columns gets the file's columns added by the import.
+  WriteDatabase(DefaultDatabase(), {}, {{"99999999", "XXXXDEXXXXX", "Alt", "Alt"}});
+  fw::WriteFileBytes(Folder() + "blz.txt", nvx_test::SampleBlzFile());
+  ASSERT_EQ(ImportBlzFile(Folder() + "blz.txt"), 0);
+  constexpr struct {
+    const char* BankCode;
+    const char* Bic;
+    const char* Warning;
+  } kCases[] = {
+      {"53260145", "GENODEF1HFA", ""},
+      {"12345678", "", "Bankleitzahl aufgel\xF6st, Nachfolger: 87654321"},
+      {"87654321", "GENODEF1VUE", ""},
+      {"20190109", "", "Bankleitzahl aufgel\xF6st"},
+      {"99999999", "", "Keine BIC zur Bankleitzahl gefunden"},
+      {"12345678", "", "Bankleitzahl aufgel\xF6st, Nachfolger: 87654321"},
+      {"37040044", "COBADEFFXXX", ""},
+  };
+  for (const auto& C : kCases) {
+    Form1->Edit4->SetText("alt");
+    Type(Form1->Edit2, C.BankCode);
+    Click(Form1->Button3);
+    EXPECT_EQ(Form1->Edit4->Text(), C.Bic) << C.BankCode;
+    EXPECT_EQ(Form1->LB_Warnung->Caption(), C.Warning) << C.BankCode;
+  }
+  EXPECT_TRUE(Boxes->Errors.empty());
+  EXPECT_FALSE(Form1->ADO_BIC_DATA->Active());
+}
+
+TEST_F(Form1BankDataTest, StartValuesFindTheirBicInTheSystemsBankCodeFile) {
+  if (!HaveSepatool()) GTEST_SKIP() << "sepatool fehlt";
+  std::string File;
+  std::error_code Ec;
+  for (const auto& E : std::filesystem::directory_iterator("/usr/share/ktoblzcheck", Ec))
+    if (E.path().filename().string().rfind("blz_", 0) == 0 && E.path().string() > File) File = E.path().string();
+  if (File.empty()) GTEST_SKIP() << "keine blz_*.txt in /usr/share/ktoblzcheck (Paket libktoblzcheck1v5)";
+  WriteDatabase(DefaultDatabase(), {}, {});
+  ASSERT_EQ(ImportBlzFile(File), 0);
+  Click(Form1->Button3);
+  EXPECT_EQ(Form1->Edit4->Text(), "GENODEF1HFA");
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+}
+
+TEST_F(Form1BankDataTest, AccountNotesJoinTheWarningLabelAndTheIbanStaysTheComputedOne) {
+  const std::string NotDigits = "Achtung Kontonummer enthielt andere Zeichen als Ziffern!";
+  const struct {
+    std::string Account, BankCode, Warning;
+  } kCases[] = {
+      {"206890", "53260145", ""},
+      {"2068\xE4\x80"
+       "90",
+       "53260145", NotDigits},
+      {"1234567890123", "53260145", "Achtung Kontonummer ist l\xE4nger als 10 Stellen und wurde gek\xFCrzt!"},
+      {"", "53260145", "Achtung Kontonummer fehlt!"},
+      {"0123456789", "20070000",
+       "Achtung Kontonummer passt nicht zur Bankleitzahl (Pr\xFC"
+       "fziffer)!"},
+      {"206890", "5326014", ""},    // the error text in Edit3 is enough
+      {"206890", "53260145", ""},   // the next computation starts without the notes before
+  };
+  for (const auto& C : kCases) {
+    Form1->Edit1->SetText(C.Account);
+    Form1->Edit2->SetText(C.BankCode);
+    Click(Form1->Button1);
+    std::string Messages, Iban;
+    NVX_IBAN::ComputeIban("DE", C.Account, C.BankCode, Messages, Iban);
+    EXPECT_EQ(Form1->Edit3->Text(), Iban) << C.Account;
+    EXPECT_EQ(Form1->LB_Warnung->Caption(), C.Warning) << C.Account;
+  }
+  // Behind a rule note.
+  fw::WriteFileBytes(Folder() + "DE_SONDERBLZ.csv", "53260145;37040044\r\n");
+  Form1->Edit1->SetText("2068-90");
+  Form1->Edit2->SetText("53260145");
+  Click(Form1->Button1);
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "Blz wurde ersetzt Sonderregel " + NotDigits);
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+}   // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// "BIC Ermitteln" of the IBAN window: the BIC of a bank code from the table BLZ of the local
+// database, as sepatool blz-import fills it from the Bundesbank's bank-code file (older tables with
+// only BLZ and BIC answer as well).
+#include <string>
+
+namespace fw {
+class TADODataSet;
+}
+
+namespace BicLookup {
+
+inline constexpr const char* kNoBicFound = "Keine BIC zur Bankleitzahl gefunden";
+
+struct TBicAnswer {
+  std::string Bic;       // empty when none was found or the bank code is deleted
+  std::string Warning;   // empty, kNoBicFound, or "Bankleitzahl aufgel\xF6st, Nachfolger: 12345678"
+};
+
+// Opens DataSet on the row of BankCode (a parameter, never SQL text), reads it and closes it again.
+// Errors of the database are raised.
+TBicAnswer FindBic(fw::TADODataSet& DataSet, const std::string& BankCode);
+
+// True for the texts FindBic gives as Warning (the caller clears them once a BIC is found).
+bool IsBicWarning(const std::string& Text);
+
+}   // namespace BicLookup

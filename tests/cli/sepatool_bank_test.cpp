@@ -1,0 +1,305 @@
+// sepatool's bank data: the import of the Bundesbank's bank-code file into the table BLZ, the
+// account check digits (pruefe-konto, the notes of iban, the batch command) and the batch mode
+// answering line by line through pipes. Runs the built sepatool from a folder of its own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/core/Os.h"
+#include "framework/core/Text.h"
+#include "framework/core/Variant.h"
+#include "iban/NVX_IBAN.h"
+#include "tests/support/BlzFile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestDatabases.h"
+
+namespace {
+
+using nvx_test::TBlzRecord;
+using nvx_test::TProcessResult;
+
+std::string U(std::string_view Cp1252) { return fw::Cp1252ToUtf8(Cp1252); }
+
+std::string Cell(const fw::Variant& V) { return V.IsNullOrEmpty() ? "NULL" : V.AsString(); }
+
+class SepatoolBankTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(SEPATOOL_PATH, Tool());
+    std::filesystem::permissions(Tool(), std::filesystem::perms::owner_all);
+  }
+  std::string Tool() const { return Dir_.Path() + "sepatool"; }
+  const std::string& Dir() const { return Dir_.Path(); }
+  TProcessResult Run(const std::vector<std::string>& Args, const std::string& In = "") {
+    return nvx_test::RunProcess(Tool(), Args, In);
+  }
+  std::string WriteFile(const std::string& Name, const std::string& Bytes) {
+    fw::WriteFileBytes(Dir() + Name, Bytes);
+    return Dir() + Name;
+  }
+  // The table BLZ, row by row in bank-code order, every column as text ("NULL" for none).
+  static std::vector<std::vector<std::string>> BlzRows(nvx_test::TTestDatabase& Db) {
+    std::vector<std::vector<std::string>> Rows;
+    for (const auto& R : Db.Query("SELECT BLZ, BIC, Bezeichnung, Ort, PLZ, Kurzbezeichnung, Pruefziffernverfahren, "
+                                  "NachfolgeBLZ, Loeschung FROM BLZ ORDER BY BLZ")) {
+      std::vector<std::string> Row;
+      for (size_t I = 0; I + 1 < R.size(); ++I) Row.push_back(Cell(R[I]));
+      Row.push_back(R.back().IsNullOrEmpty() ? "NULL" : R.back().AsBool() ? "1" : "0");
+      Rows.push_back(Row);
+    }
+    return Rows;
+  }
+
+ private:
+  nvx_test::TTempFolder Dir_;
+};
+
+const std::vector<std::vector<std::string>> kSampleRows = {
+    {"10000000", "MARKDEF1100", "Bundesbank", "Berlin", "10591", "BBk Berlin", "09", "NULL", "0"},
+    {"12345678", "GENODEF1UEB",
+     "Volksbank \xDC"
+     "berall -alt-",
+     "Gro\xDF"
+     "stadt",
+     "99999",
+     "VB \xDC"
+     "berall -alt-",
+     "06", "87654321", "1"},
+    {"20190109", "PRVBDEH1XXX", "Privatbank Gel\xF6scht", "Hamburg", "20095", "Privatbank Gel\xF6scht", "09", "NULL",
+     "1"},
+    {"30050110", "DUSSDEDDXXX", "Stadtsparkasse D\xFCsseldorf", "D\xFCsseldorf", "40213", "St Spk D\xFCsseldorf", "00",
+     "NULL", "0"},
+    {"37040044", "COBADEFFXXX", "Commerzbank", "K\xF6ln", "50447", "Commerzbank K\xF6ln", "13", "NULL", "0"},
+    {"53260145", "GENODEF1HFA", "Raiffeisenbank Asbach-Sorga -alt-", "Bad Hersfeld", "36251",
+     "Raiffbk Asbach-Sorga -alt-", "32", "NULL", "0"},
+    {"70150000", "SSKMDEMMXXX", "Stadtsparkasse M\xFCnchen", "M\xFCnchen", "80791", "St Spk M\xFCnchen", "00", "NULL",
+     "0"},
+    {"87654321", "GENODEF1VUE",
+     "Volksbank \xDC"
+     "berall",
+     "Gro\xDF"
+     "stadt",
+     "99999",
+     "VB \xDC"
+     "berall",
+     "06", "NULL", "0"},
+};
+
+TEST_F(SepatoolBankTest, ImportKeepsOneRowPerBankCodeFromTheBanksOwnRecord) {
+  nvx_test::TTempJetDatabase Db("bic.mdb");
+  const std::string File = WriteFile("blz.txt", nvx_test::SampleBlzFile());
+  const TProcessResult R = Run({"blz-import", File, "--datenbank", Db.Path()});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_EQ(R.Out, U("8 Bankleitzahlen aus 12 S\xE4tzen in die Tabelle BLZ von " + Db.Path() +
+                     " \xFC"
+                     "bernommen.\n"));
+  EXPECT_EQ(R.Err, "") << "no progress when stderr is no terminal";
+  EXPECT_EQ(BlzRows(Db), kSampleRows);
+}
+
+TEST_F(SepatoolBankTest, ImportReplacesTheRowsOfAnOlderTableAndAddsItsMissingColumns) {
+  nvx_test::TTempJetDatabase Db("bic.mdb");
+  Db.Exec("CREATE TABLE BLZ (BLZ VARCHAR(8) PRIMARY KEY, BIC VARCHAR(11), Bezeichnung VARCHAR(70), Ort VARCHAR(35))");
+  Db.Exec("INSERT INTO BLZ (BLZ, BIC, Bezeichnung, Ort) VALUES ('99999999', 'XXXXDEXXXXX', 'Alt', 'Alt')");
+  Db.Exec("INSERT INTO BLZ (BLZ, BIC, Bezeichnung, Ort) VALUES ('53260145', 'GENODE51BIK', 'Alt', 'Alt')");
+  const std::string File = WriteFile("blz.txt", nvx_test::SampleBlzFile());
+  ASSERT_EQ(Run({"blz-import", File, "--datenbank", Db.Path()}).Exit, 0);
+  EXPECT_EQ(BlzRows(Db), kSampleRows);
+
+  // A second, smaller file replaces everything again.
+  std::vector<TBlzRecord> Records = nvx_test::SampleBlzRecords();
+  Records.resize(3);
+  std::vector<std::string> Lines;
+  for (const TBlzRecord& Rec : Records) Lines.push_back(nvx_test::BlzRecordLine(Rec));
+  const std::string Small = WriteFile("klein.txt", nvx_test::BlzFileText(Lines));
+  const TProcessResult R = Run({"blz-import", Small, "--datenbank", Db.Path()});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_EQ(BlzRows(Db), (std::vector<std::vector<std::string>>{kSampleRows[0], kSampleRows[4]}));
+}
+
+TEST_F(SepatoolBankTest, MalformedFileIsAGermanErrorNamingItsLineAndChangesNothing) {
+  nvx_test::TTempJetDatabase Db("bic.mdb");
+  const std::string Good = WriteFile("blz.txt", nvx_test::SampleBlzFile());
+  ASSERT_EQ(Run({"blz-import", Good, "--datenbank", Db.Path()}).Exit, 0);
+
+  std::vector<std::string> Lines;
+  for (const TBlzRecord& Rec : nvx_test::SampleBlzRecords()) Lines.push_back(nvx_test::BlzRecordLine(Rec));
+  // Each case changes one line (1-based) of the sample file; the message names it.
+  const struct {
+    size_t Line;
+    size_t Column;   // 1-based column to overwrite, 0: cut the line to 150 characters
+    std::string With;
+    std::string Message;   // part of the error text
+  } kCases[] = {
+      {5, 0, "", "Zeile 5 der Bankleitzahlendatei: der Satz hat 150 statt 168 Zeichen"},
+      {3, 4, "X", "Zeile 3 der Bankleitzahlendatei: die Bankleitzahl \"370X0044\" hat nicht 8 Ziffern"},
+      {1, 9, "3", "Zeile 1 der Bankleitzahlendatei: das Merkmal ist weder 1 noch 2"},
+      {7, 68, "8A791", "Zeile 7 der Bankleitzahlendatei: die Postleitzahl"},
+      {6, 140, "SSKM-EMMXXX", "Zeile 6 der Bankleitzahlendatei: die BIC"},
+      {2, 159, "X", "Zeile 2 der Bankleitzahlendatei: das \xC4nderungskennzeichen ist nicht A, D, U oder M"},
+      {8, 160, "2", "Zeile 8 der Bankleitzahlendatei: der Hinweis auf L\xF6schung ist weder 0 noch 1"},
+      {8, 161, "8765432 ", "Zeile 8 der Bankleitzahlendatei: die Nachfolge-Bankleitzahl hat nicht 8 Ziffern"},
+      {12, 1, "53260145", "Zeile 12 der Bankleitzahlendatei: die Bankleitzahl 53260145 hat schon in Zeile 4"},
+  };
+  for (const auto& C : kCases) {
+    std::vector<std::string> Bad = Lines;
+    std::string& L = Bad[C.Line - 1];
+    if (C.Column == 0)
+      L.resize(150);
+    else
+      L.replace(C.Column - 1, C.With.size(), C.With);
+    if (C.Line == 12) L[8] = '1';   // a second record of the bank itself for 53260145
+    const std::string File = WriteFile("falsch.txt", nvx_test::BlzFileText(Bad));
+    const TProcessResult R = Run({"blz-import", File, "--datenbank", Db.Path()});
+    EXPECT_EQ(R.Exit, 1) << C.Message;
+    EXPECT_EQ(R.Out, "") << C.Message;
+    EXPECT_NE(R.Err.find(U(C.Message)), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find(U("die Tabelle BLZ bleibt unver\xE4ndert")), std::string::npos) << R.Err;
+    EXPECT_EQ(BlzRows(Db), kSampleRows) << C.Message;
+  }
+
+  // A file without the record of any bank, and a missing file, leave the table alone as well.
+  const std::string Empty = WriteFile("leer.txt", "");
+  const std::string Branches = WriteFile("filialen.txt", nvx_test::BlzFileText({Lines[2], Lines[4]}));
+  for (const std::string& File : {Empty, Branches, Dir() + "fehlt.txt"}) {
+    const TProcessResult R = Run({"blz-import", File, "--datenbank", Db.Path()});
+    EXPECT_EQ(R.Exit, 1) << File;
+    EXPECT_NE(R.Err.find(File), std::string::npos) << R.Err;
+    EXPECT_EQ(BlzRows(Db), kSampleRows) << File;
+  }
+}
+
+TEST_F(SepatoolBankTest, ImportNeedsAnExistingDatabaseAndAFile) {
+  const std::string File = WriteFile("blz.txt", nvx_test::SampleBlzFile());
+  const TProcessResult Missing = Run({"blz-import", File, "--datenbank", Dir() + "fehlt.mdb"});
+  EXPECT_EQ(Missing.Exit, 1);
+  EXPECT_NE(Missing.Err.find("fehlt.mdb gibt es nicht"), std::string::npos) << Missing.Err;
+  EXPECT_FALSE(fw::FileExists(Dir() + "fehlt.mdb"));
+  for (const std::vector<std::string>& Args : {std::vector<std::string>{"blz-import", File},
+                                               {"blz-import", "--datenbank", Dir() + "x.mdb"},
+                                               {"blz-import", File, File, "--datenbank", Dir() + "x.mdb"},
+                                               {"blz-import", File, "--db", "x"}}) {
+    const TProcessResult R = Run(Args);
+    EXPECT_EQ(R.Exit, 2) << Args.size();
+    EXPECT_FALSE(R.Err.empty());
+  }
+  EXPECT_NE(Run({"--hilfe"}).Out.find("blz-import DATEI --datenbank PFAD"), std::string::npos);
+}
+
+TEST_F(SepatoolBankTest, ImportsTheBankCodeFileOfTheSystemsKtoblzcheckData) {
+  std::string File;
+  std::error_code Ec;
+  for (const auto& E : std::filesystem::directory_iterator("/usr/share/ktoblzcheck", Ec)) {
+    const std::string Name = E.path().filename().string();
+    if (Name.rfind("blz_", 0) == 0 && E.path().extension() == ".txt" && E.path().string() > File)
+      File = E.path().string();
+  }
+  if (File.empty()) GTEST_SKIP() << "keine blz_*.txt in /usr/share/ktoblzcheck (Paket libktoblzcheck1v5)";
+  // The bank codes of the file's feature-1 records, counted here on their own.
+  const std::vector<std::string> Lines = fw::ReadTextFileLines(File);
+  std::set<std::string> Banks;
+  for (const std::string& L : Lines)
+    if (L.size() > 8 && L[8] == '1') Banks.insert(L.substr(0, 8));
+  ASSERT_GT(Banks.size(), 1000u);
+
+  nvx_test::TTempJetDatabase Db("bic.mdb");
+  const TProcessResult R = Run({"blz-import", File, "--datenbank", Db.Path()});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_EQ(Db.Count("BLZ"), static_cast<long long>(Banks.size()));
+  EXPECT_EQ(Cell(Db.Scalar("SELECT BIC FROM BLZ WHERE BLZ = '53260145'")), "GENODEF1HFA");
+  EXPECT_NE(Cell(Db.Scalar("SELECT COUNT(*) FROM BLZ WHERE Loeschung <> 0 AND NachfolgeBLZ IS NOT NULL")), "0");
+}
+
+TEST_F(SepatoolBankTest, PruefeKontoAndItsBatchCommand) {
+  const struct {
+    std::string Blz, Konto, Out, Batch;
+    int Exit;
+  } kCases[] = {
+      {"53260145", "206890", "g\xFCltig", "1", 0},
+      {"53260145", "0000206890", "g\xFCltig", "1", 0},
+      {"37040044", "532013000", "g\xFCltig", "1", 0},
+      {"20070000", "0123456789", "ung\xFCltig: Kontonummer passt nicht zur Bankleitzahl",
+       "0\tKontonummer passt nicht zur Bankleitzahl", 1},
+      {"53260145", "", "ung\xFCltig: Kontonummer passt nicht zur Bankleitzahl",
+       "0\tKontonummer passt nicht zur Bankleitzahl", 1},
+      {"53260145",
+       "2068\xE4\x80"
+       "90",
+       "ung\xFCltig: Kontonummer passt nicht zur Bankleitzahl", "0\tKontonummer passt nicht zur Bankleitzahl", 1},
+      {"37040044", "1234567890123", "ung\xFCltig: Kontonummer passt nicht zur Bankleitzahl",
+       "0\tKontonummer passt nicht zur Bankleitzahl", 1},
+      {"12345678", "1", "ung\xFCltig: Bankleitzahl unbekannt", "0\tBankleitzahl unbekannt", 1},
+      {"5326014", "206890", "ung\xFCltig: Bankleitzahl unbekannt", "0\tBankleitzahl unbekannt", 1},
+      // Method E4 is one the library does not know.
+      {"45050001", "1234567890",
+       "nicht pr\xFC"
+       "fbar: Verfahren unbekannt",
+       "0\tVerfahren unbekannt", 1},
+  };
+  std::string In, Expected;
+  for (const auto& C : kCases) {
+    const TProcessResult R = Run({"pruefe-konto", U(C.Blz), U(C.Konto)});
+    EXPECT_EQ(R.Out, U(C.Out) + "\n") << C.Blz << " " << C.Konto;
+    EXPECT_EQ(R.Exit, C.Exit) << C.Blz << " " << C.Konto;
+    EXPECT_EQ(R.Err, "") << C.Blz << " " << C.Konto;
+    In += "pruefe-konto\t" + C.Blz + "\t" + C.Konto + "\n";
+    Expected += C.Batch + "\n";
+  }
+  const TProcessResult B = Run({"stapel", "--kodierung", "cp1252"}, In);
+  EXPECT_EQ(B.Exit, 0);
+  EXPECT_EQ(B.Out, Expected);
+  EXPECT_EQ(B.Err, "");
+  EXPECT_EQ(Run({"pruefe-konto", "53260145"}).Exit, 2);
+  EXPECT_EQ(Run({"pruefe-konto", "53260145", "1", "2"}).Exit, 2);
+}
+
+TEST_F(SepatoolBankTest, IbanNotesOnTheGermanAccount) {
+  const std::string Missing = "Achtung Kontonummer fehlt!";
+  const std::string NotDigits = "Achtung Kontonummer enthielt andere Zeichen als Ziffern!";
+  const std::string Cut = "Achtung Kontonummer ist l\xE4nger als 10 Stellen und wurde gek\xFCrzt!";
+  const std::string Wrong =
+      "Achtung Kontonummer passt nicht zur Bankleitzahl (Pr\xFC"
+      "fziffer)!";
+  const struct {
+    std::string Konto, Blz, Land, Notes;   // Notes: the whole messages line
+  } kCases[] = {
+      {"206890", "53260145", "DE", ""},
+      {"00000000206890", "53260145", "DE", ""},   // only zeros fall away
+      {"2068\xE4\x80"
+       "90",
+       "53260145", "DE", NotDigits},
+      {"206 890", "53260145", "DE", NotDigits},
+      {"1234567890123", "53260145", "DE", Cut},
+      {"", "53260145", "DE", Missing},
+      {"-", "53260145", "DE", Missing},
+      {"0123456789", "20070000", "DE", Wrong},
+      {"01234x56789", "20070000", "DE", NotDigits + " " + Wrong},
+      {"1", "12345678", "DE", ""},   // a bank code the bank data does not know
+      {"1-2", "12345", "AT",
+       "Achtung Pr\xFC"
+       "fziffer liegt au\xDF"
+       "erhalb des erlaubten Bereichs!"},
+      {"2068\xE4"
+       "90",
+       "12345", "AT", ""},   // notes only for German accounts
+  };
+  for (const auto& C : kCases) {
+    std::string Messages, Iban;
+    NVX_IBAN::ComputeIban(C.Land, C.Konto, C.Blz, Messages, Iban);
+    const TProcessResult R = Run({"iban", "--konto", U(C.Konto), "--blz", C.Blz, "--land", C.Land});
+    EXPECT_EQ(R.Exit, 0) << C.Konto;
+    EXPECT_EQ(R.Out, U(Iban + "\n" + (C.Notes.empty() ? "" : C.Notes + "\n"))) << C.Konto;
+  }
+  // No notes beside an error text.
+  EXPECT_EQ(Run({"iban", "--konto", "", "--blz", "5326014"}).Out,
+            U("Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (7)\n"));
+}
+
+}   // namespace
