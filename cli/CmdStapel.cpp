@@ -1,4 +1,8 @@
 // sepatool stapel: one computation or check per line of stdin, one result line per input line.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +20,12 @@ int FinishOutput(int Rc);   // Commands.cpp
 namespace {
 
 constexpr size_t kChunk = 1 << 16;
+
+// True when stdin has more bytes (or its end) ready to be read at once.
+bool InputWaiting() {
+  pollfd Fd{STDIN_FILENO, POLLIN, 0};
+  return poll(&Fd, 1, 0) > 0 && Fd.revents != 0;
+}
 
 // Field Index (0-based) of a TAB-separated line; missing fields are empty.
 std::string_view Field(std::string_view Line, int Index) {
@@ -76,9 +86,11 @@ class TBatch {
     if (Out_.size() >= kChunk) Flush();
   }
 
-  void Flush() {
+  // Hands the collected answers to stdout; with Now also out of stdio's buffer to the reader.
+  void Flush(bool Now = false) {
     if (!Out_.empty() && std::fwrite(Out_.data(), 1, Out_.size(), stdout) != Out_.size()) Failed_ = true;
     Out_.clear();
+    if (Now && std::fflush(stdout) != 0) Failed_ = true;
   }
   // True once output could not be written; the rest of the input is then not worked through.
   bool Failed() const { return Failed_; }
@@ -103,12 +115,18 @@ int RunStapel(const TArgs& Args) {
 
   TBatch Batch(Utf8);
   // Pending holds the start of a line whose end has not been read yet; only the newly read bytes
-  // are searched for line ends, so long lines cost no repeated scans.
+  // are searched for line ends, so long lines cost no repeated scans. Input is read as it comes
+  // (read, not fread, which would wait for a full buffer), and the answers go out whenever no
+  // further input is waiting, so that a program can talk to the batch line by line through pipes.
   std::string Pending;
   char Buf[kChunk];
-  size_t N;
-  while (!Batch.Failed() && (N = std::fread(Buf, 1, sizeof Buf, stdin)) > 0) {
-    std::string_view Chunk(Buf, N);
+  bool ReadError = false;
+  while (!Batch.Failed()) {
+    const ssize_t N = read(STDIN_FILENO, Buf, sizeof Buf);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) ReadError = true;
+    if (N <= 0) break;
+    std::string_view Chunk(Buf, static_cast<size_t>(N));
     size_t Start = 0;
     for (size_t Lf = Chunk.find('\n'); Lf != std::string_view::npos; Lf = Chunk.find('\n', Start)) {
       std::string_view Line = Chunk.substr(Start, Lf - Start);
@@ -122,6 +140,7 @@ int RunStapel(const TArgs& Args) {
       Start = Lf + 1;
     }
     Pending.append(Chunk.substr(Start));
+    if (!InputWaiting()) Batch.Flush(true);
   }
   if (!Pending.empty() && !Batch.Failed()) {
     std::string_view Line = Pending;
@@ -129,7 +148,7 @@ int RunStapel(const TArgs& Args) {
     Batch.Line(Line);
   }
   Batch.Flush();
-  if (std::ferror(stdin)) {
+  if (ReadError) {
     std::fputs("sepatool: Fehler beim Lesen der Standardeingabe\n", stderr);
     return 1;
   }

@@ -1,6 +1,9 @@
 #include "iban/NVX_BIC.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
@@ -96,9 +99,32 @@ std::string RuleFilePath(const std::string& Folder, const std::string& FileName)
   return fw::ProgramFolder() + FileName;
 }
 
+namespace {
+
+constexpr long long kMaxRuleFileBytes = 100LL * 1024 * 1024;
+
+// A rule file must be a plain file of at most 100 MB: a FIFO would block the reading until some
+// writer comes, a device may never end.
+void CheckRuleFile(const std::string& Path) {
+  struct stat St {};
+  if (stat(Path.c_str(), &St) != 0)
+    throw fw::EInOutError("Datei \"" + Path + "\" kann nicht gelesen werden: Systemfehler " + std::to_string(errno) +
+                          " (" + std::strerror(errno) + ")");
+  if (!S_ISREG(St.st_mode))
+    throw fw::EInOutError("Datei \"" + Path + "\" kann nicht gelesen werden: keine gew\xF6hnliche Datei");
+  if (St.st_size > kMaxRuleFileBytes)
+    throw fw::EInOutError("Datei \"" + Path +
+                          "\" kann nicht gelesen werden: gr\xF6\xDF"
+                          "er als 100 MB");
+}
+
+}   // namespace
+
 void LoadRuleList(const std::string& Path, TRuleList& List) {
   List.Clear();
-  if (fw::FileExists(Path)) List.SetLines(fw::ReadTextFileLines(Path));
+  if (!fw::FileExists(Path)) return;
+  CheckRuleFile(Path);
+  List.SetLines(fw::ReadTextFileLines(Path));
 }
 
 int FindLineContaining(const TRuleList& List, std::string_view Key) { return List.Find(Key); }

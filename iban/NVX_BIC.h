@@ -48,7 +48,8 @@ extern std::unique_ptr<TRuleList> AccountRules;
 // Folder + FileName, or the running program's folder (with its separator) + FileName.
 std::string RuleFilePath(const std::string& Folder, const std::string& FileName);
 // Empties List, then loads the lines of the file Path into it when the file exists.
-// Throws fw::EInOutError when the file exists but cannot be read.
+// Throws fw::EInOutError when the file exists but cannot be read, is no plain file (a FIFO, a
+// device, a folder) or is bigger than 100 MB.
 void LoadRuleList(const std::string& Path, TRuleList& List);
 // 0-based index of the first line of List holding Key (both trimmed and upper-cased), or -1.
 int FindLineContaining(const TRuleList& List, std::string_view Key);

@@ -302,4 +302,63 @@ TEST_F(SepatoolBankTest, IbanNotesOnTheGermanAccount) {
             U("Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (7)\n"));
 }
 
+TEST_F(SepatoolBankTest, BatchAnswersEachLineBeforeItWaitsForMore) {
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"stapel"}, {"stapel", "--kodierung", "cp1252"}}) {
+    nvx_test::TChildProcess P(Tool(), Args);
+    ASSERT_TRUE(P.Started());
+    const struct {
+      std::string In;
+      std::vector<std::string> Out;
+    } kTalk[] = {
+        {"pruefe-iban\tDE89370400440532013000\n", {"1\t"}},
+        {"iban\tDE\t206890\t53260145\r\n", {"DE51532601450000206890\t"}},
+        {"pruefe-konto\t53260145\t206890\n", {"1"}},
+        // Two lines at once, then a line in two pieces.
+        {"pruefe-glaeubiger-id\tDE98ZZZ09999999999\npruefe-iban\tDE88370400440532013000\n", {"1", "0\t"}},
+        {"pruefe-konto\t2007", {}},
+        {"0000\t0123456789\n", {"0\tKontonummer passt nicht zur Bankleitzahl"}},
+    };
+    for (const auto& T : kTalk) {
+      ASSERT_TRUE(P.Write(T.In));
+      for (const std::string& Want : T.Out) {
+        const std::optional<std::string> Got = P.ReadLine(10000);
+        ASSERT_TRUE(Got.has_value()) << "no answer to " << T.In;
+        EXPECT_EQ(*Got, Want) << T.In;
+      }
+    }
+    const std::optional<std::string> Extra = P.ReadLine(50);
+    EXPECT_FALSE(Extra.has_value()) << *Extra;
+    const TProcessResult R = P.Finish();
+    EXPECT_EQ(R.Exit, 0);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_EQ(R.Err, "");
+  }
+}
+
+TEST_F(SepatoolBankTest, RuleFileThatIsAFifoOrADeviceIsAnErrorTextInsteadOfAHang) {
+  ASSERT_EQ(mkfifo((Dir() + "DE_SONDERBLZ.csv").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", Dir() + "DE_SONDERKONTEN.csv");
+  const std::string Reason = "kann nicht gelesen werden: keine gew\xF6hnliche Datei";
+  {
+    nvx_test::TChildProcess P(Tool(), {"iban", "--konto", "206890", "--blz", "53260145"});
+    ASSERT_TRUE(P.Started());
+    const std::optional<std::string> Iban = P.ReadLine(10000);
+    ASSERT_TRUE(Iban.has_value()) << "sepatool iban hangs on the FIFO";
+    EXPECT_EQ(*Iban, "DE51532601450000206890");
+    const TProcessResult R = P.Finish();
+    EXPECT_EQ(R.Out, U("Fehler: Datei \"" + Dir() + "DE_SONDERKONTEN.csv\" " + Reason + "\n"));
+    EXPECT_EQ(R.Exit, 1) << "rules that could not be read are no success";
+  }
+  {
+    nvx_test::TChildProcess P(Tool(), {"stapel"});
+    ASSERT_TRUE(P.Started());
+    ASSERT_TRUE(P.Write("iban\tDE\t206890\t53260145\n"));
+    const std::optional<std::string> Line = P.ReadLine(10000);
+    ASSERT_TRUE(Line.has_value()) << "sepatool stapel hangs on the FIFO";
+    EXPECT_EQ(*Line, U("DE51532601450000206890\tFehler: Datei \"" + Dir() + "DE_SONDERKONTEN.csv\" " + Reason));
+    EXPECT_EQ(P.Finish().Exit, 0);
+  }
+}
+
 }   // namespace

@@ -1,7 +1,9 @@
 #include "iban/NVX_BIC.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -332,5 +334,51 @@ TEST_F(RuleFileTest, AnyBytesInRuleFilesAndKeys) {
     EXPECT_EQ(A.Messages == "vorher", A.Value == Key);
     const TResult I = Iban("DE", Key, Key);
     EXPECT_FALSE(I.Value.empty());
+  }
+}
+
+TEST_F(RuleFileTest, AFifoADeviceOrAHugeFileIsReportedWithoutReadingIt) {
+  const std::string NotPlain = "kann nicht gelesen werden: keine gew\xF6hnliche Datei";
+  const std::string TooBig =
+      "kann nicht gelesen werden: gr\xF6\xDF"
+      "er als 100 MB";
+  const struct {
+    const char* What;
+    void (*Make)(const std::string& Path);
+    std::string Reason;
+  } kCases[] = {
+      // A FIFO without a writer would block the reading for good.
+      {"FIFO", [](const std::string& P) { ASSERT_EQ(mkfifo(P.c_str(), 0600), 0); }, NotPlain},
+      // A device that never ends.
+      {"/dev/zero", [](const std::string& P) { std::filesystem::create_symlink("/dev/zero", P); }, NotPlain},
+      // A sparse file one byte beyond 100 MB.
+      {"101 MB",
+       [](const std::string& P) {
+         fw::WriteFileBytes(P, "");
+         std::filesystem::resize_file(P, 100ull * 1024 * 1024 + 1);
+       },
+       TooBig},
+      // A plain file goes on being read.
+      {"Datei", [](const std::string& P) { fw::WriteFileBytes(P, "11111111;22222222\n"); }, ""},
+  };
+  for (const auto& C : kCases) {
+    FreeRuleLists();
+    for (const char* Name : {"DE_SONDERBLZ.csv", "DE_SONDERKONTEN.csv"}) RemoveRuleFile(Name);
+    C.Make(Folder() + "DE_SONDERBLZ.csv");
+    C.Make(Folder() + "DE_SONDERKONTEN.csv");
+    const TResult B = BankRule("DE", "53260145", "206890");
+    EXPECT_EQ(B.Value, "53260145") << C.What;
+    const TResult A = AccountRule("DE", "53260145", "0000206890");
+    EXPECT_EQ(A.Value, "0000206890") << C.What;
+    if (C.Reason.empty()) {
+      EXPECT_EQ(B.Messages, "vorher") << C.What;
+      EXPECT_EQ(A.Messages, "vorher") << C.What;
+      continue;
+    }
+    EXPECT_EQ(B.Messages, "Fehler: Datei \"" + Folder() + "DE_SONDERBLZ.csv\" " + C.Reason) << C.What;
+    EXPECT_EQ(A.Messages, "Fehler: Datei \"" + Folder() + "DE_SONDERKONTEN.csv\" " + C.Reason) << C.What;
+    const TResult I = Iban("DE", "206890", "53260145");
+    EXPECT_EQ(I.Value, "DE51532601450000206890") << C.What;
+    EXPECT_EQ(I.Messages, A.Messages) << C.What;
   }
 }
