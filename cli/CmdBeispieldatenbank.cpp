@@ -62,36 +62,36 @@ struct TSample {
 
 // Transfers first, then direct debits; the sender is the same club for all. Every record holds a
 // reference or mandate, a sequence type and a mandate date, so that the SEPA window can write any
-// kind of document for any of them.
+// kind of document for any of them; every account passes the check digits of its bank.
 constexpr TSample kSamples[] = {
     {"Stadtwerke K\xF6ln GmbH", "DE89370400440532013000", "COBADEFFXXX", 1234.50, "Rechnung 2014-0311",
      "Kundennr. 4711", "RE-2014-0311", "OOFF", 0, 2014, 3, 1, 2014, 3, 20, false},
     {"M\xFCller & S\xF6hne Elektro", "DE02120300000000202051", "BYLADEM1001", 389.90, "Rechnung 815",
      "Reparatur Flutlicht", "RE-815", "OOFF", 5, 2014, 3, 1, 0, 0, 0, false},
-    {"B\xE4" "ckerei Wei\xDF", "DE46100500001234567890", "BELADEBEXXX", 86.40, "Sommerfest Br\xF6tchen",
+    {"B\xE4" "ckerei Wei\xDF", "DE08100500001234567895", "BELADEBEXXX", 86.40, "Sommerfest Br\xF6tchen",
      "", "SF-2014-01", "OOFF", 0, 2014, 3, 1, 2014, 6, 30, false},
     {"Hamburger Sportartikel KG", "DE39200505501234567897", "HASPDEHHXXX", 2150.00,
      "Trikots Saison 2014/15", "Auftrag 2014-77", "AUF-2014-77", "OOFF", 10, 2014, 3, 1, 0, 0, 0, false},
     {"Gro\xDF" "e Reisen GmbH", "DE59250501809876543210", "SPKHDE2HXXX", 4780.00, "Busfahrt Turnier",
      "Anzahlung", "RE-2014-0401", "OOFF", 0, 2014, 3, 1, 2014, 4, 1, true},
-    {"Caf\xE9 am Rhein", "DE48300501101122334455", "DUSSDEDDXXX", 57.25, "Bewirtung Vorstand", "",
+    {"Caf\xE9 am Rhein", "DE37300501101122334459", "DUSSDEDDXXX", 57.25, "Bewirtung Vorstand", "",
      "RE-57", "OOFF", 0, 2014, 3, 1, 0, 0, 0, false},
     {"Anna Schmidt", "DE02500105170137075030", "INGDDEFFXXX", 48.00, "Mitgliedsbeitrag 2014",
      "Mitglied 1001", "MANDAT-1001", "FRST", 0, 2013, 11, 5, 2014, 3, 15, false},
     {"J\xFCrgen Kr\xE4mer", "DE02100100100006820101", "PBNKDEFFXXX", 48.00, "Mitgliedsbeitrag 2014",
      "Mitglied 1002", "MANDAT-1002", "RCUR", 0, 2012, 1, 10, 2014, 3, 15, false},
-    {"Familie \xD6zdemir", "DE52701500001000123456", "SSKMDEMMXXX", 96.00, "Familienbeitrag 2014",
+    {"Familie \xD6zdemir", "DE14701500001000123461", "SSKMDEMMXXX", 96.00, "Familienbeitrag 2014",
      "Mitglied 1003", "MANDAT-1003", "RCUR", 5, 2012, 2, 1, 0, 0, 0, false},
-    {"Lena O'Brien", "DE37600501012345678901", "SOLADEST600", 24.00, "Jugendbeitrag 2014",
+    {"Lena O'Brien", "DE96600501012345678906", "SOLADEST600", 24.00, "Jugendbeitrag 2014",
      "Mitglied 1004", "MANDAT-1004", "OOFF", 0, 2014, 2, 20, 2014, 3, 15, false},
-    {"Zahnarztpraxis Dr. Meier", "DE05430609674007340000", "GENODEM1GLS", 250.00,
+    {"Zahnarztpraxis Dr. Meier", "DE20430609674007340700", "GENODEM1GLS", 250.00,
      "F\xF6rderbeitrag 2014", "", "MANDAT-2001", "FNAL", 0, 2011, 5, 1, 2014, 3, 31, false},
-    {"Getr\xE4nke Hoffmann e.K.", "DE67370400445566778899", "COBADEFFXXX", 130.00,
+    {"Getr\xE4nke Hoffmann e.K.", "DE72370400445566778906", "COBADEFFXXX", 130.00,
      "Standmiete Sommerfest", "Vertrag 12", "MANDAT-3001", "FRST", 7, 2014, 1, 15, 0, 0, 0, false},
 };
 
 constexpr const char* kSenderName = "TSV Blau-Wei\xDF K\xF6ln e.V.";
-constexpr const char* kSenderIban = "DE80120300000007654321";
+constexpr const char* kSenderIban = "DE09120300000007654338";
 constexpr const char* kSenderBic = "BYLADEM1001";
 
 fw::Variant DateOrNull(int Y, int M, int D) {
