@@ -1,235 +1,24 @@
-// sepatool blz-import DATEI --datenbank PFAD: reads the bank-code file of the Bundesbank
-// (fixed-width records of 168 characters, Windows-1252, CR LF) into the table BLZ of a database of
-// the embedded engine behind the Jet provider: one row per bank code, taken from the record of the
-// bank itself (feature 1). The whole file is checked before the database is touched; the table's
-// rows are then replaced in one transaction.
+// sepatool blz-import DATEI --datenbank PFAD: reads the bank-code file of the Bundesbank into the
+// table BLZ of a database of the embedded engine behind the Jet provider (BlzFile.h). The whole
+// file is checked before the database is touched; the table's rows are then replaced in one
+// transaction.
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "cli/BlzFile.h"
 #include "cli/Commands.h"
 #include "data/ado_layer/AdoConnection.h"
-#include "data/ado_layer/AdoDataSet.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
-#include "framework/core/Variant.h"
 
 namespace sepatool {
 
 int FinishOutput(int Rc);   // Commands.cpp
-
-namespace {
-
-constexpr size_t kRecordLength = 168;
-
-// One bank code as the table BLZ keeps it.
-struct TBlzRow {
-  std::string Blz, Bic, Bezeichnung, Ort, Plz, Kurzbezeichnung, Verfahren, Nachfolger;
-  bool Geloescht = false;
-};
-
-bool AllOf(std::string_view S, bool (*Ok)(char)) {
-  for (char C : S)
-    if (!Ok(C)) return false;
-  return true;
-}
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
-bool IsUpperOrDigit(char C) { return IsDigit(C) || (C >= 'A' && C <= 'Z'); }
-
-// Field of a record by its 1-based first column and width, blanks at its right end removed.
-std::string_view Field(std::string_view Rec, size_t From, size_t Width) {
-  std::string_view F = Rec.substr(From - 1, Width);
-  while (!F.empty() && F.back() == ' ') F.remove_suffix(1);
-  return F;
-}
-
-[[noreturn]] void Malformed(size_t LineNo, const std::string& What) {
-  throw fw::EInOutError("Zeile " + fw::IntToStr(static_cast<long long>(LineNo)) + " der Bankleitzahlendatei: " + What +
-                        "; die Tabelle BLZ bleibt unver\xE4ndert.");
-}
-
-// Checks one record and, for a record of the bank itself, fills Row. False for a branch record.
-bool ParseRecord(std::string_view Rec, size_t LineNo, TBlzRow& Row) {
-  if (Rec.size() != kRecordLength)
-    Malformed(LineNo, "der Satz hat " + fw::IntToStr(static_cast<long long>(Rec.size())) + " statt 168 Zeichen");
-  const std::string_view Blz = Rec.substr(0, 8);
-  if (!AllOf(Blz, IsDigit)) Malformed(LineNo, "die Bankleitzahl \"" + std::string(Blz) + "\" hat nicht 8 Ziffern");
-  const char Merkmal = Rec[8];
-  if (Merkmal != '1' && Merkmal != '2') Malformed(LineNo, "das Merkmal ist weder 1 noch 2");
-  const std::string_view Plz = Field(Rec, 68, 5);
-  if (!AllOf(Plz, IsDigit)) Malformed(LineNo, "die Postleitzahl \"" + std::string(Plz) + "\" ist keine Zahl");
-  const std::string_view Bic = Field(Rec, 140, 11);
-  if (!AllOf(Bic, IsUpperOrDigit) || (!Bic.empty() && Bic.size() != 8 && Bic.size() != 11))
-    Malformed(LineNo, "die BIC \"" + std::string(Bic) + "\" ist keine BIC");
-  const std::string_view Verfahren = Rec.substr(150, 2);
-  if (!AllOf(Verfahren, IsUpperOrDigit))
-    Malformed(LineNo,
-              "die Kennzeichnung des Pr\xFC"
-              "fzifferverfahrens \"" +
-                  std::string(Verfahren) + "\" ist falsch");
-  if (!AllOf(Rec.substr(152, 6), IsDigit)) Malformed(LineNo, "die Datensatznummer ist keine Zahl");
-  const char Aenderung = Rec[158];
-  if (Aenderung != 'A' && Aenderung != 'D' && Aenderung != 'U' && Aenderung != 'M')
-    Malformed(LineNo, "das \xC4nderungskennzeichen ist nicht A, D, U oder M");
-  const char Loeschung = Rec[159];
-  if (Loeschung != '0' && Loeschung != '1') Malformed(LineNo, "der Hinweis auf L\xF6schung ist weder 0 noch 1");
-  const std::string_view Nachfolger = Rec.substr(160, 8);
-  if (!AllOf(Nachfolger, IsDigit)) Malformed(LineNo, "die Nachfolge-Bankleitzahl hat nicht 8 Ziffern");
-  if (Merkmal != '1') return false;
-
-  Row.Blz = Blz;
-  Row.Bezeichnung = Field(Rec, 10, 58);
-  Row.Plz = Plz;
-  Row.Ort = Field(Rec, 73, 35);
-  Row.Kurzbezeichnung = Field(Rec, 108, 27);
-  Row.Bic = Bic;
-  Row.Verfahren = Verfahren;
-  Row.Nachfolger = Nachfolger == "00000000" ? std::string() : std::string(Nachfolger);
-  // A code is gone once the file marks it deleted (D) or announces its deletion (1).
-  Row.Geloescht = Loeschung == '1' || Aenderung == 'D';
-  return true;
-}
-
-// Progress on stderr while it is a terminal; nothing otherwise.
-class TProgress {
- public:
-  explicit TProgress(const char* What) : What_(What), On_(isatty(STDERR_FILENO) == 1) {}
-  void Show(size_t Done, size_t Total) {
-    if (!On_ || (Done % 1000 != 0 && Done != Total)) return;
-    std::fprintf(stderr, "\r%s: %zu von %zu", What_, Done, Total);
-    if (Done == Total) std::fputc('\n', stderr);
-  }
-
- private:
-  const char* What_;
-  bool On_;
-};
-
-// Every record of the file, checked; the rows of the banks in file order.
-std::vector<TBlzRow> ReadBlzFile(const std::string& Path, size_t& Records) {
-  if (!fw::FileExists(Path)) throw fw::EInOutError("Die Datei " + Path + " gibt es nicht.");
-  const std::string Data = fw::ReadFileBytes(Path);
-  std::vector<TBlzRow> Rows;
-  std::unordered_map<std::string, size_t> LineOfBank;   // bank code -> line of its feature-1 record
-  Records = 0;
-  size_t LineNo = 0, Start = 0;
-  while (Start < Data.size()) {
-    size_t End = Data.find('\n', Start);
-    const size_t Next = End == std::string::npos ? Data.size() : End + 1;
-    if (End == std::string::npos) End = Data.size();
-    std::string_view Rec(Data.data() + Start, End - Start);
-    if (!Rec.empty() && Rec.back() == '\r') Rec.remove_suffix(1);
-    ++LineNo;
-    Start = Next;
-    TBlzRow Row;
-    if (ParseRecord(Rec, LineNo, Row)) {
-      const auto [It, New] = LineOfBank.emplace(Row.Blz, LineNo);
-      if (!New)
-        Malformed(LineNo, "die Bankleitzahl " + Row.Blz + " hat schon in Zeile " +
-                              fw::IntToStr(static_cast<long long>(It->second)) + " einen Satz der Bank selbst");
-      Rows.push_back(std::move(Row));
-    }
-    ++Records;
-  }
-  if (Rows.empty())
-    throw fw::EInOutError("Die Datei " + Path +
-                          " enth\xE4lt keinen Satz einer Bank; die Tabelle BLZ bleibt unver\xE4ndert.");
-  return Rows;
-}
-
-struct TColumn {
-  const char* Name;
-  const char* Type;
-};
-// The columns of BLZ; a table of an older database lacking some of them gets them added.
-constexpr TColumn kColumns[] = {
-    {"BLZ", "VARCHAR(8) PRIMARY KEY"},
-    {"BIC", "VARCHAR(11)"},
-    {"Bezeichnung", "VARCHAR(58)"},
-    {"Ort", "VARCHAR(35)"},
-    {"PLZ", "VARCHAR(5)"},
-    {"Kurzbezeichnung", "VARCHAR(27)"},
-    {"Pruefziffernverfahren", "VARCHAR(2)"},
-    {"NachfolgeBLZ", "VARCHAR(8)"},
-    {"Loeschung", "YESNO"},
-};
-
-// The Jet connection string for the database file Path; a path holding ";" or a quote, or with
-// blanks at its ends, goes in double quotes so that it stays one value.
-std::string JetConnectionString(const std::string& Path) {
-  std::string Source = Path;
-  if (Path.find_first_of(";\"'") != std::string::npos ||
-      (!Path.empty() &&
-       (static_cast<unsigned char>(Path.front()) <= ' ' || static_cast<unsigned char>(Path.back()) <= ' '))) {
-    Source = "\"";
-    for (char C : Path) {
-      if (C == '"') Source += '"';
-      Source += C;
-    }
-    Source += '"';
-  }
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Source + ";Persist Security Info=False";
-}
-
-void PrepareTable(fw::TADOConnection& Db) {
-  long long Affected = 0;
-  bool Exists = false;
-  for (const std::string& T : Db.GetTableNames())
-    if (fw::SameText(T, "BLZ")) Exists = true;
-  if (!Exists) {
-    std::string Sql = "CREATE TABLE BLZ (";
-    for (const TColumn& C : kColumns) Sql += std::string(&C == kColumns ? "" : ", ") + C.Name + " " + C.Type;
-    Db.Execute(Sql + ")", Affected);
-    return;
-  }
-  const std::vector<fw::ado::TColumnInfo> Have = Db.Provider()->CatalogColumns("BLZ");
-  for (const TColumn& C : kColumns) {
-    bool Found = false;
-    for (const auto& H : Have)
-      if (fw::SameText(H.Name, C.Name)) Found = true;
-    if (Found) continue;
-    if (std::string_view(C.Name) == "BLZ") throw fw::EInOutError("Die Tabelle BLZ der Datenbank hat keine Spalte BLZ.");
-    Db.Execute(std::string("ALTER TABLE BLZ ADD COLUMN ") + C.Name + " " + C.Type, Affected);
-  }
-}
-
-void WriteRows(fw::TADOConnection& Db, const std::vector<TBlzRow>& Rows) {
-  long long Affected = 0;
-  Db.Execute("DELETE FROM BLZ", Affected);
-  fw::TADOCommand Insert(nullptr);
-  Insert.SetConnection(&Db);
-  Insert.SetCommandText(
-      "INSERT INTO BLZ (BLZ, BIC, Bezeichnung, Ort, PLZ, Kurzbezeichnung, Pruefziffernverfahren, NachfolgeBLZ, "
-      "Loeschung) VALUES (:BLZ, :BIC, :Bez, :Ort, :PLZ, :Kurz, :PZ, :Nachfolger, :Loeschung)");
-  fw::TParams& P = Insert.Parameters;
-  for (const char* Name : {"BLZ", "BIC", "Bez", "Ort", "PLZ", "Kurz", "PZ", "Nachfolger"})
-    P.ParamByName(Name).DataType = fw::ftString;
-  P.ParamByName("Loeschung").DataType = fw::ftBoolean;
-  // Empty fields are stored as NULL.
-  auto Text = [](const std::string& S) { return S.empty() ? fw::Variant::Null() : fw::Variant(S); };
-  TProgress Progress("Bankleitzahlen");
-  for (size_t I = 0; I < Rows.size(); ++I) {
-    const TBlzRow& R = Rows[I];
-    P.ParamByName("BLZ").SetValue(fw::Variant(R.Blz));
-    P.ParamByName("BIC").SetValue(Text(R.Bic));
-    P.ParamByName("Bez").SetValue(Text(R.Bezeichnung));
-    P.ParamByName("Ort").SetValue(Text(R.Ort));
-    P.ParamByName("PLZ").SetValue(Text(R.Plz));
-    P.ParamByName("Kurz").SetValue(Text(R.Kurzbezeichnung));
-    P.ParamByName("PZ").SetValue(Text(R.Verfahren));
-    P.ParamByName("Nachfolger").SetValue(Text(R.Nachfolger));
-    P.ParamByName("Loeschung").SetAsBoolean(R.Geloescht);
-    Insert.Execute(Affected);
-    Progress.Show(I + 1, Rows.size());
-  }
-}
-
-}   // namespace
 
 int RunBlzImport(const TArgs& Args) {
   const TParsedArgs P = ParseArgs(Args, {"datenbank"});
@@ -242,20 +31,20 @@ int RunBlzImport(const TArgs& Args) {
                           " gibt es nicht (sepatool beispieldatenbank PFAD legt eine an).");
 
   size_t Records = 0;
-  const std::vector<TBlzRow> Rows = ReadBlzFile(File, Records);
+  const std::vector<BlzFile::TBlzRow> Rows = BlzFile::ReadBlzFile(File, Records);
 
+  // Progress on stderr while it is a terminal.
+  std::function<void(size_t, size_t)> Progress;
+  if (isatty(STDERR_FILENO) == 1)
+    Progress = [](size_t Done, size_t Total) {
+      if (Done % 1000 != 0 && Done != Total) return;
+      std::fprintf(stderr, "\rBankleitzahlen: %zu von %zu", Done, Total);
+      if (Done == Total) std::fputc('\n', stderr);
+    };
   fw::TADOConnection Db(nullptr);
-  Db.SetConnectionString(JetConnectionString(Database));
+  Db.SetConnectionString(BlzFile::JetConnectionString(Database));
   Db.Open();
-  Db.BeginTrans();
-  try {
-    PrepareTable(Db);
-    WriteRows(Db, Rows);
-    Db.CommitTrans();
-  } catch (...) {
-    if (Db.InTransaction()) Db.RollbackTrans();
-    throw;
-  }
+  BlzFile::WriteBlzTable(Db, Rows, Progress);
   Db.Close();
   WriteLine(fw::IntToStr(static_cast<long long>(Rows.size())) + " Bankleitzahlen aus " +
             fw::IntToStr(static_cast<long long>(Records)) + " S\xE4tzen in die Tabelle BLZ von " + Database +
