@@ -2,7 +2,11 @@
 // account check digits (pruefe-konto, the notes of iban, the batch command) and the batch mode
 // answering line by line through pipes. Runs the built sepatool from a folder of its own.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -359,6 +363,43 @@ TEST_F(SepatoolBankTest, RuleFileThatIsAFifoOrADeviceIsAnErrorTextInsteadOfAHang
     EXPECT_EQ(*Line, U("DE51532601450000206890\tFehler: Datei \"" + Dir() + "DE_SONDERKONTEN.csv\" " + Reason));
     EXPECT_EQ(P.Finish().Exit, 0);
   }
+}
+
+TEST_F(SepatoolBankTest, ImportShowsItsProgressWhenStderrIsATerminal) {
+  nvx_test::TTempJetDatabase Db("bic.mdb");
+  const std::string File = WriteFile("blz.txt", nvx_test::SampleBlzFile());
+  const int Master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(Master, 0);
+  ASSERT_EQ(grantpt(Master), 0);
+  ASSERT_EQ(unlockpt(Master), 0);
+  const std::string Slave = ptsname(Master);
+  const std::string ToolPath = Tool();
+  const pid_t Pid = fork();
+  if (Pid == 0) {
+    const int S = open(Slave.c_str(), O_RDWR | O_NOCTTY);
+    const int Null = open("/dev/null", O_RDWR);
+    if (S < 0 || Null < 0) _exit(127);
+    dup2(Null, 0);
+    dup2(Null, 1);
+    dup2(S, 2);
+    execl(ToolPath.c_str(), ToolPath.c_str(), "blz-import", File.c_str(), "--datenbank", Db.Path().c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(Pid, 0);
+  int Status = 0;
+  ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  std::string Shown;
+  char Buf[4096];
+  pollfd Fd{Master, POLLIN, 0};
+  while (poll(&Fd, 1, 200) > 0) {
+    const ssize_t N = read(Master, Buf, sizeof Buf);
+    if (N <= 0) break;
+    Shown.append(Buf, static_cast<size_t>(N));
+  }
+  close(Master);
+  EXPECT_NE(Shown.find("Bankleitzahlen: 8 von 8"), std::string::npos) << Shown;
 }
 
 }   // namespace
