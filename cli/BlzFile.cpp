@@ -154,6 +154,8 @@ std::vector<TBlzRow> ParseBlzFile(std::string_view Data, const std::string& Name
   std::vector<TBlzRow> Rows;
   std::unordered_map<std::string, size_t> LineOfBank;   // bank code -> line of its feature-1 record
   Records = 0;
+  // Empty lines at the end (and an end-of-file mark of old DOS files) hold no record.
+  while (!Data.empty() && (Data.back() == '\n' || Data.back() == '\r' || Data.back() == '\x1A')) Data.remove_suffix(1);
   size_t LineNo = 0, Start = 0;
   while (Start < Data.size()) {
     size_t End = Data.find('\n', Start);

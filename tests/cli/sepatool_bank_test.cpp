@@ -117,6 +117,11 @@ TEST_F(SepatoolBankTest, ImportReplacesTheRowsOfAnOlderTableAndAddsItsMissingCol
   ASSERT_EQ(Run({"blz-import", File, "--datenbank", Db.Path()}).Exit, 0);
   EXPECT_EQ(BlzRows(Db), kSampleRows);
 
+  // Empty lines at the end of a file are no records.
+  const std::string Trailing = WriteFile("blz2.txt", nvx_test::SampleBlzFile() + "\r\n\r\n\x1A");
+  ASSERT_EQ(Run({"blz-import", Trailing, "--datenbank", Db.Path()}).Exit, 0);
+  EXPECT_EQ(BlzRows(Db), kSampleRows);
+
   // A second, smaller file replaces everything again.
   std::vector<TBlzRecord> Records = nvx_test::SampleBlzRecords();
   Records.resize(3);
