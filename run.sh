@@ -32,9 +32,11 @@ if [ ! -f "$BIN/bic.mdb" ] && [ -x "$BIN/sepatool" ] && "$BIN/sepatool" --hilfe 
   "$BIN/sepatool" beispieldatenbank "$BIN/bic.mdb"
 fi
 
-# The Bundesbank's bank-code file of the ktoblzcheck data gives "BIC Ermitteln" every German bank.
+# The Bundesbank's bank-code file of the ktoblzcheck data gives "BIC Ermitteln" every German bank;
+# imported once into the sample database (a later import of a newer file is left alone).
 BLZ_FILE="$(ls /usr/share/ktoblzcheck/blz_*.txt 2>/dev/null | sort | tail -n 1 || true)"
-if [ -n "$BLZ_FILE" ] && [ -f "$BIN/bic.mdb" ] && "$BIN/sepatool" --hilfe 2>/dev/null | grep -q blz-import; then
+if [ -n "$BLZ_FILE" ] && [ -f "$BIN/bic.mdb" ] && "$BIN/sepatool" --hilfe 2>/dev/null | grep -q blz-import &&
+   ! sqlite3 "$BIN/bic.mdb" "SELECT NachfolgeBLZ FROM BLZ LIMIT 1" >/dev/null 2>&1; then
   echo "== Bankleitzahlen aus $BLZ_FILE in $BIN/bic.mdb übernehmen"
   "$BIN/sepatool" blz-import "$BLZ_FILE" --datenbank "$BIN/bic.mdb"
 fi
