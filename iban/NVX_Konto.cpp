@@ -114,9 +114,4 @@ std::string JoinNotes(const std::string& Messages, const std::string& Notes) {
   return Messages + " " + Notes;
 }
 
-void FreeAccountCheck() {
-  Checker.reset();
-  LoadFailed = false;
-}
-
 }   // namespace NVX_Konto

@@ -28,7 +28,4 @@ std::string AccountNotes(std::string_view Account, std::string_view BankCode, st
 // Messages followed by Notes, joined by a single blank; either may be empty.
 std::string JoinNotes(const std::string& Messages, const std::string& Notes);
 
-// Frees the library's bank data; the next check loads it again.
-void FreeAccountCheck();
-
 }   // namespace NVX_Konto
