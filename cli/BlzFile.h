@@ -24,7 +24,7 @@ struct TBlzRow {
 // Records gets the number of records. Every record is checked: a malformed one raises
 // fw::EInOutError naming its line, as does a file without any record of a bank.
 std::vector<TBlzRow> ParseBlzFile(std::string_view Data, const std::string& Name, size_t& Records);
-// The same for the file Path, read first.
+// The same for the file Path (in the file system's bytes), read first.
 std::vector<TBlzRow> ReadBlzFile(const std::string& Path, size_t& Records);
 
 // Replaces the rows of BLZ on the open connection Db with Rows in one transaction, creating the

@@ -24,14 +24,18 @@ int RunBlzImport(const TArgs& Args) {
   const TParsedArgs P = ParseArgs(Args, {"datenbank"});
   if (P.Positional.size() != 1) throw EUsage("genau eine Bankleitzahlendatei erwartet: DATEI");
   if (!P.Has("datenbank")) throw EUsage("die Datenbank fehlt (--datenbank PFAD)");
+  // The arguments arrive as Windows-1252 text: the file system takes the paths in UTF-8 again, the
+  // database layer as they are.
   const std::string& File = P.Positional.front();
   const std::string Database = P.Get("datenbank");
-  if (!fw::FileExists(Database))
+  if (!fw::FileExists(fw::Cp1252ToUtf8(Database)))
     throw fw::EInOutError("Die Datenbank " + Database +
                           " gibt es nicht (sepatool beispieldatenbank PFAD legt eine an).");
+  if (!fw::FileExists(fw::Cp1252ToUtf8(File))) throw fw::EInOutError("Die Datei " + File + " gibt es nicht.");
 
   size_t Records = 0;
-  const std::vector<BlzFile::TBlzRow> Rows = BlzFile::ReadBlzFile(File, Records);
+  const std::vector<BlzFile::TBlzRow> Rows =
+      BlzFile::ParseBlzFile(fw::ReadFileBytes(fw::Cp1252ToUtf8(File)), File, Records);
 
   // Progress on stderr while it is a terminal.
   std::function<void(size_t, size_t)> Progress;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/ado_layer/AdoConnection.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
 #include "framework/core/Variant.h"
@@ -407,4 +408,25 @@ TEST_F(SepatoolBankTest, ImportShowsItsProgressWhenStderrIsATerminal) {
   EXPECT_NE(Shown.find("Bankleitzahlen: 8 von 8"), std::string::npos) << Shown;
 }
 
-}   // namespace
+TEST_F(SepatoolBankTest, ImportTakesPathsWithUmlauts) {
+  // The file system holds the names in UTF-8; the database layer gets them as Windows-1252.
+  std::filesystem::create_directory(Dir() + U("B\xE4nke"));
+  const std::string Folder = Dir() + U("B\xE4nke") + "/";
+  fw::WriteFileBytes(Folder + U("Bankleitzahlen \xFC"
+                                "berall.txt"),
+                     nvx_test::SampleBlzFile());
+  const std::string Database = Folder + U("Datenbank \xE4\xF6\xFC.mdb");
+  ASSERT_EQ(Run({"beispieldatenbank", Database}).Exit, 0);
+  ASSERT_TRUE(fw::FileExists(Database));
+  const TProcessResult R = Run({"blz-import",
+                                Folder + U("Bankleitzahlen \xFC"
+                                           "berall.txt"),
+                                "--datenbank", Database});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  fw::TADOConnection C(nullptr);
+  C.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fw::Utf8ToCp1252(Database));
+  const fw::TADOResultPtr Count = C.Execute("SELECT COUNT(*) FROM BLZ WHERE NachfolgeBLZ = '87654321'");
+  EXPECT_EQ(Count->Fields(0).AsInt(), 1);
+}
+
+}  // namespace
