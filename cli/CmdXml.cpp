@@ -16,6 +16,8 @@
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
 #include "framework/db/Field.h"
+#include "iban/NVX_IBAN.h"
+#include "iban/NVX_Konto.h"
 #include "sepa/nvx_SEPA.h"
 
 namespace sepatool {
@@ -55,6 +57,16 @@ void SetUpAsTheWindow(nvx_SEPA::TNVX_SEPA& S, fw::TDataSet* Tbl) {
 // checks of this command go here.
 std::vector<std::string> Findings(nvx_SEPA::TNVX_SEPA& S, int Kind, int SenderId) {
   std::vector<std::string> W = nvx_SEPA::PaymentWarnings(S, Kind, SenderId);
+  // A German IBAN with right check digits whose account fails the check digits of its bank.
+  auto CheckAccountOf = [&W](int Id, const std::string& Iban, const std::string& Whose) {
+    if (Iban.size() != 22 || Iban.compare(0, 2, "DE") != 0 || !NVX_IBAN::CheckIban(Iban)) return;
+    if (NVX_Konto::CheckAccount(Iban.substr(4, 8), Iban.substr(12)) == NVX_Konto::TAccountCheck::Mismatch)
+      W.push_back("Warnung: Beleg " + fw::IntToStr(Id) + ": die Kontonummer der IBAN " + Whose + "\"" + Iban +
+                  "\" passt nicht zur Bankleitzahl (Pr\xFC"
+                  "fziffer)");
+  };
+  CheckAccountOf(SenderId, S.IBAN, "des Auftraggebers ");
+  for (const nvx_SEPA::TSEPA* R : S.Payments()) CheckAccountOf(R->ID, R->IBAN, "");
   return W;
 }
 

@@ -429,4 +429,30 @@ TEST_F(SepatoolBankTest, ImportTakesPathsWithUmlauts) {
   EXPECT_EQ(Count->Fields(0).AsInt(), 1);
 }
 
+TEST_F(SepatoolBankTest, XmlWarnsForAGermanIbanWhoseAccountFailsItsCheckDigits) {
+  const std::string Db = Dir() + "bic.mdb";
+  ASSERT_EQ(Run({"beispieldatenbank", Db}).Exit, 0);
+  fw::TADOConnection C(nullptr);
+  C.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db);
+  long long Affected = 0;
+  // The one sample record marked as paid would draw a warning of its own.
+  C.Execute("UPDATE BELEGE SET Gebucht = 0", Affected);
+  const TProcessResult Clean = Run({"xml", "--datenbank", Db, "--alle"});
+  ASSERT_EQ(Clean.Exit, 0) << Clean.Err;
+  // Right IBAN check digits, but account 1234567890 fails the method of bank code 10050000; the
+  // first record also gives the sender's IBAN.
+  C.Execute("UPDATE BELEGE SET IBAN = 'DE46100500001234567890' WHERE ID = 3", Affected);
+  C.Execute("UPDATE BELEGE SET IBAN2 = 'DE46100500001234567890' WHERE ID = 1", Affected);
+  C.Close();
+  const TProcessResult R = Run({"xml", "--datenbank", Db, "--alle"});
+  EXPECT_EQ(R.Exit, 3);
+  EXPECT_EQ(R.Err, U("Warnung: Beleg 1: die Kontonummer der IBAN des Auftraggebers \"DE46100500001234567890\" passt "
+                     "nicht zur Bankleitzahl (Pr\xFC"
+                     "fziffer)\n"
+                     "Warnung: Beleg 3: die Kontonummer der IBAN \"DE46100500001234567890\" passt nicht zur "
+                     "Bankleitzahl (Pr\xFC"
+                     "fziffer)\n"));
+  EXPECT_NE(R.Out.find("DE46100500001234567890"), std::string::npos) << "written all the same";
+}
+
 }  // namespace
