@@ -182,8 +182,8 @@ TEST_F(CountryTableTest, RowsOfTheCurrentRegistry) {
     EXPECT_EQ(AccountLength(Row), R.Account) << R.Index;
   }
 
-  // Every other row of the first 78 keeps its bytes and place: FNV-1a over those row texts, each
-  // followed by LF, as the table held them before the two rows were mended.
+  // Every other row of the first 78 keeps its bytes and place: the FNV-1a hash of those 76 row
+  // texts, each followed by LF, in row order.
   std::uint64_t Hash = 0xcbf29ce484222325ULL;
   for (size_t I = 0; I < 78; ++I) {
     if (I == 8 || I == 40) continue;
