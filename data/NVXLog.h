@@ -11,8 +11,10 @@ extern std::string LastAction;
 // SQL or command text the last traced operation used.
 extern std::string LastSql;
 
-// Appends one line with Text to today's error file (created when missing). Raises
-// fw::EInOutError when the file cannot be opened or written.
+// Appends one line with Text to today's error file (created when missing), in one write on a
+// descriptor opened for appending, so that lines of processes logging at once never mix. Raises
+// fw::EInOutError when the file cannot be opened or written; its text names the file, the reason
+// and holds Text, so that the message being logged (mostly the database's) stays visible.
 void WriteSqlErrorLog(const std::string& Text);
 
 // Path of the error file of the day that contains Moment (the program's folder + file name).
