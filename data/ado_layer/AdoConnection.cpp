@@ -57,10 +57,17 @@ void TADOConnection::SetConnectionString(const std::string& Value) {
 }
 
 void TADOConnection::SetConnected(bool Value) {
-  if (Value == Connected()) return;
+  const bool Lost = Provider_ && Provider_->Lost();
+  if (Value == Connected() && !(Lost && !Value)) return;
   if (Value) {
+    // A lost connection is given up first; its server has forgotten it, with any transaction.
+    Provider_.reset();
+    InTransaction_ = false;
     if (BeforeConnect) BeforeConnect(this);
-    Provider_ = ado::OpenProvider(ConnectionString_);
+    ado::TOpenOptions O;
+    O.ConnectTimeout = ConnectionTimeout;
+    O.CommandTimeout = CommandTimeout;
+    Provider_ = ado::OpenProvider(ConnectionString_, O);
     Provider_->SetCommandTimeout(CommandTimeout);
     InTransaction_ = false;
     if (AfterConnect) AfterConnect(this);
@@ -75,7 +82,7 @@ void TADOConnection::SetConnected(bool Value) {
 }
 
 ado::TProvider* TADOConnection::Provider() {
-  if (!Provider_) SetConnected(true);
+  if (!Connected()) SetConnected(true);
   return Provider_.get();
 }
 

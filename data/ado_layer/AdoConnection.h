@@ -82,7 +82,10 @@ class TADOConnection : public TComponent {
   const std::string& ConnectionString() const { return ConnectionString_; }
   virtual void SetConnectionString(const std::string& Value);
 
-  bool Connected() const { return Provider_ != nullptr; }
+  // False also once the provider has seen the connection to the server break (server restarted):
+  // the next use connects anew (BeforeConnect and AfterConnect run again), and a transaction that
+  // was open is gone.
+  bool Connected() const { return Provider_ != nullptr && !Provider_->Lost(); }
   // true: BeforeConnect, open the provider, AfterConnect (an error leaves it disconnected and is
   // raised: German text, never the password). false: BeforeDisconnect, close the bound data sets,
   // drop the provider, AfterDisconnect.
@@ -95,7 +98,9 @@ class TADOConnection : public TComponent {
   // Taken over by data sets that are bound to the connection (components copy them).
   TCursorLocation CursorLocation = clUseClient;
   int CommandTimeout = 30;      // seconds; 0: no limit
-  int ConnectionTimeout = 15;   // stored
+  // Seconds to wait for the server while connecting (0: no limit), unless the connection string
+  // gives "Connect Timeout".
+  int ConnectionTimeout = 15;
   bool LoginPrompt = true;      // stored; no dialog is ever shown
   bool KeepConnection = true;   // stored
 
@@ -119,7 +124,7 @@ class TADOConnection : public TComponent {
   // Names of the tables (and views, with SystemTables false no engine tables) of the database.
   std::vector<std::string> GetTableNames();
 
-  // The open provider, connecting first when needed.
+  // The open provider, connecting first when needed (also after the connection was lost).
   ado::TProvider* Provider();
 
  private:

@@ -136,11 +136,11 @@ void RefuseDetachedStatement(const TParams& Declared, bool Detached) {
 }
 
 // The provider of a data set or command: its connection's, or its own, opened from its connection
-// string (again when the string has changed since).
+// string (again when the string has changed since or the connection was lost).
 ado::TProvider* BoundProvider(TADOConnection* Connection, const std::string& ConnectionString,
                               std::unique_ptr<ado::TProvider>& Own, std::string& OwnString) {
   if (Connection) return Connection->Provider();
-  if (!Own || OwnString != ConnectionString) {
+  if (!Own || OwnString != ConnectionString || Own->Lost()) {
     Own.reset();
     Own = ado::OpenProvider(ConnectionString);
     OwnString = ConnectionString;

@@ -143,6 +143,18 @@ bool IsMySqlDriver(std::string_view Driver) {
   return ContainsText(Driver, "mysql") || ContainsText(Driver, "mariadb");
 }
 
+// Seconds of the first timeout key present; -1 when none is, or its value is no number >= 0.
+int ConnectTimeoutOf(const TConnectionString& C) {
+  for (const char* Key : {"Connect Timeout", "Connection Timeout", "CONN_TIMEOUT"}) {
+    if (!C.Has(Key)) continue;
+    long long V = 0;
+    if (TryStrToInt(Trim(C.Get(Key)), V) && V >= 0 && V <= 86400) return static_cast<int>(V);
+    throw Exception("Ung\xFCltige Wartezeit '" + C.Get(Key) + "' f\xFCr den Verbindungsaufbau (" + Key +
+                    "): erwartet wird eine Zahl von Sekunden.");
+  }
+  return -1;
+}
+
 }  // namespace
 
 TProviderTarget MapConnectionString(std::string_view ConnectionString) {
@@ -151,6 +163,9 @@ TProviderTarget MapConnectionString(std::string_view ConnectionString) {
   TConnectionString C = TConnectionString::Parse(ConnectionString);
   TProviderTarget T;
   T.Secrets = SecretsOf(C);
+  T.ConnectTimeout = ConnectTimeoutOf(C);
+  C.Remove("Connect Timeout");
+  C.Remove("Connection Timeout");
   const std::string Provider = C.Get("Provider");
 
   if (ContainsText(Provider, "Microsoft.Jet")) {
@@ -207,6 +222,8 @@ TProviderTarget MapConnectionString(std::string_view ConnectionString) {
   T.IsMySql = IsMySqlDriver(C.Get("DRIVER"));
   if (T.IsMySql) {
     if (!C.Has("CHARSET")) C.Set("CHARSET", "latin1");
+    const std::string Charset = LowerCase(Trim(C.Get("CHARSET")));
+    T.Utf8 = Charset == "utf8" || Charset == "utf8mb3" || Charset == "utf8mb4";
     // The layer's own UPDATE checks that it hit its row; the driver must count the rows found, not
     // only those it changed (option bit 2).
     long long Option = 0;

@@ -47,6 +47,8 @@ struct TProviderTarget {
   std::vector<std::string> Secrets;  // every secret value of the string, to keep out of error texts
   bool IsMySql = false;       // Odbc: the driver is a MySQL or MariaDB driver
   bool IsSqlServer = false;   // Odbc: SQLOLEDB mapped onto FreeTDS
+  bool Utf8 = false;          // Odbc, MySQL: CHARSET=utf8 or utf8mb4, texts cross as UTF-8
+  int ConnectTimeout = -1;    // seconds the string gives for connecting; -1 when it gives none
 };
 
 // Maps a connection string onto a provider:
@@ -56,7 +58,10 @@ struct TProviderTarget {
 // - "DRIVER={...};..." and "DSN=..." (with or without "Provider=MSDASQL") go to unixODBC as they
 //   are; a MySQL or MariaDB driver without CHARSET gets CHARSET=latin1, the Windows-1252 of MySQL,
 //   and OPTION gets the bit 2 (affected rows count the rows found), which the layer's own UPDATE
-//   needs to tell an unchanged row from a missing one.
+//   needs to tell an unchanged row from a missing one; CHARSET=utf8, utf8mb3 or utf8mb4 marks Utf8
+//   (the provider converts between UTF-8 and Windows-1252).
+// "Connect Timeout" or "Connection Timeout" (and the MariaDB driver's CONN_TIMEOUT) give
+// ConnectTimeout; the OLE DB keys are not passed to the ODBC driver.
 // Raises fw::Exception with a German text for an empty string, a missing Data Source and a
 // provider this layer does not offer; the text never contains a password.
 TProviderTarget MapConnectionString(std::string_view ConnectionString);

@@ -18,10 +18,12 @@ std::string QuoteIdentifier(std::string_view Name, char Open, char Close) {
   return R;
 }
 
-std::unique_ptr<TProvider> OpenProvider(std::string_view ConnectionString) {
+std::unique_ptr<TProvider> OpenProvider(std::string_view ConnectionString, const TOpenOptions& Options) {
   const TProviderTarget T = MapConnectionString(ConnectionString);
-  if (T.Type == TProviderType::Jet) return OpenSqliteProvider(T.JetPath);
-  return OpenOdbcProvider(T.OdbcText, T.Secrets, T.IsSqlServer);
+  TOpenOptions O = Options;
+  if (T.ConnectTimeout >= 0) O.ConnectTimeout = T.ConnectTimeout;
+  if (T.Type == TProviderType::Jet) return OpenSqliteProvider(T.JetPath, O);
+  return OpenOdbcProvider(T.OdbcText, T.Secrets, T.IsSqlServer, O, T.Utf8);
 }
 
 }  // namespace fw::ado

@@ -88,14 +88,27 @@ class TProvider {
   virtual void RollbackTrans() = 0;
   // Identifier quoting of the dialect: [Name] or `Name`.
   virtual std::string QuoteName(std::string_view Name) const = 0;
-  // Seconds a statement may run before the provider stops it; 0 means no limit.
+  // Seconds a statement may run before the provider stops it; 0 means no limit. The embedded
+  // engine waits as long for a lock another program holds.
   virtual void SetCommandTimeout(int Seconds) = 0;
+  // True once the provider has seen its connection to the server break (server stopped or
+  // restarted, network gone): every later statement would fail; the connection must be opened anew.
+  virtual bool Lost() const { return false; }
+};
+
+// What OpenProvider needs beyond the connection string.
+struct TOpenOptions {
+  // Seconds to wait for the server while connecting, unless the connection string gives its own
+  // ("Connect Timeout", "Connection Timeout", ODBC "CONN_TIMEOUT"); 0 means no limit.
+  int ConnectTimeout = 15;
+  // The first CommandTimeout (SetCommandTimeout changes it later).
+  int CommandTimeout = 30;
 };
 
 // Opens the provider a connection string names (MapConnectionString). Jet: the file must exist and
 // be a database of the embedded engine. Raises fw::Exception with a German text that never shows
 // the password.
-std::unique_ptr<TProvider> OpenProvider(std::string_view ConnectionString);
+std::unique_ptr<TProvider> OpenProvider(std::string_view ConnectionString, const TOpenOptions& Options = {});
 
 // Name between Open and Close, every Close inside doubled: QuoteIdentifier("a]b", '[', ']') gives
 // [a]]b]. The providers' QuoteName.
@@ -106,8 +119,8 @@ std::string QuoteIdentifier(std::string_view Name, char Open, char Close);
 void CreateJetDatabase(const std::string& Path);
 
 // The providers themselves (ProviderSqlite.cpp, ProviderOdbc.cpp).
-std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path);
+std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path, const TOpenOptions& Options = {});
 std::unique_ptr<TProvider> OpenOdbcProvider(const std::string& OdbcText, const std::vector<std::string>& Secrets,
-                                            bool SqlServer);
+                                            bool SqlServer, const TOpenOptions& Options = {}, bool Utf8 = false);
 
 }  // namespace fw::ado

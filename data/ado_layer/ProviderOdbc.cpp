@@ -121,30 +121,98 @@ std::string Masked(std::string Text, const std::vector<std::string>& Password) {
   return Text;
 }
 
+// An error the driver reported, with its first diagnostic record.
+class EOdbcError : public Exception {
+ public:
+  EOdbcError(std::string S, long N, std::string R);
+  std::string State;   // SQLSTATE of the first record
+  long Native = 0;     // the database's own error number
+  std::string Raw;     // the driver's texts with their SQLSTATEs, secrets masked
+  // The connection to the server broke: every further statement on it fails.
+  bool ConnectionLost() const {
+    return State.compare(0, 2, "08") == 0 || Native == 2006 || Native == 2013 || Native == 2055;
+  }
+};
+
+// The quoted name after Lead in Text ("Table 'db.T' doesn't exist" with Lead "Table '"), without
+// a database in front; empty when Lead is missing.
+std::string QuotedNameAfter(const std::string& Text, std::string_view Lead) {
+  const size_t P = Text.find(Lead);
+  if (P == std::string::npos) return "";
+  const size_t Start = P + Lead.size();
+  const size_t End = Text.find('\'', Start);
+  if (End == std::string::npos) return "";
+  std::string Name = Text.substr(Start, End - Start);
+  if (Lead.rfind("Table", 0) == 0) {
+    const size_t Dot = Name.rfind('.');
+    if (Dot != std::string::npos) Name = Name.substr(Dot + 1);
+  }
+  return Name;
+}
+
+// The driver's text behind a German text that says what it means; the driver's words (with the
+// SQLSTATE) stay in parentheses.
+std::string GermanOdbcText(const std::string& State, long Native, const std::string& Raw) {
+  const std::string Tail = " (" + Raw + ")";
+  const auto Named = [&](std::string_view Lead, const std::string& Before, const std::string& AfterText) {
+    const std::string N = QuotedNameAfter(Raw, Lead);
+    return Before + (N.empty() ? "" : " " + N) + AfterText + Tail;
+  };
+  if (Native == 1146 || State == "42S02") return Named("Table '", "Tabelle", " nicht gefunden");
+  if (Native == 1054 || State == "42S22") return Named("Unknown column '", "Spalte", " nicht gefunden");
+  if (Native == 1050 || State == "42S01") return Named("Table '", "Tabelle", " ist schon vorhanden");
+  if (Native == 1064) return "Syntaxfehler in der SQL-Anweisung" + Tail;
+  if (Native == 1062) return "Doppelter Wert: ein Datensatz mit diesem Schl\xFCssel ist schon vorhanden" + Tail;
+  if (Native == 1048) return Named("Column '", "Das Feld", " darf nicht leer sein");
+  if (Native == 1451 || Native == 1452)
+    return "Der Datensatz verweist auf einen fehlenden Datensatz oder wird noch verwendet" + Tail;
+  if (Native == 1205 || Native == 1213 || State == "40001")
+    return "Der Datensatz ist gesperrt: er wird gerade von einem anderen Programm bearbeitet" + Tail;
+  if (Native == 1045 || State == "28000") return "Die Anmeldung am Datenbankserver wurde abgelehnt" + Tail;
+  if (Native == 1049) return Named("Unknown database '", "Die Datenbank", " gibt es auf dem Server nicht");
+  if (Native == 1044 || Native == 1142 || Native == 1227) return "Keine Berechtigung f\xFCr diese Anweisung" + Tail;
+  if (Native == 2002 || Native == 2003 || Native == 2005) return "Der Datenbankserver ist nicht erreichbar" + Tail;
+  if (State == "HYT00" || State == "HYT01" || Native == 1969 || Native == 3024)
+    return "Zeit\xFC"
+           "berschreitung: der Datenbankserver hat nicht rechtzeitig geantwortet" +
+           Tail;
+  if (State.compare(0, 2, "08") == 0 || Native == 2006 || Native == 2013 || Native == 2055)
+    return "Die Verbindung zum Datenbankserver ist unterbrochen" + Tail;
+  if (State == "22001") return "Der Text ist zu lang f\xFCr die Spalte" + Tail;
+  if (State.compare(0, 2, "22") == 0) return "Der Wert passt nicht zur Spalte" + Tail;
+  if (State == "42000") return "Fehler in der SQL-Anweisung" + Tail;
+  return "Datenbankfehler" + Tail;
+}
+
+EOdbcError::EOdbcError(std::string S, long N, std::string R)
+    : Exception(GermanOdbcText(S, N, R)), State(std::move(S)), Native(N), Raw(std::move(R)) {}
+
 // The one place where ODBC return codes become exceptions: the driver's diagnostics, the password
 // of the connection taken out.
 void Check(SQLRETURN Rc, SQLSMALLINT HandleType, SQLHANDLE H, const std::vector<std::string>& Password) {
   if (SQL_SUCCEEDED(Rc) || Rc == SQL_NO_DATA) return;
-  std::string Msg;
-  if (Rc == SQL_INVALID_HANDLE) {
-    Msg = "Ung\xFCltiger ODBC-Handle";
-  } else {
-    for (SQLSMALLINT I = 1;; ++I) {
-      SQLCHAR State[8] = {};
-      SQLINTEGER Native = 0;
-      SQLCHAR Text[1024] = {};
-      SQLSMALLINT Len = 0;
-      const SQLRETURN R = SQLGetDiagRec(HandleType, H, I, State, &Native, Text, sizeof Text, &Len);
-      if (!SQL_SUCCEEDED(R)) break;
-      if (!Msg.empty()) Msg += "; ";
-      Msg += reinterpret_cast<const char*>(Text);
-      Msg += " (";
-      Msg += reinterpret_cast<const char*>(State);
-      Msg += ")";
+  if (Rc == SQL_INVALID_HANDLE) throw Exception("Ung\xFCltiger ODBC-Handle");
+  std::string Msg, FirstState;
+  long FirstNative = 0;
+  for (SQLSMALLINT I = 1;; ++I) {
+    SQLCHAR State[8] = {};
+    SQLINTEGER Native = 0;
+    SQLCHAR Text[1024] = {};
+    SQLSMALLINT Len = 0;
+    const SQLRETURN R = SQLGetDiagRec(HandleType, H, I, State, &Native, Text, sizeof Text, &Len);
+    if (!SQL_SUCCEEDED(R)) break;
+    if (I == 1) {
+      FirstState = reinterpret_cast<const char*>(State);
+      FirstNative = Native;
     }
-    if (Msg.empty()) Msg = "ODBC-Fehler " + IntToStr(Rc);
+    if (!Msg.empty()) Msg += "; ";
+    Msg += reinterpret_cast<const char*>(Text);
+    Msg += " (";
+    Msg += reinterpret_cast<const char*>(State);
+    Msg += ")";
   }
-  throw Exception(Masked(std::move(Msg), Password));
+  if (Msg.empty()) Msg = "ODBC-Fehler " + IntToStr(Rc);
+  throw EOdbcError(FirstState, FirstNative, Masked(std::move(Msg), Password));
 }
 
 struct THandle {
@@ -166,10 +234,29 @@ struct TOdbcDb {
   std::vector<std::string> Password;  // the secrets of the connection string
   TDialect Dialect = TDialect::Other;
   int TimeoutSeconds = 30;
+  bool Utf8 = false;   // the connection speaks UTF-8: texts are converted at this edge
+  bool Lost = false;   // the connection to the server broke
   ~TOdbcDb() {
     if (Connected) SQLDisconnect(Dbc.H);
   }
 };
+
+// A text of the database in Windows-1252.
+std::string FromServer(const TOdbcDb& Db, std::string S) { return Db.Utf8 ? Utf8ToCp1252(S) : S; }
+std::string ToServer(const TOdbcDb& Db, const std::string& S) { return Db.Utf8 ? Cp1252ToUtf8(S) : S; }
+
+// Runs F; an error of the driver marks a broken connection as lost and reaches the caller with
+// its text in Windows-1252.
+template <class F>
+auto Guarded(TOdbcDb& Db, F&& Fn) -> decltype(Fn()) {
+  try {
+    return Fn();
+  } catch (const EOdbcError& E) {
+    if (E.ConnectionLost()) Db.Lost = true;
+    if (Db.Utf8) throw EOdbcError(E.State, E.Native, Utf8ToCp1252(E.Raw));
+    throw;
+  }
+}
 
 std::string ColAttrText(SQLHSTMT St, SQLUSMALLINT Col, SQLUSMALLINT Field) {
   SQLCHAR Buf[512] = {};
@@ -441,6 +528,12 @@ class TOdbcCursor : public TCursor {
     SQLSMALLINT N = 0;
     Check(SQLNumResultCols(St_->H, &N), SQL_HANDLE_STMT, St_->H, Db_->Password);
     for (SQLSMALLINT I = 1; I <= N; ++I) Columns_.push_back(DescribeColumn(St_->H, I, Db_->Password));
+    if (Db_->Utf8)
+      for (auto& C : Columns_) {
+        C.Name = FromServer(*Db_, C.Name);
+        C.BaseTable = FromServer(*Db_, C.BaseTable);
+        C.BaseColumn = FromServer(*Db_, C.BaseColumn);
+      }
     if (N == 0) {
       SQLLEN Count = -1;
       if (SQL_SUCCEEDED(SQLRowCount(St_->H, &Count))) Affected_ = Count;
@@ -452,17 +545,22 @@ class TOdbcCursor : public TCursor {
 
   bool Fetch(std::vector<Variant>& Row) override {
     if (!St_) return false;
-    const SQLRETURN Rc = SQLFetch(St_->H);
-    if (Rc == SQL_NO_DATA) {
-      SQLCloseCursor(St_->H);
-      St_.reset();
-      return false;
-    }
-    Check(Rc, SQL_HANDLE_STMT, St_->H, Db_->Password);
-    Row.resize(Columns_.size());
-    for (size_t I = 0; I < Columns_.size(); ++I)
-      Row[I] = ReadValue(St_->H, static_cast<SQLUSMALLINT>(I + 1), Columns_[I].DataType, Db_->Password);
-    return true;
+    return Guarded(*Db_, [&] {
+      const SQLRETURN Rc = SQLFetch(St_->H);
+      if (Rc == SQL_NO_DATA) {
+        SQLCloseCursor(St_->H);
+        St_.reset();
+        return false;
+      }
+      Check(Rc, SQL_HANDLE_STMT, St_->H, Db_->Password);
+      Row.resize(Columns_.size());
+      for (size_t I = 0; I < Columns_.size(); ++I) {
+        Row[I] = ReadValue(St_->H, static_cast<SQLUSMALLINT>(I + 1), Columns_[I].DataType, Db_->Password);
+        if (Db_->Utf8 && Row[I].Kind() == TVarKind::String && !IsBinaryColumnType(Columns_[I].DataType))
+          Row[I] = Variant(Utf8ToCp1252(Row[I].AsString()));
+      }
+      return true;
+    });
   }
 
   long long RowsAffected() const override { return Affected_; }
@@ -541,6 +639,53 @@ class TOdbcProvider : public TProvider {
   TDialect Dialect() const override { return Db_->Dialect; }
 
   std::unique_ptr<TCursor> Execute(const std::string& Sql, const std::vector<TBindValue>& Params) override {
+    if (!Db_->Utf8) return Guarded(*Db_, [&] { return ExecuteScript(Sql, Params); });
+    // The connection speaks UTF-8: the statement and the texts bound to it are converted here.
+    std::vector<TBindValue> Converted = Params;
+    for (auto& P : Converted)
+      if (P.Value.Kind() == TVarKind::String && !IsBinaryColumnType(P.DataType))
+        P.Value = Variant(Cp1252ToUtf8(P.Value.AsString()));
+    return Guarded(*Db_, [&] { return ExecuteScript(Cp1252ToUtf8(Sql), Converted); });
+  }
+
+  std::vector<TColumnInfo> CatalogColumns(const std::string& Table) override {
+    return Guarded(*Db_, [&] { return CatalogColumnsOf(Table); });
+  }
+  std::vector<TIndexInfo> CatalogIndexes(const std::string& Table) override {
+    return Guarded(*Db_, [&] { return CatalogIndexesOf(Table); });
+  }
+  std::vector<std::string> TableNames() override {
+    return Guarded(*Db_, [&] { return TableNamesOf(); });
+  }
+  long long LastIdentity() override {
+    return Guarded(*Db_, [&] { return LastIdentityOf(); });
+  }
+
+  void BeginTrans() override {
+    Guarded(*Db_, [&] {
+      Check(SQLSetConnectAttr(Db_->Dbc.H, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+            SQL_HANDLE_DBC, Db_->Dbc.H, Db_->Password);
+    });
+  }
+  void CommitTrans() override {
+    Guarded(*Db_, [&] { EndTran(SQL_COMMIT); });
+  }
+  void RollbackTrans() override {
+    Guarded(*Db_, [&] { EndTran(SQL_ROLLBACK); });
+  }
+
+  std::string QuoteName(std::string_view Name) const override {
+    if (Db_->Dialect == TDialect::MySql) return QuoteIdentifier(Name, '`', '`');
+    if (Db_->Dialect == TDialect::SqlServer) return QuoteIdentifier(Name, '[', ']');
+    return QuoteIdentifier(Name, '"', '"');
+  }
+
+  void SetCommandTimeout(int Seconds) override { Db_->TimeoutSeconds = Seconds; }
+
+  bool Lost() const override { return Db_->Lost; }
+
+ private:
+  std::unique_ptr<TCursor> ExecuteScript(const std::string& Sql, const std::vector<TBindValue>& Params) {
     // A script of several statements (fixtures, DDL) runs statement by statement; MySQL takes
     // only one per call.
     if (Params.empty() && Db_->Dialect == TDialect::MySql) {
@@ -557,8 +702,8 @@ class TOdbcProvider : public TProvider {
     return ExecuteOne(Sql, Params);
   }
 
-  std::vector<TColumnInfo> CatalogColumns(const std::string& Table) override {
-    const std::string T = Unquote(Table);
+  std::vector<TColumnInfo> CatalogColumnsOf(const std::string& Table) {
+    const std::string T = ToServer(*Db_, Unquote(Table));
     std::vector<TColumnInfo> R;
     {
       auto St = NewStatement();
@@ -566,7 +711,7 @@ class TOdbcProvider : public TProvider {
             Db_->Password);
       while (Fetched(St->H)) {
         TColumnInfo C;
-        C.Name = ColText(St->H, 4);
+        C.Name = FromServer(*Db_, ColText(St->H, 4));
         const int Type = static_cast<int>(ColInt(St->H, 5));
         const std::string TypeName = ColText(St->H, 6);
         bool SizeNull = false, DigitsNull = false;
@@ -575,7 +720,7 @@ class TOdbcProvider : public TProvider {
         const long long Nullable = ColInt(St->H, 11);
         MapOdbcType(Type, SizeNull ? 0 : Size, DigitsNull ? 0 : Digits, ContainsText(TypeName, "unsigned"), C);
         C.Required = Nullable == SQL_NO_NULLS;
-        C.BaseTable = T;
+        C.BaseTable = FromServer(*Db_, T);
         C.BaseColumn = C.Name;
         C.Attributes = adFldUpdatable;
         if (!C.Required) C.Attributes |= adFldIsNullable | adFldMayBeNull;
@@ -584,7 +729,7 @@ class TOdbcProvider : public TProvider {
         R.push_back(std::move(C));
       }
     }
-    if (R.empty()) throw Exception("Die Tabelle '" + T + "' wurde nicht gefunden.");
+    if (R.empty()) throw Exception("Die Tabelle '" + FromServer(*Db_, T) + "' wurde nicht gefunden.");
     for (const auto& Key : PrimaryKey(T))
       for (auto& C : R)
         if (SameText(C.Name, Key)) {
@@ -606,8 +751,8 @@ class TOdbcProvider : public TProvider {
     return R;
   }
 
-  std::vector<TIndexInfo> CatalogIndexes(const std::string& Table) override {
-    const std::string T = Unquote(Table);
+  std::vector<TIndexInfo> CatalogIndexesOf(const std::string& Table) {
+    const std::string T = ToServer(*Db_, Unquote(Table));
     std::vector<TIndexInfo> R;
     auto St = NewStatement();
     Check(SQLStatistics(St->H, nullptr, 0, nullptr, 0, Sq(T), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK), SQL_HANDLE_STMT,
@@ -616,8 +761,8 @@ class TOdbcProvider : public TProvider {
       const long long Type = ColInt(St->H, 7);
       if (Type == SQL_TABLE_STAT) continue;
       const long long NonUnique = ColInt(St->H, 4);
-      const std::string Name = ColText(St->H, 6);
-      const std::string Column = ColText(St->H, 9);
+      const std::string Name = FromServer(*Db_, ColText(St->H, 6));
+      const std::string Column = FromServer(*Db_, ColText(St->H, 9));
       const std::string AscDesc = ColText(St->H, 10);
       auto It = std::find_if(R.begin(), R.end(), [&](const TIndexInfo& I) { return I.Name == Name; });
       if (It == R.end()) {
@@ -644,17 +789,17 @@ class TOdbcProvider : public TProvider {
     return R;
   }
 
-  std::vector<std::string> TableNames() override {
+  std::vector<std::string> TableNamesOf() {
     std::vector<std::string> R;
     auto St = NewStatement();
     SQLCHAR Types[] = "TABLE,VIEW";
     Check(SQLTables(St->H, nullptr, 0, nullptr, 0, nullptr, 0, Types, SQL_NTS), SQL_HANDLE_STMT, St->H, Db_->Password);
-    while (Fetched(St->H)) R.push_back(ColText(St->H, 3));
+    while (Fetched(St->H)) R.push_back(FromServer(*Db_, ColText(St->H, 3)));
     std::sort(R.begin(), R.end());
     return R;
   }
 
-  long long LastIdentity() override {
+  long long LastIdentityOf() {
     const char* Sql = Db_->Dialect == TDialect::SqlServer ? "SELECT @@IDENTITY" : "SELECT LAST_INSERT_ID()";
     auto C = ExecuteOne(Sql, {});
     std::vector<Variant> Row;
@@ -662,22 +807,6 @@ class TOdbcProvider : public TProvider {
     return Row[0].AsInt();
   }
 
-  void BeginTrans() override {
-    Check(SQLSetConnectAttr(Db_->Dbc.H, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-          SQL_HANDLE_DBC, Db_->Dbc.H, Db_->Password);
-  }
-  void CommitTrans() override { EndTran(SQL_COMMIT); }
-  void RollbackTrans() override { EndTran(SQL_ROLLBACK); }
-
-  std::string QuoteName(std::string_view Name) const override {
-    if (Db_->Dialect == TDialect::MySql) return QuoteIdentifier(Name, '`', '`');
-    if (Db_->Dialect == TDialect::SqlServer) return QuoteIdentifier(Name, '[', ']');
-    return QuoteIdentifier(Name, '"', '"');
-  }
-
-  void SetCommandTimeout(int Seconds) override { Db_->TimeoutSeconds = Seconds; }
-
- private:
   static SQLCHAR* Sq(const std::string& S) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(S.c_str())); }
 
   bool Fetched(SQLHSTMT St) {
@@ -700,7 +829,7 @@ class TOdbcProvider : public TProvider {
     std::vector<std::pair<long long, std::string>> Cols;
     auto St = NewStatement();
     Check(SQLPrimaryKeys(St->H, nullptr, 0, nullptr, 0, Sq(T), SQL_NTS), SQL_HANDLE_STMT, St->H, Db_->Password);
-    while (Fetched(St->H)) Cols.emplace_back(ColInt(St->H, 5), ColText(St->H, 4));
+    while (Fetched(St->H)) Cols.emplace_back(ColInt(St->H, 5), FromServer(*Db_, ColText(St->H, 4)));
     std::sort(Cols.begin(), Cols.end());
     std::vector<std::string> R;
     for (auto& [N, Name] : Cols) R.push_back(Name);
@@ -739,23 +868,45 @@ class TOdbcProvider : public TProvider {
 }  // namespace
 
 std::unique_ptr<TProvider> OpenOdbcProvider(const std::string& OdbcText, const std::vector<std::string>& Password,
-                                            bool SqlServer) {
+                                            bool SqlServer, const TOpenOptions& Options, bool Utf8) {
   auto D = std::make_shared<TOdbcDb>();
   D->Password = Password;
+  D->Utf8 = Utf8;
+  D->TimeoutSeconds = Options.CommandTimeout;
+  std::string Text = OdbcText;
+  {
+    // The MariaDB driver bounds the wait for the server's greeting with CONN_TIMEOUT and every
+    // later wait for an answer with READ_TIMEOUT/WRITE_TIMEOUT: a server that accepts the
+    // connection but stops answering ends a statement after CommandTimeout instead of never.
+    TConnectionString C = TConnectionString::Parse(OdbcText);
+    const std::string Driver = C.Get("DRIVER");
+    if (ContainsText(Driver, "mysql") || ContainsText(Driver, "mariadb")) {
+      if (!C.Has("CONN_TIMEOUT") && Options.ConnectTimeout > 0) C.Set("CONN_TIMEOUT", IntToStr(Options.ConnectTimeout));
+      if (!C.Has("READ_TIMEOUT") && Options.CommandTimeout > 0) C.Set("READ_TIMEOUT", IntToStr(Options.CommandTimeout));
+      if (!C.Has("WRITE_TIMEOUT") && Options.CommandTimeout > 0)
+        C.Set("WRITE_TIMEOUT", IntToStr(Options.CommandTimeout));
+      Text = C.OdbcText();
+    }
+  }
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &D->Env.H)))
     throw Exception("Die ODBC-Umgebung kann nicht angelegt werden.");
   Check(SQLSetEnvAttr(D->Env.H, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
         D->Env.H, Password);
   Check(SQLAllocHandle(SQL_HANDLE_DBC, D->Env.H, &D->Dbc.H), SQL_HANDLE_ENV, D->Env.H, Password);
-  SQLSetConnectAttr(D->Dbc.H, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+  if (Options.ConnectTimeout > 0)
+    SQLSetConnectAttr(D->Dbc.H, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Options.ConnectTimeout)), 0);
   SQLCHAR Out[1024] = {};
   SQLSMALLINT OutLen = 0;
-  const SQLRETURN Rc =
-      SQLDriverConnect(D->Dbc.H, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(OdbcText.c_str())), SQL_NTS, Out,
-                       sizeof Out, &OutLen, SQL_DRIVER_NOPROMPT);
+  const SQLRETURN Rc = SQLDriverConnect(D->Dbc.H, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(Text.c_str())),
+                                        SQL_NTS, Out, sizeof Out, &OutLen, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(Rc)) {
     try {
       Check(Rc, SQL_HANDLE_DBC, D->Dbc.H, Password);
+    } catch (const EOdbcError& E) {
+      const std::string Raw = Utf8 ? Utf8ToCp1252(E.Raw) : E.Raw;
+      throw Exception("Die Verbindung zur Datenbank kann nicht hergestellt werden: " +
+                      GermanOdbcText(E.State, E.Native, Raw));
     } catch (const Exception& E) {
       throw Exception("Die Verbindung zur Datenbank kann nicht hergestellt werden: " + E.Message);
     }

@@ -62,14 +62,83 @@ std::string ToEngine(std::string_view S) {
 
 std::string EngineName(const char* S) { return S ? FromEngine(reinterpret_cast<const unsigned char*>(S), static_cast<int>(std::strlen(S))) : std::string(); }
 
-// The engine's text for a return code, with a German lead for the codes users meet.
+// The text after Prefix when Msg starts with it, else nothing.
+bool After(const std::string& Msg, std::string_view Prefix, std::string& Rest) {
+  if (Msg.compare(0, Prefix.size(), Prefix) != 0) return false;
+  Rest = Msg.substr(Prefix.size());
+  return true;
+}
+
+// The engine's message for a return code, behind a German text that says what it means; the
+// engine's own words stay in parentheses for whoever looks for the cause.
+std::string GermanEngineText(int Rc, const std::string& Msg) {
+  const std::string Tail = " (" + Msg + ")";
+  std::string X;
+  switch (Rc) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "Die Datenbank ist gesperrt: sie wird gerade von einem anderen Programm oder Vorgang benutzt" + Tail;
+    case SQLITE_INTERRUPT:
+      return "Zeit\xFC"
+             "berschreitung: die Anweisung wurde abgebrochen" +
+             Tail;
+    case SQLITE_READONLY:
+      return "Die Datenbank ist schreibgesch\xFCtzt" + Tail;
+    case SQLITE_NOTADB:
+      return "Die Datei ist keine Datenbank" + Tail;
+    case SQLITE_CORRUPT:
+      return "Die Datenbankdatei ist besch\xE4"
+             "digt" +
+             Tail;
+    case SQLITE_FULL:
+      return "Der Datentr\xE4ger ist voll" + Tail;
+    case SQLITE_IOERR:
+      return "Ein-/Ausgabefehler beim Zugriff auf die Datenbank" + Tail;
+    case SQLITE_CANTOPEN:
+      return "Die Datenbankdatei kann nicht ge\xF6"
+             "ffnet werden" +
+             Tail;
+    case SQLITE_NOMEM:
+      return "Nicht genug Arbeitsspeicher" + Tail;
+    case SQLITE_TOOBIG:
+      return "Der Wert ist zu gro\xDF" + Tail;
+    case SQLITE_MISMATCH:
+      return "Der Wert passt nicht zum Datentyp der Spalte" + Tail;
+    default:
+      break;
+  }
+  if (After(Msg, "no such table: ", X)) return "Tabelle " + X + " nicht gefunden" + Tail;
+  if (After(Msg, "no such column: ", X)) return "Spalte " + X + " nicht gefunden" + Tail;
+  if (After(Msg, "no such index: ", X)) return "Index " + X + " nicht gefunden" + Tail;
+  if (After(Msg, "no such view: ", X)) return "Abfrage " + X + " nicht gefunden" + Tail;
+  if (After(Msg, "no such function: ", X)) return "Die Funktion " + X + " gibt es nicht" + Tail;
+  if (After(Msg, "ambiguous column name: ", X)) return "Der Spaltenname " + X + " ist mehrdeutig" + Tail;
+  if (After(Msg, "UNIQUE constraint failed: ", X))
+    return "Doppelter Wert: der Wert von " + X + " ist schon vorhanden" + Tail;
+  if (After(Msg, "NOT NULL constraint failed: ", X)) return "Das Feld " + X + " darf nicht leer sein" + Tail;
+  if (After(Msg, "CHECK constraint failed: ", X))
+    return "Die Pr\xFC"
+           "fbedingung " +
+           X + " ist verletzt" + Tail;
+  if (After(Msg, "FOREIGN KEY constraint failed", X))
+    return "Der Datensatz verweist auf einen fehlenden Datensatz oder wird noch verwendet" + Tail;
+  if (After(Msg, "table ", X) && X.size() > 15 && X.compare(X.size() - 15, 15, " already exists") == 0)
+    return "Tabelle " + X.substr(0, X.size() - 15) + " ist schon vorhanden" + Tail;
+  if (After(Msg, "index ", X) && X.size() > 15 && X.compare(X.size() - 15, 15, " already exists") == 0)
+    return "Index " + X.substr(0, X.size() - 15) + " ist schon vorhanden" + Tail;
+  if (After(Msg, "near ", X)) {
+    const size_t Colon = X.rfind(": syntax error");
+    if (Colon != std::string::npos) return "Syntaxfehler in der SQL-Anweisung bei " + X.substr(0, Colon) + Tail;
+  }
+  if (Msg == "incomplete input") return "Die SQL-Anweisung ist unvollst\xE4ndig" + Tail;
+  if (Msg.find(" values for ") != std::string::npos || Msg.find(" values were supplied") != std::string::npos)
+    return "Die Zahl der Werte passt nicht zur Zahl der Spalten" + Tail;
+  if (Msg.find("syntax error") != std::string::npos) return "Syntaxfehler in der SQL-Anweisung" + Tail;
+  return "Datenbankfehler" + Tail;
+}
+
 std::string ErrorText(sqlite3* Db, int Rc) {
-  std::string Msg = Db ? EngineName(sqlite3_errmsg(Db)) : EngineName(sqlite3_errstr(Rc));
-  if (Rc == SQLITE_INTERRUPT) Msg = "Zeit\xFC" "berschreitung: die Anweisung wurde abgebrochen (" + Msg + ")";
-  if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED)
-    Msg = "Die Datenbank ist von einem anderen Vorgang gesperrt (" + Msg + ")";
-  if (Rc == SQLITE_READONLY) Msg = "Die Datenbank ist schreibgesch\xFCtzt (" + Msg + ")";
-  return Msg;
+  return GermanEngineText(Rc, Db ? EngineName(sqlite3_errmsg(Db)) : EngineName(sqlite3_errstr(Rc)));
 }
 
 // The one place where the engine's return codes become exceptions.
@@ -95,9 +164,10 @@ struct TSqliteDb {
     bool Busy = false;
   };
   std::unordered_map<std::string, TCached> Cache;
-  int TimeoutSeconds = 30;
+  int TimeoutSeconds = 30;   // CommandTimeout: statements and the wait for a lock; 0 no limit
   std::chrono::steady_clock::time_point Deadline{};
   bool DeadlineArmed = false;
+  unsigned long BusySince = 0;   // tick count of the first refused lock of the current wait
 
   ~TSqliteDb() {
     for (auto& [Sql, C] : Cache) sqlite3_finalize(C.Stmt);
@@ -107,6 +177,17 @@ struct TSqliteDb {
 int ProgressHandler(void* P) {
   auto* D = static_cast<TSqliteDb*>(P);
   return D->DeadlineArmed && std::chrono::steady_clock::now() > D->Deadline ? 1 : 0;
+}
+
+// Another connection holds the lock the engine needs: wait and try again until CommandTimeout has
+// passed (on the framework's clock), then the engine gives up with "database is locked".
+int BusyHandler(void* P, int Count) {
+  auto* D = static_cast<TSqliteDb*>(P);
+  const unsigned long Now = fw::GetTickCount();
+  if (Count == 0) D->BusySince = Now;
+  if (D->TimeoutSeconds > 0 && Now - D->BusySince >= static_cast<unsigned long>(D->TimeoutSeconds) * 1000UL) return 0;
+  fw::Sleep(Count < 20 ? 5 : 50);
+  return 1;
 }
 
 // Description of one result column, from the declared type and the origin the engine reports.
@@ -641,18 +722,21 @@ std::shared_ptr<TSqliteDb> OpenDb(const std::string& Path, int Flags) {
   D->Db.reset(Raw);
   if (Rc != SQLITE_OK) {
     const std::string Msg = Raw ? EngineName(sqlite3_errmsg(Raw)) : EngineName(sqlite3_errstr(Rc));
-    throw Exception("Die Datenbank '" + Path + "' kann nicht ge\xF6" "ffnet werden: " + Msg);
+    throw Exception("Die Datenbank '" + Path +
+                    "' kann nicht ge\xF6"
+                    "ffnet werden: " +
+                    GermanEngineText(Rc, Msg));
   }
   sqlite3_extended_result_codes(Raw, 0);
   Check(Raw, sqlite3_create_collation(Raw, "JETDATE", SQLITE_UTF8, nullptr, &JetDateCollation));
-  sqlite3_busy_timeout(Raw, 5000);
+  sqlite3_busy_handler(Raw, &BusyHandler, D.get());
   sqlite3_progress_handler(Raw, 10000, &ProgressHandler, D.get());
   return D;
 }
 
 }  // namespace
 
-std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path) {
+std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path, const TOpenOptions& Options) {
   const std::string Native = Cp1252ToUtf8(Path);
   std::ifstream F(Native, std::ios::binary);
   if (!F) {
@@ -663,7 +747,12 @@ std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path) {
   char Header[20] = {};
   F.read(Header, sizeof Header);
   const auto Got = F.gcount();
-  if (Got > 0 && (Got < 16 || std::memcmp(Header, "SQLite format 3", 16) != 0)) {
+  // The engine would take an empty file for a new database and answer every query with a
+  // missing table; a file that is not a database is refused here, the empty one too.
+  if (Got == 0)
+    throw Exception("Die Datei '" + Path +
+                    "' ist leer und keine Datenbank des eingebetteten Datenbankmoduls (SQLite).");
+  if (Got < 16 || std::memcmp(Header, "SQLite format 3", 16) != 0) {
     const bool Jet = Got >= 19 && std::memcmp(Header + 4, "Standard Jet DB", 15) == 0;
     const bool Ace = Got >= 19 && std::memcmp(Header + 4, "Standard ACE DB", 15) == 0;
     if (Jet || Ace)
@@ -674,10 +763,14 @@ std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path) {
   }
   F.close();
   auto D = OpenDb(Path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  D->TimeoutSeconds = Options.CommandTimeout;
   // Reading the schema finds damaged and encrypted files now rather than at the first statement.
   const int Rc = sqlite3_exec(D->Db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (Rc == SQLITE_BUSY || Rc == SQLITE_LOCKED)
+    throw Exception("Die Datenbank '" + Path + "' ist gesperrt: sie wird gerade von einem anderen Programm benutzt (" +
+                    EngineName(sqlite3_errmsg(D->Db.get())) + ").");
   if (Rc != SQLITE_OK)
-    throw Exception("Die Datei '" + Path + "' ist keine lesbare Datenbank: " + EngineName(sqlite3_errmsg(D->Db.get())));
+    throw Exception("Die Datei '" + Path + "' ist keine lesbare Datenbank: " + ErrorText(D->Db.get(), Rc));
   return std::make_unique<TSqliteProvider>(std::move(D));
 }
 

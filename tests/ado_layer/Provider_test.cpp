@@ -10,7 +10,10 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
+#include "data/ado_layer/AdoConnection.h"
 #include "tests/support/TestDatabases.h"
+#include "tests/support/TestServers.h"
+#include "tests/support/TestSqliteTool.h"
 
 using namespace fw;
 using namespace fw::ado;
@@ -58,6 +61,7 @@ TEST(SqliteProvider, FileThatIsNoDatabaseIsRefused) {
       {"access.mdb", "\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24, "Access-Datenbank"},
       {"text.mdb", "Name;IBAN\r\nMeier;DE89\r\n", 23, "keine Datenbank"},
       {"short.mdb", "SQL", 3, "keine Datenbank"},
+      {"leer.mdb", "", 0, "ist leer und keine Datenbank"},
   };
   for (const auto& C : kCases) {
     const std::string Path = Dir.Path() + C.Name;
@@ -258,7 +262,99 @@ TEST_P(ProviderOnBoth, DatabaseErrorsCarryTheDatabaseText) {
   EXPECT_NE(Missing.find("nirgends"), std::string::npos) << Missing;
 }
 
+TEST_P(ProviderOnBoth, EngineMessagesComeWithAGermanTextThatKeepsTheEnginesWords) {
+  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
+  const bool Jet = GetParam() == TTestDbKind::Jet;
+  Db->Exec("CREATE TABLE KUNDEN (ID INT PRIMARY KEY, NAME VARCHAR(20) NOT NULL)");
+  Db->Exec("INSERT INTO KUNDEN (ID, NAME) VALUES (1, 'Albers')");
+  const struct {
+    const char* Sql;
+    const char* German;   // the start of the message
+    const char* Also;     // further German words in it
+    const char* Engine;   // on the embedded engine; MariaDB's own words are checked by the SQLSTATE
+    const char* State;
+  } kCases[] = {
+      {"SELECT * FROM BELEGE", "Tabelle BELEGE nicht gefunden (", "", "no such table: BELEGE", "42S02"},
+      {"SELECT ORT FROM KUNDEN", "Spalte ORT nicht gefunden (", "", "no such column: ORT", "42S22"},
+      {"SELEKT * FROM KUNDEN", "Syntaxfehler", "", "near \"SELEKT\": syntax error", "42000"},
+      {"INSERT INTO KUNDEN (ID, NAME) VALUES (1, 'Berg')", "Doppelter Wert", "schon vorhanden",
+       "UNIQUE constraint failed: KUNDEN.ID", "23000"},
+      {"INSERT INTO KUNDEN (ID, NAME) VALUES (2, NULL)", "Das Feld ", "NAME darf nicht leer sein",
+       "NOT NULL constraint failed: KUNDEN.NAME", "23000"},
+  };
+  for (const auto& C : kCases) {
+    const std::string Msg = ErrorOf([&] { Db->Exec(C.Sql); });
+    EXPECT_EQ(Msg.rfind(C.German, 0), 0u) << C.Sql << ": " << Msg;
+    EXPECT_NE(Msg.find(C.Also), std::string::npos) << C.Sql << ": " << Msg;
+    EXPECT_NE(Msg.find(Jet ? C.Engine : C.State), std::string::npos) << C.Sql << ": " << Msg;
+    EXPECT_EQ(Msg.back(), ')') << Msg;
+  }
+  if (Jet) {
+    EXPECT_EQ(ErrorOf([&] { Db->Exec("SELECT * FROM BELEGE"); }),
+              "Tabelle BELEGE nicht gefunden (no such table: BELEGE)");
+  } else {
+    const std::string Msg = ErrorOf([&] { Db->Exec("SELECT * FROM BELEGE"); });
+    EXPECT_EQ(Msg.rfind("Tabelle BELEGE nicht gefunden (", 0), 0u) << Msg;
+    EXPECT_NE(Msg.find("BELEGE' doesn't exist"), std::string::npos) << Msg;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ProviderOnBoth, nvx_test::AllDbKinds, nvx_test::DbKindName);
+
+TEST(SqliteProvider, ADatabaseLockedByAnotherProgramSaysSoAndWaitsCommandTimeout) {
+  nvx_test::TTempJetDatabase Db;
+  Db.Exec("CREATE TABLE T (X INTEGER)");
+  auto Early = OpenProvider(Db.ConnectionString());   // connected before the lock
+  nvx_test::TSimulatedClock Clock;
+  nvx_test::TSqliteLockHolder Lock(Db.Path());
+
+  // Opening: the file is fine, only in use; the wait is the CommandTimeout handed to the open.
+  TOpenOptions O;
+  O.CommandTimeout = 7;
+  std::string Msg = ErrorOf([&] { OpenProvider(Db.ConnectionString(), O); });
+  EXPECT_NE(Msg.find("gesperrt"), std::string::npos) << Msg;
+  EXPECT_NE(Msg.find("anderen Programm"), std::string::npos) << Msg;
+  EXPECT_EQ(Msg.find("lesbar"), std::string::npos) << Msg;
+  EXPECT_GE(Clock.Slept, 7000u);
+  EXPECT_LT(Clock.Slept, 7100u);
+
+  // A statement on an open connection waits as long as its CommandTimeout.
+  Clock.Slept = 0;
+  Early->SetCommandTimeout(2);
+  Msg = ErrorOf([&] { Early->Execute("INSERT INTO T VALUES (1)", {}); });
+  EXPECT_EQ(Msg.rfind("Die Datenbank ist gesperrt", 0), 0u) << Msg;
+  EXPECT_NE(Msg.find("(database is locked)"), std::string::npos) << Msg;
+  EXPECT_GE(Clock.Slept, 2000u);
+  EXPECT_LT(Clock.Slept, 2100u);
+
+  // The connection's CommandTimeout reaches the provider it opens.
+  Clock.Slept = 0;
+  TADOConnection C(nullptr);
+  C.SetConnectionString(Db.ConnectionString());
+  C.CommandTimeout = 4;
+  Msg = ErrorOf([&] { C.Open(); });
+  EXPECT_NE(Msg.find("gesperrt"), std::string::npos) << Msg;
+  EXPECT_GE(Clock.Slept, 4000u);
+  EXPECT_LT(Clock.Slept, 4100u);
+}
+
+TEST(SqliteProvider, ALockReleasedWhileWaitingLetsTheStatementThrough) {
+  nvx_test::TTempJetDatabase Db;
+  Db.Exec("CREATE TABLE T (X INTEGER)");
+  auto P = OpenProvider(Db.ConnectionString());
+  // The lock goes away during the wait: the clock releases it after two simulated seconds.
+  struct TReleasingClock : nvx_test::TSimulatedClock {
+    std::unique_ptr<nvx_test::TSqliteLockHolder> Lock;
+    void Sleep(unsigned long Ms) override {
+      TSimulatedClock::Sleep(Ms);
+      if (Slept >= 2000) Lock.reset();
+    }
+  } Clock;
+  Clock.Lock = std::make_unique<nvx_test::TSqliteLockHolder>(Db.Path());
+  ASSERT_NO_THROW(P->Execute("INSERT INTO T VALUES (1)", {}));
+  EXPECT_GE(Clock.Slept, 2000u);
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM T").AsInt(), 1);
+}
 
 TEST(OdbcProvider, WrongPasswordIsAnErrorWithoutThePassword) {
   NVX_MARIADB_OR_SKIP(Db);

@@ -9,7 +9,11 @@
 
 #include "data/NVXQuery.h"
 #include "data/NVXSqlText.h"
+#include "data/NVXTable.h"
+#include "data/ado_layer/Provider.h"
+#include "framework/core/Os.h"
 #include "tests/support/TestDatabases.h"
+#include "tests/support/TestServers.h"
 
 namespace {
 
@@ -219,3 +223,92 @@ TEST_F(Connection, DataSetsTakeOverTheLimitOfAConnectedConnection) {
 }
 
 }  // namespace
+
+// ---- a server that goes away: the test's own MariaDB, stopped and started inside the test ----
+
+// A private server with a table, a TNVXConnection on it, and a program folder for the error log.
+class ServerRestart : public SessionState {
+ protected:
+  void SetUp() override {
+    SessionState::SetUp();
+    fw::SetProgramFolder(Folder_.Path());
+  }
+  void TearDown() override {
+    fw::SetProgramFolder("");
+    SessionState::TearDown();
+  }
+  static void Fill(const std::string& ConnectionString) {
+    auto P = fw::ado::OpenProvider(ConnectionString);
+    P->Execute("CREATE TABLE KUNDEN (ID INT AUTO_INCREMENT PRIMARY KEY, NAME VARCHAR(40))", {});
+    P->Execute("INSERT INTO KUNDEN (NAME) VALUES ('Albers'), ('Meier')", {});
+  }
+  nvx_test::TTempFolder Folder_;
+};
+
+TEST_F(ServerRestart, QueryAndTableOnASharedConnectionOpenAgainAfterTheServerRestarted) {
+  NVX_PRIVATE_MARIADB_OR_SKIP(Server);
+  Fill(Server->ConnectionString());
+  TNVXConnection C(nullptr);
+  C.SetConnectionString(Server->ConnectionString());
+  C.Open();
+  TNVXQuery Q(nullptr);
+  Q.Name = "Query1";
+  Q.SetConnection(&C);
+  Q.SQL.SetText("SELECT NAME FROM KUNDEN ORDER BY ID");
+  NVXQuery::TNVXTable T(nullptr);
+  T.Name = "Tbl";
+  T.SetConnection(&C);
+  T.SetTableName("KUNDEN");
+  Q.OpenQuery();
+  T.SetActive(true);
+  ASSERT_EQ(Q.RecordCount(), 2);
+  ASSERT_EQ(T.RecordCount(), 2);
+  Q.Close();
+  T.SetActive(false);
+
+  Server->Restart();
+  // The connection has not noticed yet; the first open meets the broken link, the retry path
+  // connects anew.
+  ASSERT_NO_THROW(Q.OpenQuery());
+  EXPECT_TRUE(Q.Active());
+  EXPECT_EQ(Q.RecordCount(), 2);
+  EXPECT_EQ(Q.FieldByName("NAME")->AsString(), "Albers");
+  EXPECT_TRUE(C.Connected());
+  Q.Close();
+
+  Server->Restart();
+  ASSERT_NO_THROW(T.SetActive(true));
+  EXPECT_EQ(T.RecordCount(), 2);
+  EXPECT_TRUE(C.Connected());
+}
+
+TEST_F(ServerRestart, ALostConnectionReportsDisconnectedUntilTheServerIsBack) {
+  NVX_PRIVATE_MARIADB_OR_SKIP(Server);
+  Fill(Server->ConnectionString());
+  TNVXConnection C(nullptr);
+  C.SetConnectionString(Server->ConnectionString());
+  C.ConnectionTimeout = 2;
+  C.Open();
+  ASSERT_TRUE(C.Connected());
+  TNVXQuery Q(nullptr);
+  Q.Name = "Query1";
+  Q.SetConnection(&C);
+  Q.SQL.SetText("SELECT NAME FROM KUNDEN");
+
+  Server->Halt();
+  std::string Msg;
+  try {
+    Q.OpenQuery();
+  } catch (const fw::Exception& E) {
+    Msg = E.Message;
+  }
+  EXPECT_EQ(Msg.rfind("Open Fehler: Query1; ", 0), 0u) << Msg;
+  EXPECT_NE(Msg.find("Datenbank"), std::string::npos) << Msg;
+  EXPECT_FALSE(Q.Active());
+  EXPECT_FALSE(C.Connected());
+
+  Server->Resume();
+  ASSERT_NO_THROW(Q.OpenQuery());
+  EXPECT_EQ(Q.RecordCount(), 2);
+  EXPECT_TRUE(C.Connected());
+}

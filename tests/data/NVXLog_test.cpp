@@ -158,7 +158,7 @@ TEST_F(SqlErrorLog, AnUnwritableLogKeepsTheDatabasesMessageInTheError) {
   EXPECT_NE(Msg.find("SQL-Fehlerprotokoll"), std::string::npos) << Msg;
   EXPECT_NE(Msg.find("fehlt/SQLERROR_20130102.LOG"), std::string::npos) << Msg;
   EXPECT_NE(Msg.find("Open Fehler: Query1; "), std::string::npos) << Msg;
-  EXPECT_NE(Msg.find("no such table: BELEGE"), std::string::npos) << Msg;
+  EXPECT_NE(Msg.find("Tabelle BELEGE nicht gefunden (no such table: BELEGE)"), std::string::npos) << Msg;
 }
 
 TEST(Trace, OkIsAppendedToTheLabel) {

@@ -8,6 +8,13 @@
 #   tests/support/mariadb.sh stop              # stops the server by its PID, removes the folder
 #   tests/support/mariadb.sh stop DIR          # the same for the folder DIR (when NVX_MARIADB_DIR
 #                                              # is not in the environment)
+#   tests/support/mariadb.sh start --env FILE  # a further server of its own (another folder and
+#                                              # port), its settings in FILE; stdout as above
+#   tests/support/mariadb.sh halt DIR          # stops the server of DIR, keeps folder and data
+#   tests/support/mariadb.sh resume DIR        # starts it again on the same port and data
+#
+# Tests that stop and start a server (a restart in the middle of a test) use a server of their own
+# started with --env, never the shared one that other tests use at the same time.
 #
 # The folder is created below $NVX_TMP (or $TMPDIR, or /tmp). With NVX_TMP set, the settings file
 # is $NVX_TMP/mariadb.env (so `tests/support/mariadb.sh start; source "$NVX_TMP/mariadb.env"`
@@ -48,8 +55,59 @@ random_password() {
   head -c 256 /dev/urandom | LC_ALL=C tr -dc 'A-Za-z0-9' | head -c 32
 }
 
+# Runs mariadbd on the folder's data and port and waits until it answers.
+run_server() {
+  local dir=$1 port=$2 i out user_opt=()
+  if [ "$(id -u)" = 0 ]; then
+    user_opt=(--user=root)
+  fi
+  mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --socket="$dir/mariadb.sock" \
+    --port="$port" --bind-address=127.0.0.1 --pid-file="$dir/mariadb.pid" \
+    --log-error="$dir/error.log" --skip-name-resolve --character-set-server=latin1 \
+    --collation-server=latin1_swedish_ci --innodb-buffer-pool-size=32M \
+    --max-connections=200 >/dev/null 2>&1 &
+  echo $! >"$dir/mariadbd.pid"
+  echo "$port" >"$dir/port"
+
+  for i in $(seq 1 300); do
+    # Once root has its password, a refused login shows that the server answers as well.
+    if out=$(mariadb-admin --no-defaults --socket="$dir/mariadb.sock" -uroot ping 2>&1) ||
+        [[ "$out" == *"Access denied"* ]]; then
+      return 0
+    fi
+    if ! kill -0 "$(cat "$dir/mariadbd.pid")" 2>/dev/null; then
+      log "mariadbd beendet sich beim Start, siehe $dir/error.log"
+      return 1
+    fi
+    sleep 0.1
+  done
+  log "mariadbd antwortet nicht, siehe $dir/error.log"
+  return 1
+}
+
+# Stops the server of the folder by its PID and waits until it is gone.
+halt_server() {
+  local dir=$1 pid i
+  [ -f "$dir/mariadbd.pid" ] || { log "kein laufender Server in $dir"; return 1; }
+  pid=$(cat "$dir/mariadbd.pid")
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid"
+    for i in $(seq 1 300); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      log "mariadbd ($pid) reagiert nicht, wird hart beendet"
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+  fi
+}
+
 start() {
-  local base dir port pw rootpw maodbc tds i user_opt=()
+  local base dir port pw rootpw maodbc tds i envfile="" user_opt=()
+  if [ "${1:-}" = "--env" ]; then
+    envfile=${2:?"Aufruf: $0 start --env DATEI"}
+  fi
   base=${NVX_TMP:-${TMPDIR:-/tmp}}
   mkdir -p "$base"
   dir=$(mktemp -d "$base/nvx-mariadb.XXXXXX")
@@ -72,27 +130,7 @@ start() {
     port_in_use "$port" || break
   done
 
-  mariadbd --no-defaults "${user_opt[@]}" --datadir="$dir/data" --socket="$dir/mariadb.sock" \
-    --port="$port" --bind-address=127.0.0.1 --pid-file="$dir/mariadb.pid" \
-    --log-error="$dir/error.log" --skip-name-resolve --character-set-server=latin1 \
-    --collation-server=latin1_swedish_ci --innodb-buffer-pool-size=32M \
-    --max-connections=200 >/dev/null 2>&1 &
-  echo $! >"$dir/mariadbd.pid"
-
-  for i in $(seq 1 300); do
-    if mariadb-admin --no-defaults --socket="$dir/mariadb.sock" -uroot ping >/dev/null 2>&1; then
-      break
-    fi
-    if ! kill -0 "$(cat "$dir/mariadbd.pid")" 2>/dev/null; then
-      log "mariadbd beendet sich beim Start, siehe $dir/error.log"
-      return 1
-    fi
-    sleep 0.1
-  done
-  if ! mariadb-admin --no-defaults --socket="$dir/mariadb.sock" -uroot ping >/dev/null 2>&1; then
-    log "mariadbd antwortet nicht, siehe $dir/error.log"
-    return 1
-  fi
+  run_server "$dir" "$port"
 
   pw=$(random_password)
   rootpw=$(random_password)
@@ -125,8 +163,10 @@ SQL
   } >"$dir/odbc/odbcinst.ini"
   : >"$dir/odbc/odbc.ini"
 
-  local envfile="$dir/mariadb.env"
-  [ -n "${NVX_TMP:-}" ] && envfile="$NVX_TMP/mariadb.env"
+  if [ -z "$envfile" ]; then
+    envfile="$dir/mariadb.env"
+    [ -n "${NVX_TMP:-}" ] && envfile="$NVX_TMP/mariadb.env"
+  fi
   (
     umask 077
     {
@@ -145,24 +185,12 @@ SQL
 }
 
 stop() {
-  local dir=${1:-${NVX_MARIADB_DIR:-}} pid i
+  local dir=${1:-${NVX_MARIADB_DIR:-}}
   if [ -z "$dir" ] && [ -n "${NVX_TMP:-}" ] && [ -f "$NVX_TMP/mariadb.env" ]; then
     dir=$(sed -n "s/^export NVX_MARIADB_DIR='\(.*\)'$/\1/p" "$NVX_TMP/mariadb.env")
   fi
   [ -n "$dir" ] || { log "kein Datenordner (NVX_MARIADB_DIR oder Argument)"; return 1; }
-  [ -f "$dir/mariadbd.pid" ] || { log "kein laufender Server in $dir"; return 1; }
-  pid=$(cat "$dir/mariadbd.pid")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid"
-    for i in $(seq 1 300); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-      log "mariadbd ($pid) reagiert nicht, wird hart beendet"
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
-  fi
+  halt_server "$dir"
   if [ -f "$dir/envfile" ]; then rm -f "$(cat "$dir/envfile")"; fi
   case "$dir" in
     */nvx-mariadb.*) rm -rf "$dir" ;;
@@ -170,8 +198,27 @@ stop() {
   log "gestoppt"
 }
 
+halt() {
+  local dir=${1:?"Aufruf: $0 halt DIR"}
+  halt_server "$dir"
+  log "angehalten"
+}
+
+resume() {
+  local dir=${1:?"Aufruf: $0 resume DIR"}
+  [ -f "$dir/port" ] || { log "kein Server in $dir"; return 1; }
+  if kill -0 "$(cat "$dir/mariadbd.pid")" 2>/dev/null; then
+    log "der Server in $dir ist schon gestartet"
+    return 1
+  fi
+  run_server "$dir" "$(cat "$dir/port")"
+  log "wieder bereit auf 127.0.0.1:$(cat "$dir/port")"
+}
+
 case "${1:-}" in
-  start) start ;;
+  start) shift; start "$@" ;;
   stop) shift; stop "$@" ;;
-  *) echo "Aufruf: $0 start | stop [DIR]" >&2; exit 2 ;;
+  halt) shift; halt "$@" ;;
+  resume) shift; resume "$@" ;;
+  *) echo "Aufruf: $0 start [--env DATEI] | stop [DIR] | halt DIR | resume DIR" >&2; exit 2 ;;
 esac
