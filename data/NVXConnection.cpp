@@ -8,7 +8,9 @@ int CurrentUserID = 0;
 
 int DetectKindFromText(std::string_view Text, int Kind) {
   if (Text.find("SQLOLEDB") != std::string_view::npos) return 0;
-  if (Text.find("MySQL") != std::string_view::npos) return 2;
+  // The MariaDB drivers ("MariaDB Unicode", "MariaDB ODBC 3.1 Driver") reach the same server
+  // and speak the same dialect.
+  if (Text.find("MySQL") != std::string_view::npos || Text.find("MariaDB") != std::string_view::npos) return 2;
   if (Text.find("Microsoft.Jet") != std::string_view::npos) return 1;
   return Kind;
 }

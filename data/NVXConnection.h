@@ -18,7 +18,7 @@ class TNVXTable;
 extern int CurrentUserID;
 
 // The kind a connection-string text names, tested case-sensitively in this order: "SQLOLEDB" 0,
-// "MySQL" 2, "Microsoft.Jet" 1; none of them gives Kind unchanged.
+// "MySQL" or "MariaDB" 2, "Microsoft.Jet" 1; none of them gives Kind unchanged.
 int DetectKindFromText(std::string_view Text, int Kind);
 
 class TNVXConnection : public fw::TADOConnection {

@@ -50,7 +50,7 @@ struct TFieldDefPass {
 
 // Before the first column of a pass: the connection string (the data set's own, trimmed and
 // lower-cased; when empty, the Connection's) decides AdoProviderKind: "interbase" gives 3, then
-// "{mysql" gives 2; neither leaves it as it is.
+// "{mysql" or "{mariadb" gives 2; neither leaves it as it is.
 void AdoDetectProviderKind(std::string_view ConnectionString);
 
 // The per-column step: Mapped is the framework's field type for the column, DefsAdded the number

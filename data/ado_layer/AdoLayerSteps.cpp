@@ -12,7 +12,8 @@ bool ParametersFallbackUsed = false;
 void AdoDetectProviderKind(std::string_view ConnectionString) {
   const std::string S = LowerCase(Trim(ConnectionString));
   if (S.find("interbase") != std::string::npos) AdoProviderKind = 3;
-  if (S.find("{mysql") != std::string::npos) AdoProviderKind = 2;
+  // The MariaDB drivers reach the same server as the MySQL ones.
+  if (S.find("{mysql") != std::string::npos || S.find("{mariadb") != std::string::npos) AdoProviderKind = 2;
 }
 
 TFieldType AdoFieldDefColumnStep(TFieldDefPass& Pass, const std::string& ColumnName, TFieldType Mapped,

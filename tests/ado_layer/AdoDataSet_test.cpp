@@ -709,14 +709,15 @@ TEST(AdoMySql, NvxDummyAndTheTextColumnsAfterItAreMemoFields) {
   First.FieldByName("Tail")->SetAsString("neu");
   First.Post();
   EXPECT_EQ(Db->Scalar("SELECT Tail FROM M").AsString(), "neu");
-  // The driver registered under its own name is not recognised as MySQL.
+  // The driver registered under its own name reaches the same server and gets the same treatment.
   AdoProviderKind = -1;
-  TADOQuery Plain(nullptr);
-  Plain.SetConnectionString(Db->ConnectionStringWithDriver("MariaDB Unicode"));
-  Plain.SQL.SetText("SELECT * FROM M");
-  Plain.Open();
-  EXPECT_EQ(AdoProviderKind, -1);
-  EXPECT_EQ(Plain.FieldByName("Memo1")->DataType, ftString);
+  TADOQuery Maria(nullptr);
+  Maria.SetConnectionString(Db->ConnectionStringWithDriver("MariaDB Unicode"));
+  Maria.SQL.SetText("SELECT * FROM M");
+  Maria.Open();
+  EXPECT_EQ(AdoProviderKind, 2);
+  EXPECT_EQ(Maria.FieldByName("Memo1")->DataType, ftMemo);
+  EXPECT_EQ(Maria.FieldByName("Tail")->DataType, ftString);
   AdoProviderKind = Saved;
 }
 

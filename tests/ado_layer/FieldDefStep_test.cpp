@@ -47,7 +47,9 @@ TEST_F(FieldDefStep, DetectsTheProductFromTheConnectionString) {
       {-1, "DRIVER={MySQL x};Data Source=interbase", 2},
       {-1, "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb", -1},
       {2, "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb", 2},
-      {3, "DRIVER={MariaDB Unicode};SERVER=h", 3},
+      {3, "DRIVER={MariaDB Unicode};SERVER=h", 2},
+      {-1, "DRIVER={MariaDB ODBC 3.1 Driver};SERVER=h", 2},
+      {3, "DRIVER=MariaDB;SERVER=h", 3},
       {2, "", 2},
   };
   for (const auto& C : kCases) {

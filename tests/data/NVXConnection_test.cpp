@@ -57,7 +57,10 @@ TEST(DetectKindFromText, FirstMatchWinsAndUnknownTextsKeepTheKind) {
       {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=mysql.mdb", -1, 1},
       {"DRIVER={mysql odbc};SERVER=x", -1, -1},
       {"DRIVER={mysql odbc};SERVER=x", 1, 1},
-      {"DRIVER={MariaDB Unicode};SERVER=x", 0, 0},
+      {"DRIVER={MariaDB Unicode};SERVER=x", 0, 2},
+      {"DRIVER={MariaDB ODBC 3.1 Driver};SERVER=x", -1, 2},
+      {"Provider=SQLOLEDB;DRIVER={MariaDB}", -1, 0},
+      {"DRIVER={mariadb};SERVER=x", 1, 1},
       {"provider=sqloledb", 2, 2},
       {"", 2, 2},
   };
@@ -311,4 +314,44 @@ TEST_F(ServerRestart, ALostConnectionReportsDisconnectedUntilTheServerIsBack) {
   ASSERT_NO_THROW(Q.OpenQuery());
   EXPECT_EQ(Q.RecordCount(), 2);
   EXPECT_TRUE(C.Connected());
+}
+
+// ---- MariaDB under its own driver names, and connections that speak UTF-8 ----
+
+TEST(MariaDbDriver, UnicodeDriverWithUtf8CountsAsMySqlAndCarriesWindows1252Texts) {
+  NVX_MARIADB_OR_SKIP(Db);
+  Db->Exec(
+      "CREATE TABLE T (ID INT PRIMARY KEY, U VARCHAR(20) CHARACTER SET utf8mb4, L VARCHAR(20) CHARACTER SET latin1)");
+  const std::string Text =
+      "Gr\xFC\xDF"
+      "e \x80";   // "Grüße €" in Windows-1252
+  int Id = 0;
+  for (const char* Charset : {"utf8", "utf8mb4", "UTF8MB3"}) {
+    std::string S = Db->ConnectionStringWithDriver("MariaDB Unicode");
+    S.replace(S.find("CHARSET=latin1"), 14, std::string("CHARSET=") + Charset);
+    TNVXConnection C(nullptr);
+    C.SetConnectionString(S);
+    TNVXQuery Q(nullptr);
+    Q.SetConnection(&C);
+    EXPECT_EQ(Q.ProviderKind, 2) << Charset;
+    // Written once as a literal in the SQL text and once as a bound value.
+    C.Execute("INSERT INTO T VALUES (" + std::to_string(++Id) + ", '" + Text + "', '" + Text + "')");
+    C.Provider()->Execute("INSERT INTO T VALUES (?, ?, ?)",
+                          {{"I", fw::Variant(static_cast<long long>(++Id)), fw::ftInteger},
+                           {"U", fw::Variant(Text), fw::ftString},
+                           {"L", fw::Variant(Text), fw::ftString}});
+    Q.SQL.SetText("SELECT ID, U, L FROM T WHERE U = '" + Text + "' AND L = '" + Text + "' ORDER BY ID");
+    Q.OpenQuery();
+    EXPECT_EQ(Q.RecordCount(), Id) << Charset;
+    for (Q.First(); !Q.Eof(); Q.Next()) {
+      EXPECT_EQ(Q.FieldByName("U")->AsString(), Text) << Charset;
+      EXPECT_EQ(Q.FieldByName("L")->AsString(), Text) << Charset;
+    }
+    Q.Close();
+  }
+  // The server holds the characters, not the Windows-1252 bytes read as UTF-8.
+  for (const auto& Row : Db->Query("SELECT HEX(U), HEX(L) FROM T")) {
+    EXPECT_EQ(Row[0].AsString(), "4772C3BCC39F6520E282AC");
+    EXPECT_EQ(Row[1].AsString(), "4772FCDF652080");
+  }
 }
