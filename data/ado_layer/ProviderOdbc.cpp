@@ -6,6 +6,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +237,7 @@ struct TOdbcDb {
   int TimeoutSeconds = 30;
   bool Utf8 = false;   // the connection speaks UTF-8: texts are converted at this edge
   bool Lost = false;   // the connection to the server broke
+  int ReadTimeout = 0;   // seconds the driver waits for an answer (READ_TIMEOUT); 0 none
   ~TOdbcDb() {
     if (Connected) SQLDisconnect(Dbc.H);
   }
@@ -639,13 +641,26 @@ class TOdbcProvider : public TProvider {
   TDialect Dialect() const override { return Db_->Dialect; }
 
   std::unique_ptr<TCursor> Execute(const std::string& Sql, const std::vector<TBindValue>& Params) override {
-    if (!Db_->Utf8) return Guarded(*Db_, [&] { return ExecuteScript(Sql, Params); });
-    // The connection speaks UTF-8: the statement and the texts bound to it are converted here.
-    std::vector<TBindValue> Converted = Params;
-    for (auto& P : Converted)
-      if (P.Value.Kind() == TVarKind::String && !IsBinaryColumnType(P.DataType))
-        P.Value = Variant(Cp1252ToUtf8(P.Value.AsString()));
-    return Guarded(*Db_, [&] { return ExecuteScript(Cp1252ToUtf8(Sql), Converted); });
+    const auto Started = std::chrono::steady_clock::now();
+    try {
+      if (!Db_->Utf8) return Guarded(*Db_, [&] { return ExecuteScript(Sql, Params); });
+      // The connection speaks UTF-8: the statement and the texts bound to it are converted here.
+      std::vector<TBindValue> Converted = Params;
+      for (auto& P : Converted)
+        if (P.Value.Kind() == TVarKind::String && !IsBinaryColumnType(P.DataType))
+          P.Value = Variant(Cp1252ToUtf8(P.Value.AsString()));
+      return Guarded(*Db_, [&] { return ExecuteScript(Cp1252ToUtf8(Sql), Converted); });
+    } catch (const EOdbcError& E) {
+      // The driver gives up waiting for the answer after CommandTimeout (READ_TIMEOUT) and drops
+      // the connection; the user is told that the server took too long.
+      const double Waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+      if (E.ConnectionLost() && Db_->ReadTimeout > 0 && Waited >= Db_->ReadTimeout - 0.25)
+        throw Exception(
+            "Zeit\xFC"
+            "berschreitung: der Datenbankserver hat nicht innerhalb von " +
+            IntToStr(Db_->ReadTimeout) + " Sekunden geantwortet, die Verbindung ist unterbrochen (" + E.Raw + ")");
+      throw;
+    }
   }
 
   std::vector<TColumnInfo> CatalogColumns(const std::string& Table) override {
@@ -883,6 +898,9 @@ std::unique_ptr<TProvider> OpenOdbcProvider(const std::string& OdbcText, const s
     if (ContainsText(Driver, "mysql") || ContainsText(Driver, "mariadb")) {
       if (!C.Has("CONN_TIMEOUT") && Options.ConnectTimeout > 0) C.Set("CONN_TIMEOUT", IntToStr(Options.ConnectTimeout));
       if (!C.Has("READ_TIMEOUT") && Options.CommandTimeout > 0) C.Set("READ_TIMEOUT", IntToStr(Options.CommandTimeout));
+      long long Read = 0;
+      if (TryStrToInt(C.Get("READ_TIMEOUT"), Read) && Read > 0 && Read < 1000000)
+        D->ReadTimeout = static_cast<int>(Read);
       if (!C.Has("WRITE_TIMEOUT") && Options.CommandTimeout > 0)
         C.Set("WRITE_TIMEOUT", IntToStr(Options.CommandTimeout));
       Text = C.OdbcText();
@@ -898,6 +916,7 @@ std::unique_ptr<TProvider> OpenOdbcProvider(const std::string& OdbcText, const s
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Options.ConnectTimeout)), 0);
   SQLCHAR Out[1024] = {};
   SQLSMALLINT OutLen = 0;
+  const auto Started = std::chrono::steady_clock::now();
   const SQLRETURN Rc = SQLDriverConnect(D->Dbc.H, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(Text.c_str())),
                                         SQL_NTS, Out, sizeof Out, &OutLen, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(Rc)) {
@@ -905,6 +924,16 @@ std::unique_ptr<TProvider> OpenOdbcProvider(const std::string& OdbcText, const s
       Check(Rc, SQL_HANDLE_DBC, D->Dbc.H, Password);
     } catch (const EOdbcError& E) {
       const std::string Raw = Utf8 ? Utf8ToCp1252(E.Raw) : E.Raw;
+      // A server that accepts the connection but never greets is given up after the timeout;
+      // the driver calls that a lost connection, the user is told that it took too long.
+      const double Waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+      if (Options.ConnectTimeout > 0 && Waited >= Options.ConnectTimeout - 0.25 &&
+          (E.ConnectionLost() || E.State == "HYT00"))
+        throw Exception(
+            "Die Verbindung zur Datenbank kann nicht hergestellt werden: Zeit\xFC"
+            "berschreitung, der "
+            "Datenbankserver hat nicht innerhalb von " +
+            IntToStr(Options.ConnectTimeout) + " Sekunden geantwortet (" + Raw + ")");
       throw Exception("Die Verbindung zur Datenbank kann nicht hergestellt werden: " +
                       GermanOdbcText(E.State, E.Native, Raw));
     } catch (const Exception& E) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "framework/core/DateTime.h"
@@ -381,4 +382,67 @@ TEST(OdbcProvider, UsersDriverNameReachesMariaDbAndSpeaksWindows1252) {
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0][0].AsString(), "E480") << Driver;
   }
+}
+
+TEST(OdbcProvider, ConnectingToAServerThatNeverAnswersEndsAfterTheConnectTimeout) {
+  NVX_MARIADB_OR_SKIP(Db);
+  nvx_test::TSilentListener Silent;
+  nvx_test::TMariaDbSettings S = Db->Settings();
+  S.Port = std::to_string(Silent.Port());
+  const std::string Text = S.ConnectionString(S.Database, "MariaDB Unicode");
+  const struct {
+    std::string ConnectionString;
+    int Property;
+    double Seconds;   // the wait the connection should take
+  } kCases[] = {
+      {Text, 2, 2},                           // the connection's ConnectionTimeout
+      {Text + ";Connect Timeout=1", 30, 1},   // the string's own timeout wins
+      {Text + ";Connection Timeout=1", 30, 1},
+  };
+  EXPECT_EQ(TADOConnection(nullptr).ConnectionTimeout, 15);
+  for (const auto& C : kCases) {
+    TADOConnection Conn(nullptr);
+    Conn.SetConnectionString(C.ConnectionString);
+    Conn.ConnectionTimeout = C.Property;
+    const auto Started = std::chrono::steady_clock::now();
+    const std::string Msg = ErrorOf([&] { Conn.Open(); });
+    const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+    EXPECT_GE(Seconds, C.Seconds - 0.25) << C.ConnectionString;
+    EXPECT_LT(Seconds, C.Seconds + 5) << C.ConnectionString;
+    EXPECT_NE(Msg.find("Zeit\xFC"
+                       "berschreitung"),
+              std::string::npos)
+        << Msg;
+    EXPECT_NE(Msg.find("innerhalb von " + std::to_string(static_cast<int>(C.Seconds)) + " Sekunden"), std::string::npos)
+        << Msg;
+    EXPECT_EQ(Msg.find(S.Password), std::string::npos) << Msg;
+    EXPECT_FALSE(Conn.Connected());
+  }
+}
+
+TEST(OdbcProvider, AStatementOnAFrozenServerEndsAfterTheCommandTimeout) {
+  NVX_PRIVATE_MARIADB_OR_SKIP(Server);
+  TADOConnection C(nullptr);
+  C.SetConnectionString(Server->ConnectionString());
+  C.CommandTimeout = 2;
+  C.Open();
+  C.Execute("CREATE TABLE T (X INT)");
+  C.Execute("INSERT INTO T VALUES (1)");
+  Server->Freeze();
+  const auto Started = std::chrono::steady_clock::now();
+  const std::string Msg = ErrorOf([&] { C.Execute("SELECT X FROM T"); });
+  const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+  Server->Thaw();
+  EXPECT_GE(Seconds, 1.75);
+  EXPECT_LT(Seconds, 10);
+  EXPECT_FALSE(Msg.empty());
+  EXPECT_EQ(Msg.rfind("Zeit\xFC"
+                      "berschreitung: der Datenbankserver hat nicht innerhalb von 2 Sekunden geantwortet",
+                      0),
+            0u)
+      << Msg;
+  // The connection is gone; the next statement connects anew.
+  EXPECT_FALSE(C.Connected());
+  EXPECT_EQ(C.Execute("SELECT X FROM T")->Fields(0).AsInt(), 1);
+  EXPECT_TRUE(C.Connected());
 }
