@@ -1,10 +1,28 @@
 #include "data/NVXConnection.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "data/NVXSqlText.h"
 
 namespace NVXQuery {
 
 int CurrentUserID = 0;
+
+namespace {
+
+// The connections alive in the process, so that a freed table can be taken out of them.
+std::vector<TNVXConnection*>& LiveConnections() {
+  static std::vector<TNVXConnection*> List;
+  return List;
+}
+
+}   // namespace
+
+void TableFreed(const TNVXTable* Table) {
+  for (TNVXConnection* C : LiveConnections())
+    if (C->NVX_Table == Table) C->NVX_Table = nullptr;
+}
 
 int DetectKindFromText(std::string_view Text, int Kind) {
   if (Text.find("SQLOLEDB") != std::string_view::npos) return 0;
@@ -18,7 +36,10 @@ int DetectKindFromText(std::string_view Text, int Kind) {
 TNVXConnection::TNVXConnection(fw::TComponent* Owner) : fw::TADOConnection(Owner) {
   IsoDateMode = -1;
   BeforeConnect = [this](fw::TComponent* Sender) { ResetSessionState(Sender); };
+  LiveConnections().push_back(this);
 }
+
+TNVXConnection::~TNVXConnection() { std::erase(LiveConnections(), this); }
 
 void TNVXConnection::SetUserID(int Value) {
   UserID_ = Value;

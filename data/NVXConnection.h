@@ -26,10 +26,12 @@ class TNVXConnection : public fw::TADOConnection {
   // The framework's connection; IsoDateMode := -1; ResetSessionState becomes the BeforeConnect
   // event (a handler assigned later replaces it).
   explicit TNVXConnection(fw::TComponent* Owner);
+  ~TNVXConnection() override;
 
   // Record limit that bound queries and tables take over while their own limit is 0.
   int MaxRecords = 0;
-  // A second table that a table's post-error handling uses to re-apply a failed update (not owned).
+  // A second table that a table's post-error handling uses to re-apply a failed update (not owned;
+  // cleared when that table is freed, see TableFreed).
   TNVXTable* NVX_Table = nullptr;
 
   int UserID() const { return UserID_; }
@@ -42,6 +44,9 @@ class TNVXConnection : public fw::TADOConnection {
  private:
   int UserID_ = 0;
 };
+
+// A table is being freed: every TNVXConnection whose NVX_Table points at it forgets it.
+void TableFreed(const TNVXTable* Table);
 
 // ---- binding shared by TNVXQuery and TNVXTable; each keeps its own ProviderKind (-1 at creation) ----
 

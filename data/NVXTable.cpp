@@ -85,6 +85,7 @@ TNVXTable::TNVXTable(fw::TComponent* Owner) : fw::TADOTable(Owner) {
 }
 
 TNVXTable::~TNVXTable() {
+  TableFreed(this);
   IgnoreError("a table that cannot close is destroyed all the same", [&] {
     if (Active()) CloseTable();
   });

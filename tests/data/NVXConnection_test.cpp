@@ -355,3 +355,21 @@ TEST(MariaDbDriver, UnicodeDriverWithUtf8CountsAsMySqlAndCarriesWindows1252Texts
     EXPECT_EQ(Row[1].AsString(), "4772FCDF652080");
   }
 }
+
+TEST(ConnectionTable, NvxTableIsClearedWhenThatTableIsFreed) {
+  fw::TComponent Owner(nullptr);
+  TNVXConnection C(nullptr), Other(nullptr);
+  auto* T = fw::Create<NVXQuery::TNVXTable>(&Owner);
+  auto* Kept = fw::Create<NVXQuery::TNVXTable>(&Owner);
+  C.NVX_Table = T;
+  Other.NVX_Table = Kept;
+  delete T;   // freed on its own, before its owner
+  EXPECT_EQ(C.NVX_Table, nullptr);
+  EXPECT_EQ(Other.NVX_Table, Kept);
+  {
+    TNVXConnection Gone(nullptr);
+    Gone.NVX_Table = Kept;
+  }   // a freed connection is no longer looked at
+  delete Kept;
+  EXPECT_EQ(Other.NVX_Table, nullptr);
+}
