@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/ado_layer/TypeMap.h"
+#include "framework/core/Exceptions.h"
 #include "framework/core/Text.h"
 
 namespace fw::ado {
 
 namespace {
 
-enum class TTok { Word, Number, Literal, Quoted, Space, Comment, Punct };
+enum class TTok { Word, Number, Literal, Quoted, Space, Comment, Punct, DateLit };
 
 struct TToken {
   TTok Kind;
@@ -19,6 +21,22 @@ struct TToken {
 };
 
 bool IsWordChar(unsigned char C) { return std::isalnum(C) || C == '_' || C == '@' || C == '$' || C >= 0x80; }
+
+// A Jet date literal starting at the '#' at I: "#" date/time characters "#". The position after
+// the closing '#', or 0 when there is none.
+size_t DateLiteralEnd(std::string_view S, size_t I) {
+  bool Digit = false;
+  for (size_t K = I + 1; K < S.size() && K < I + 40; ++K) {
+    const unsigned char C = S[K];
+    if (C == '#') return Digit ? K + 1 : 0;
+    if (std::isdigit(C))
+      Digit = true;
+    else if (!(C == '/' || C == '.' || C == '-' || C == ':' || C == ' ' || C == 'T' || C == 'A' || C == 'P' ||
+               C == 'M' || C == 'a' || C == 'p' || C == 'm'))
+      return 0;
+  }
+  return 0;
+}
 
 std::vector<TToken> Tokenize(std::string_view S) {
   std::vector<TToken> R;
@@ -53,6 +71,9 @@ std::vector<TToken> Tokenize(std::string_view S) {
       const size_t End = S.find("*/", I + 2);
       I = End == std::string_view::npos ? S.size() : End + 2;
       Kind = TTok::Comment;
+    } else if (C == '#' && DateLiteralEnd(S, I) != 0) {
+      I = DateLiteralEnd(S, I);
+      Kind = TTok::DateLit;
     } else if (std::isdigit(C)) {
       while (I < S.size() && (std::isalnum(static_cast<unsigned char>(S[I])) || S[I] == '.')) ++I;
       Kind = TTok::Number;
@@ -78,8 +99,27 @@ size_t NextSolid(const std::vector<TToken>& Toks, size_t I) {
   return I;
 }
 
+bool IsCompoundWord(const TToken& T) { return IsWord(T, "UNION") || IsWord(T, "INTERSECT") || IsWord(T, "EXCEPT"); }
+
+// Index of the last token before I that is not blank; npos when there is none.
+size_t PrevSolid(const std::vector<TToken>& Toks, size_t I) {
+  while (I > 0) {
+    --I;
+    if (!IsBlank(Toks[I])) return I;
+  }
+  return std::string::npos;
+}
+
+// True when the SELECT at I follows UNION [ALL|DISTINCT] (or INTERSECT, EXCEPT).
+bool FollowsCompound(const std::vector<TToken>& Toks, size_t I) {
+  size_t P = PrevSolid(Toks, I);
+  if (P != std::string::npos && (IsWord(Toks[P], "ALL") || IsWord(Toks[P], "DISTINCT"))) P = PrevSolid(Toks, P);
+  return P != std::string::npos && IsCompoundWord(Toks[P]);
+}
+
 // SELECT [ALL|DISTINCT|DISTINCTROW] TOP n: the TOP and its number are cut out and " LIMIT n" is
-// put where this SELECT ends.
+// put where this SELECT ends. A SELECT that is one part of a UNION becomes a sub-select with its
+// limit, because the engine takes a LIMIT there for the whole UNION.
 void RewriteTop(std::vector<TToken>& Toks) {
   for (size_t I = 0; I < Toks.size(); ++I) {
     if (!IsWord(Toks[I], "SELECT")) continue;
@@ -92,9 +132,11 @@ void RewriteTop(std::vector<TToken>& Toks) {
     const size_t After = NextSolid(Toks, N + 1);
     if (After < Toks.size() && IsWord(Toks[After], "PERCENT")) continue;
     const std::string Count = Toks[N].Text;
-    // The SELECT ends at the parenthesis that closes its level, at a ";" or at the end.
+    // The SELECT ends at the parenthesis that closes its level, at a ";", at the next part of a
+    // UNION or at the end.
     int Depth = 0;
     size_t End = Toks.size();
+    bool Followed = false, OrderBy = false;
     for (size_t K = N + 1; K < Toks.size(); ++K) {
       if (IsPunct(Toks[K], '(')) ++Depth;
       else if (IsPunct(Toks[K], ')')) {
@@ -106,21 +148,142 @@ void RewriteTop(std::vector<TToken>& Toks) {
       } else if (IsPunct(Toks[K], ';') && Depth == 0) {
         End = K;
         break;
+      } else if (Depth == 0 && IsCompoundWord(Toks[K])) {
+        End = K;
+        Followed = true;
+        break;
+      } else if (Depth == 0 && IsWord(Toks[K], "ORDER")) {
+        OrderBy = true;
       }
     }
+    const bool Part = Followed || FollowsCompound(Toks, I);
+    if (Part && !Followed && OrderBy)
+      throw Exception(
+          "TOP " + Count +
+          " im letzten Teil einer UNION mit ORDER BY kann die eingebettete Datenbank nicht ausf\xFChren (das ORDER BY "
+          "gilt dort f\xFCr die ganze UNION). Bitte den Teil als Unterabfrage schreiben: SELECT * FROM (SELECT TOP " +
+          Count + " ... ORDER BY ...).");
     // Trailing blanks stay after the LIMIT.
     size_t Insert = End;
     while (Insert > N + 1 && IsBlank(Toks[Insert - 1])) --Insert;
-    Toks.insert(Toks.begin() + static_cast<std::ptrdiff_t>(Insert), TToken{TTok::Word, " LIMIT " + Count});
+    Toks.insert(Toks.begin() + static_cast<std::ptrdiff_t>(Insert),
+                TToken{TTok::Word, " LIMIT " + Count + (Part ? ")" : "")});
     // Cut "TOP n" together with the blank after it.
     size_t CutEnd = N + 1;
     if (CutEnd < Toks.size() && Toks[CutEnd].Kind == TTok::Space) ++CutEnd;
     Toks.erase(Toks.begin() + static_cast<std::ptrdiff_t>(J), Toks.begin() + static_cast<std::ptrdiff_t>(CutEnd));
+    if (Part) {
+      Toks.insert(Toks.begin() + static_cast<std::ptrdiff_t>(I), TToken{TTok::Word, "SELECT * FROM ("});
+      ++I;
+    }
   }
 }
 
-bool IsDateType(const TToken& T) {
-  return IsWord(T, "DATE") || IsWord(T, "DATETIME") || IsWord(T, "TIME") || IsWord(T, "TIMESTAMP");
+// Words that end an operand of the string operator on either side.
+bool IsClauseWord(const TToken& T) {
+  static constexpr std::string_view kWords[] = {
+      "SELECT", "FROM",  "WHERE", "AND",   "OR",   "NOT", "AS",   "ON",      "BY",        "HAVING",   "SET",   "VALUES",
+      "WHEN",   "THEN",  "ELSE",  "END",   "LIKE", "IN",  "IS",   "BETWEEN", "CASE",      "DISTINCT", "UNION", "ALL",
+      "JOIN",   "GROUP", "ORDER", "LIMIT", "INTO", "ASC", "DESC", "TOP",     "INTERSECT", "EXCEPT"};
+  if (T.Kind != TTok::Word) return false;
+  for (std::string_view W : kWords)
+    if (SameText(T.Text, W)) return true;
+  return false;
+}
+
+bool IsArithmetic(const TToken& T) {
+  return T.Kind == TTok::Punct && T.Text.size() == 1 &&
+         (T.Text[0] == '+' || T.Text[0] == '-' || T.Text[0] == '*' || T.Text[0] == '/' || T.Text[0] == '%');
+}
+
+bool EndsOperand(const TToken& T) {
+  if (IsClauseWord(T)) return true;
+  if (T.Kind != TTok::Punct || T.Text.size() != 1) return false;
+  const char C = T.Text[0];
+  return C == ',' || C == ';' || C == '=' || C == '<' || C == '>' || C == '!';
+}
+
+// Jet's string operator &: the engine's is ||, which binds more strongly than + - * /, while
+// Jet's & binds more weakly. An expression that mixes them would change its meaning, so it is
+// refused; every other & becomes ||.
+void RewriteAmpersand(std::vector<TToken>& Toks) {
+  for (size_t I = 0; I < Toks.size(); ++I) {
+    if (!IsPunct(Toks[I], '&')) continue;
+    bool Mixed = false;
+    int Depth = 0;
+    for (size_t K = I; K-- > 0;) {
+      if (IsPunct(Toks[K], ')'))
+        ++Depth;
+      else if (IsPunct(Toks[K], '(')) {
+        if (Depth == 0) break;
+        --Depth;
+      } else if (Depth == 0 && EndsOperand(Toks[K]))
+        break;
+      else if (Depth == 0 && IsArithmetic(Toks[K]))
+        Mixed = true;
+    }
+    Depth = 0;
+    for (size_t K = I + 1; K < Toks.size(); ++K) {
+      if (IsPunct(Toks[K], '('))
+        ++Depth;
+      else if (IsPunct(Toks[K], ')')) {
+        if (Depth == 0) break;
+        --Depth;
+      } else if (Depth == 0 && EndsOperand(Toks[K]))
+        break;
+      else if (Depth == 0 && IsArithmetic(Toks[K]))
+        Mixed = true;
+    }
+    if (Mixed)
+      throw Exception(
+          "Der Ausdruck verbindet Texte mit & und rechnet zugleich mit + - * /; die eingebettete Datenbank wertet das "
+          "in anderer Reihenfolge aus. Bitte die Rechnung in Klammern setzen, zum Beispiel [Name] & (1 + 2).");
+    Toks[I].Text = "||";
+  }
+}
+
+// "#12/31/2013#", "#2013-12-31 10:30#", "#31.12.2013#" in the stored form of the engine, quoted.
+std::string DateLiteralText(const std::string& Lit) {
+  std::string Inner = Trim(Lit.substr(1, Lit.size() - 2));
+  // A 12-hour time: "10:30:00 PM".
+  int AddHours = 0;
+  if (Inner.size() > 3 && (EndsText(" AM", Inner) || EndsText(" PM", Inner))) {
+    const bool Pm = EndsText(" PM", Inner);
+    Inner = Trim(Inner.substr(0, Inner.size() - 3));
+    AddHours = Pm ? 12 : 0;
+    const size_t Colon = Inner.rfind(' ');
+    const std::string TimePart = Colon == std::string::npos ? Inner : Inner.substr(Colon + 1);
+    if (StartsText("12:", TimePart)) AddHours -= 12;
+  }
+  // Jet reads m/d/yyyy in a # literal.
+  const size_t S1 = Inner.find('/');
+  if (S1 != std::string::npos) {
+    const size_t S2 = Inner.find('/', S1 + 1);
+    const size_t Blank = Inner.find(' ');
+    const std::string DatePart = Inner.substr(0, Blank);
+    if (S2 != std::string::npos && S2 < DatePart.size()) {
+      Inner = DatePart.substr(S1 + 1, S2 - S1 - 1) + "." + DatePart.substr(0, S1) + "." + DatePart.substr(S2 + 1) +
+              (Blank == std::string::npos ? "" : Inner.substr(Blank));
+    }
+  }
+  TDateTime V = 0;
+  const bool TimeOnly = Inner.find_first_of("./-") == std::string::npos;
+  if (!ParseStoredDate(Inner, V) || (AddHours != 0 && Inner.find(':') == std::string::npos))
+    throw Exception("Das Datum " + Lit +
+                    " kann nicht gelesen werden; bitte als #MM/TT/JJJJ#, #JJJJ-MM-TT# oder #TT.MM.JJJJ# schreiben, "
+                    "mit einer Uhrzeit als hh:mm:ss.");
+  V += (V < 0 ? -1 : 1) * AddHours / 24.0;
+  return "'" + StoredDateText(V, TimeOnly) + "'";
+}
+
+// Words after a column's type that start its constraints.
+bool IsConstraintWord(const TToken& T) {
+  static constexpr std::string_view kWords[] = {"NOT",        "NULL",    "PRIMARY",    "UNIQUE",    "DEFAULT", "CHECK",
+                                                "REFERENCES", "COLLATE", "CONSTRAINT", "GENERATED", "AS",      "WITH"};
+  if (T.Kind != TTok::Word) return false;
+  for (std::string_view W : kWords)
+    if (SameText(T.Text, W)) return true;
+  return false;
 }
 
 bool StartsConstraint(const TToken& T) {
@@ -152,9 +315,29 @@ void RewriteColumnDef(std::vector<TToken>& Toks, size_t From, size_t& To) {
     To -= End - (Type + 1);
     return;
   }
-  if (IsDateType(Toks[Type]) && !HasCollate) {
-    Toks[Type].Text += " COLLATE JETDATE";
+  if (HasCollate) return;
+  // The type name: its words and an optional "(n)" or "(p, s)".
+  size_t Last = Type;
+  std::string TypeText = Toks[Type].Text;
+  for (size_t K = Type + 1; K < To; ++K) {
+    if (IsBlank(Toks[K])) continue;
+    if (IsPunct(Toks[K], '(')) {
+      size_t Close = K;
+      while (Close < To && !IsPunct(Toks[Close], ')')) ++Close;
+      if (Close >= To) break;
+      for (size_t P = K; P <= Close; ++P) TypeText += Toks[P].Text;
+      Last = Close;
+      break;
+    }
+    if (Toks[K].Kind != TTok::Word || IsConstraintWord(Toks[K])) break;
+    TypeText += " " + Toks[K].Text;
+    Last = K;
   }
+  TColumnInfo C;
+  MapSqliteType(TypeText, C);
+  if (C.DataType == ftString || C.DataType == ftFixedChar || C.DataType == ftMemo || C.DataType == ftWideMemo ||
+      C.DataType == ftFmtMemo)
+    Toks[Last].Text += " COLLATE NOCASE";
 }
 
 void RewriteCreateTable(std::vector<TToken>& Toks) {
@@ -241,11 +424,13 @@ bool ParseTimePart(std::string_view S, TDateTime& T) {
   return TryEncodeTime(H, N, Sec, Ms, T);
 }
 
-// True when one of the words the rewrite looks at occurs anywhere (ASCII case ignored).
+// True when one of the words or characters the rewrite looks at occurs anywhere (ASCII case
+// ignored).
 bool MayNeedRewrite(std::string_view Sql) {
   static constexpr std::string_view kWords[] = {"TOP", "@@IDENTITY", "DISTINCTROW", "CREATE", "ALTER"};
   for (size_t I = 0; I < Sql.size(); ++I) {
     const char C = static_cast<char>(std::toupper(static_cast<unsigned char>(Sql[I])));
+    if (C == '#' || C == '&') return true;
     if (C != 'T' && C != '@' && C != 'D' && C != 'C' && C != 'A') continue;
     for (std::string_view W : kWords) {
       if (W[0] != C || I + W.size() > Sql.size()) continue;
@@ -257,18 +442,246 @@ bool MayNeedRewrite(std::string_view Sql) {
   return false;
 }
 
+// True when a literal starts with a digit: a date or time that the schema step may rewrite.
+bool MayHoldDateLiteral(std::string_view Sql) {
+  for (size_t I = 0; I + 1 < Sql.size(); ++I)
+    if (Sql[I] == '\'' && std::isdigit(static_cast<unsigned char>(Sql[I + 1]))) return true;
+  return false;
+}
+
+bool IsName(const TToken& T) { return (T.Kind == TTok::Word && !IsClauseWord(T)) || T.Kind == TTok::Quoted; }
+
+// The name a Word or Quoted token stands for, without its quotes.
+std::string NameOf(const TToken& T) {
+  if (T.Kind != TTok::Quoted || T.Text.size() < 2) return T.Text;
+  const char Close = T.Text.front() == '[' ? ']' : T.Text.front();
+  std::string R;
+  for (size_t I = 1; I + 1 < T.Text.size(); ++I) {
+    R += T.Text[I];
+    if (T.Text[I] == Close && Close != ']' && I + 2 < T.Text.size() && T.Text[I + 1] == Close) ++I;
+  }
+  return R;
+}
+
+bool IsComparison(const TToken& T) {
+  return T.Kind == TTok::Punct && T.Text.size() == 1 &&
+         (T.Text[0] == '=' || T.Text[0] == '<' || T.Text[0] == '>' || T.Text[0] == '!');
+}
+
+const TJetColumn* FindColumn(const std::vector<TJetColumn>& Cols, const std::string& Name) {
+  for (const auto& C : Cols)
+    if (SameText(C.Name, Name)) return &C;
+  return nullptr;
+}
+
+// A date or time literal in the form the engine stores for a column of Kind; the literal itself
+// when it is none or does not fit the column.
+std::string StoredLiteral(const std::string& Lit, TJetColumnKind Kind) {
+  if (Kind == TJetColumnKind::Other || Lit.size() < 3 || Lit.front() != '\'') return Lit;
+  std::string Inner;
+  for (size_t I = 1; I + 1 < Lit.size(); ++I) {
+    Inner += Lit[I];
+    if (Lit[I] == '\'' && I + 2 < Lit.size() && Lit[I + 1] == '\'') ++I;
+  }
+  if (Inner.empty() || !std::isdigit(static_cast<unsigned char>(Inner.front()))) return Lit;
+  TDateTime V = 0;
+  if (!ParseStoredDate(Inner, V)) return Lit;
+  const bool TimeOnly = Inner.find_first_of(".-/") == std::string::npos;
+  if (TimeOnly != (Kind == TJetColumnKind::Time)) return Lit;
+  return "'" + StoredDateText(V, TimeOnly) + "'";
+}
+
+// The literals next to date and time columns, written in the form the engine stores.
+class TDateLiterals {
+ public:
+  TDateLiterals(std::vector<TToken>& Toks, const TJetSchema& Schema) : Toks_(Toks), Schema_(Schema) {}
+
+  void Run() {
+    for (size_t L = 0; L < Toks_.size(); ++L) {
+      if (Toks_[L].Kind != TTok::Literal || !MayBeDate(Toks_[L].Text)) continue;
+      const size_t C = SubjectOf(L);
+      if (C == std::string::npos) continue;
+      Toks_[L].Text = StoredLiteral(Toks_[L].Text, KindAt(C));
+    }
+    Inserts();
+  }
+
+ private:
+  static bool MayBeDate(const std::string& Lit) {
+    return Lit.size() > 2 && std::isdigit(static_cast<unsigned char>(Lit[1]));
+  }
+
+  // The tables the statement names (every name the database knows as a table).
+  const std::vector<std::pair<std::string, const std::vector<TJetColumn>*>>& Tables() {
+    if (TablesRead_) return Tables_;
+    TablesRead_ = true;
+    for (const auto& T : Toks_) {
+      if (!IsName(T)) continue;
+      const std::string N = NameOf(T);
+      bool Seen = false;
+      for (const auto& [Name, Cols] : Tables_) Seen = Seen || SameText(Name, N);
+      if (Seen) continue;
+      if (const auto* Cols = Schema_(N)) Tables_.emplace_back(N, Cols);
+    }
+    return Tables_;
+  }
+
+  // The kind of the column named at C: through its table when qualified by one, else the kind
+  // every table of the statement with such a column agrees on (Other when they differ).
+  TJetColumnKind KindAt(size_t C) {
+    const std::string Col = NameOf(Toks_[C]);
+    if (C >= 2 && IsPunct(Toks_[C - 1], '.') && IsName(Toks_[C - 2])) {
+      const std::string Q = NameOf(Toks_[C - 2]);
+      for (const auto& [Name, Cols] : Tables())
+        if (SameText(Name, Q)) {
+          const TJetColumn* F = FindColumn(*Cols, Col);
+          return F ? F->Kind : TJetColumnKind::Other;
+        }
+    }
+    bool Found = false;
+    TJetColumnKind K = TJetColumnKind::Other;
+    for (const auto& [Name, Cols] : Tables()) {
+      const TJetColumn* F = FindColumn(*Cols, Col);
+      if (!F) continue;
+      if (Found && F->Kind != K) return TJetColumnKind::Other;
+      K = F->Kind;
+      Found = true;
+    }
+    return K;
+  }
+
+  // The name before P, skipping a NOT; npos when there is none.
+  size_t NameBefore(size_t P) const {
+    size_t C = PrevSolid(Toks_, P);
+    if (C != std::string::npos && IsWord(Toks_[C], "NOT")) C = PrevSolid(Toks_, C);
+    return C != std::string::npos && IsName(Toks_[C]) ? C : std::string::npos;
+  }
+
+  // The column a literal at L is compared with (col = L, L <> col, col BETWEEN L AND L,
+  // col IN (L, ...), SET col = L): the index of its name, or npos.
+  size_t SubjectOf(size_t L) const {
+    const size_t P = PrevSolid(Toks_, L);
+    if (P != std::string::npos && IsComparison(Toks_[P])) {
+      size_t Q = P;
+      while (Q > 0 && IsComparison(Toks_[Q - 1])) --Q;
+      const size_t C = PrevSolid(Toks_, Q);
+      return C != std::string::npos && IsName(Toks_[C]) ? C : std::string::npos;
+    }
+    if (P != std::string::npos && IsWord(Toks_[P], "BETWEEN")) return NameBefore(P);
+    if (P != std::string::npos && IsWord(Toks_[P], "AND")) {
+      const size_t Lo = PrevSolid(Toks_, P);
+      const size_t B = Lo != std::string::npos ? PrevSolid(Toks_, Lo) : std::string::npos;
+      if (B != std::string::npos && IsWord(Toks_[B], "BETWEEN")) return NameBefore(B);
+    }
+    if (P != std::string::npos && (IsPunct(Toks_[P], '(') || IsPunct(Toks_[P], ','))) {
+      size_t K = P;
+      int Depth = 0;
+      for (;;) {
+        if (IsPunct(Toks_[K], ')'))
+          ++Depth;
+        else if (IsPunct(Toks_[K], '(')) {
+          if (Depth == 0) break;
+          --Depth;
+        }
+        if (K == 0) return std::string::npos;
+        --K;
+      }
+      const size_t In = PrevSolid(Toks_, K);
+      if (In != std::string::npos && IsWord(Toks_[In], "IN")) return NameBefore(In);
+    }
+    const size_t N = NextSolid(Toks_, L + 1);
+    if (N < Toks_.size() && IsComparison(Toks_[N])) {
+      size_t E = N;
+      while (E + 1 < Toks_.size() && IsComparison(Toks_[E + 1])) ++E;
+      const size_t C = NextSolid(Toks_, E + 1);
+      if (C < Toks_.size() && IsName(Toks_[C]) && !(C + 1 < Toks_.size() && IsPunct(Toks_[C + 1], '.'))) return C;
+    }
+    return std::string::npos;
+  }
+
+  // INSERT INTO t [(c1, c2, ...)] VALUES (v1, v2, ...)[, (...)]: a literal value goes into the
+  // column at its place.
+  void Inserts() {
+    for (size_t I = 0; I < Toks_.size(); ++I) {
+      if (!IsWord(Toks_[I], "INSERT")) continue;
+      size_t K = NextSolid(Toks_, I + 1);
+      if (K < Toks_.size() && IsWord(Toks_[K], "INTO")) K = NextSolid(Toks_, K + 1);
+      if (K >= Toks_.size() || !IsName(Toks_[K])) continue;
+      const std::vector<TJetColumn>* Cols = Schema_(NameOf(Toks_[K]));
+      if (!Cols) continue;
+      std::vector<TJetColumnKind> Kinds;
+      K = NextSolid(Toks_, K + 1);
+      if (K < Toks_.size() && IsPunct(Toks_[K], '(')) {
+        for (K = NextSolid(Toks_, K + 1); K < Toks_.size() && !IsPunct(Toks_[K], ')'); K = NextSolid(Toks_, K + 1)) {
+          if (IsPunct(Toks_[K], ',')) continue;
+          const TJetColumn* F = IsName(Toks_[K]) ? FindColumn(*Cols, NameOf(Toks_[K])) : nullptr;
+          Kinds.push_back(F ? F->Kind : TJetColumnKind::Other);
+        }
+        if (K >= Toks_.size()) return;
+        K = NextSolid(Toks_, K + 1);
+      } else {
+        for (const auto& C : *Cols) Kinds.push_back(C.Kind);
+      }
+      if (K >= Toks_.size() || !IsWord(Toks_[K], "VALUES")) continue;
+      for (K = NextSolid(Toks_, K + 1); K < Toks_.size() && IsPunct(Toks_[K], '(');) {
+        // One row: its values at depth 0, each a single token or an expression.
+        size_t Item = 0, Count = 0, Last = K;
+        int Depth = 0;
+        size_t J = K + 1;
+        for (; J < Toks_.size(); ++J) {
+          const bool Close = IsPunct(Toks_[J], ')') && Depth == 0;
+          if ((IsPunct(Toks_[J], ',') && Depth == 0) || Close) {
+            if (Count == 1 && Item < Kinds.size()) Toks_[Last].Text = StoredLiteral(Toks_[Last].Text, Kinds[Item]);
+            ++Item;
+            Count = 0;
+            if (Close) break;
+            continue;
+          }
+          if (IsPunct(Toks_[J], '('))
+            ++Depth;
+          else if (IsPunct(Toks_[J], ')'))
+            --Depth;
+          if (!IsBlank(Toks_[J])) {
+            ++Count;
+            Last = J;
+          }
+        }
+        if (J >= Toks_.size()) return;
+        K = NextSolid(Toks_, J + 1);
+        if (K < Toks_.size() && IsPunct(Toks_[K], ','))
+          K = NextSolid(Toks_, K + 1);
+        else
+          break;
+      }
+      I = K;
+    }
+  }
+
+  std::vector<TToken>& Toks_;
+  const TJetSchema& Schema_;
+  bool TablesRead_ = false;
+  std::vector<std::pair<std::string, const std::vector<TJetColumn>*>> Tables_;
+};
+
 }  // namespace
 
-std::string TranslateJetSql(std::string_view Sql) {
+std::string TranslateJetSql(std::string_view Sql, const TJetSchema& Schema) {
   // Most statements need nothing; the tokenizer runs only when a word of interest occurs.
-  if (!MayNeedRewrite(Sql)) return std::string(Sql);
+  const bool Dates = Schema && MayHoldDateLiteral(Sql);
+  if (!MayNeedRewrite(Sql) && !Dates) return std::string(Sql);
   std::vector<TToken> Toks = Tokenize(Sql);
   for (auto& T : Toks) {
     if (IsWord(T, "@@IDENTITY")) T.Text = "last_insert_rowid()";
     else if (IsWord(T, "DISTINCTROW")) T.Text = "DISTINCT";
+    else if (T.Kind == TTok::DateLit) {
+      T.Text = DateLiteralText(T.Text);
+      T.Kind = TTok::Literal;
+    }
   }
+  RewriteAmpersand(Toks);
   RewriteTop(Toks);
   RewriteCreateTable(Toks);
+  if (Dates) TDateLiterals(Toks, Schema).Run();
   std::string R;
   R.reserve(Sql.size() + 16);
   for (const auto& T : Toks) R += T.Text;

@@ -524,7 +524,9 @@ class TSqliteProvider : public TProvider {
   TDialect Dialect() const override { return TDialect::Jet; }
 
   std::unique_ptr<TCursor> Execute(const std::string& Sql, const std::vector<TBindValue>& Params) override {
-    const std::string Text = ToEngine(TranslateJetSql(Sql));
+    SchemaChecked_ = false;
+    const auto Schema = [this](std::string_view Table) { return SchemaOf(Table); };
+    std::string Text = ToEngine(TranslateJetSql(Sql, Schema));
     sqlite3* Db = Db_->Db.get();
     const char* Tail = Text.c_str();
     const char* End = Text.c_str() + Text.size();
@@ -581,8 +583,16 @@ class TSqliteProvider : public TProvider {
         else sqlite3_finalize(St);
         throw Exception(Msg);
       }
+      const bool Changes = !sqlite3_stmt_readonly(St);
       Last = std::make_unique<TSqliteCursor>(Db_, St, Cached, Rc);
       Tail = Next;
+      if (Changes && Tail < End && SchemaChanged()) {
+        // A table created or altered by this statement: the rest of the text is translated again
+        // with the new columns (the translation leaves what it wrote before as it is).
+        Text = ToEngine(TranslateJetSql(Utf8ToCp1252(std::string_view(Tail, static_cast<size_t>(End - Tail))), Schema));
+        Tail = Text.c_str();
+        End = Text.c_str() + Text.size();
+      }
     }
     if (!Last) throw Exception("Die SQL-Anweisung ist leer.");
     return Last;
@@ -712,7 +722,61 @@ class TSqliteProvider : public TProvider {
  private:
   void Exec(const char* Sql) { Check(Db_->Db.get(), sqlite3_exec(Db_->Db.get(), Sql, nullptr, nullptr, nullptr)); }
 
+  // True when the schema is no longer the one the kept columns were read from.
+  bool SchemaChanged() {
+    int Version = -1;
+    sqlite3_stmt* V = nullptr;
+    if (sqlite3_prepare_v2(Db_->Db.get(), "PRAGMA schema_version", -1, &V, nullptr) == SQLITE_OK &&
+        sqlite3_step(V) == SQLITE_ROW)
+      Version = sqlite3_column_int(V, 0);
+    sqlite3_finalize(V);
+    if (Version == SchemaVersion_ && Version >= 0) return false;
+    Schema_.clear();
+    SchemaVersion_ = Version;
+    SchemaChecked_ = true;
+    return true;
+  }
+
+  // The columns of a table for the date rewrite of TranslateJetSql: read once and kept until the
+  // schema changes; nullptr for a name that is no table or view.
+  const std::vector<TJetColumn>* SchemaOf(std::string_view Table) {
+    sqlite3* Db = Db_->Db.get();
+    if (!SchemaChecked_) {
+      SchemaChecked_ = true;
+      SchemaChanged();
+    }
+    const std::string Key = LowerCase(Table);
+    auto It = Schema_.find(Key);
+    if (It == Schema_.end()) {
+      std::vector<TJetColumn> Cols;
+      sqlite3_stmt* St = nullptr;
+      if (sqlite3_prepare_v2(Db, "SELECT name, type FROM pragma_table_info(?)", -1, &St, nullptr) == SQLITE_OK) {
+        const std::string T = ToEngine(Table);
+        sqlite3_bind_text(St, 1, T.c_str(), static_cast<int>(T.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(St) == SQLITE_ROW) {
+          TJetColumn C;
+          C.Name = EngineName(reinterpret_cast<const char*>(sqlite3_column_text(St, 0)));
+          const char* Decl = reinterpret_cast<const char*>(sqlite3_column_text(St, 1));
+          TColumnInfo Info;
+          MapSqliteType(Decl ? Decl : "", Info);
+          if (Info.DataType == ftDate || Info.DataType == ftDateTime)
+            C.Kind = TJetColumnKind::Date;
+          else if (Info.DataType == ftTime)
+            C.Kind = TJetColumnKind::Time;
+          Cols.push_back(std::move(C));
+        }
+      }
+      sqlite3_finalize(St);
+      It = Schema_.emplace(Key, std::move(Cols)).first;
+    }
+    return It->second.empty() ? nullptr : &It->second;
+  }
+
   std::shared_ptr<TSqliteDb> Db_;
+  // Columns by lower-cased table name (empty: no such table), valid for SchemaVersion_.
+  std::map<std::string, std::vector<TJetColumn>> Schema_;
+  int SchemaVersion_ = -1;
+  bool SchemaChecked_ = false;   // the version was compared during the current Execute
 };
 
 std::shared_ptr<TSqliteDb> OpenDb(const std::string& Path, int Flags) {

@@ -1,12 +1,15 @@
 // Feeds arbitrary texts to TranslateJetSql, alone and placed inside a literal, a quoted name, a
 // bracketed name and comments of statements whose rewrite is known. What stands inside literals,
-// quoted names and comments is never rewritten and never ends a statement or a column list.
+// quoted names and comments is never rewritten, never ends a statement or a column list and never
+// makes the translation refuse the statement. A text alone may be refused (with a German error),
+// but then every time.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "data/ado_layer/JetSql.h"
+#include "framework/core/Exceptions.h"
 #include "framework/core/Text.h"
 #include "fuzz/ado/FuzzCheck.h"
 
@@ -14,12 +17,22 @@ namespace {
 
 using fuzz_ado::Check;
 
-// The words the rewrite looks at; a text without any of them (ASCII case ignored, anywhere) has
-// nothing to rewrite.
+// The words and characters the rewrite looks at; a text without any of them (ASCII case ignored,
+// anywhere) has nothing to rewrite.
 bool HasRewriteWord(std::string_view S) {
-  for (std::string_view W : {"TOP", "@@IDENTITY", "DISTINCTROW", "CREATE", "ALTER"})
+  for (std::string_view W : {"TOP", "@@IDENTITY", "DISTINCTROW", "CREATE", "ALTER", "#", "&"})
     if (fw::ContainsText(S, W)) return true;
   return false;
+}
+
+// The translation, or "!" + the message of its refusal.
+std::string Translated(std::string_view S) {
+  try {
+    return fw::ado::TranslateJetSql(S);
+  } catch (const fw::Exception& E) {
+    Check(!E.Message.empty(), "Ablehnung ohne Meldung");
+    return "!" + E.Message;
+  }
 }
 
 std::string Doubled(std::string_view S, char Q) {
@@ -47,8 +60,11 @@ void CheckEmbedded(const std::string& E) {
             "SELECT X FROM T WHERE Y IN (SELECT Z, " + E + " FROM U LIMIT 2) ORDER BY X",
         "TOP einer Unterabfrage um einen eingebetteten Text");
   Check(fw::ado::TranslateJetSql("CREATE TABLE T (A TEXT DEFAULT " + E + ", B DATE, C COUNTER)") ==
-            "CREATE TABLE T (A TEXT DEFAULT " + E + ", B DATE COLLATE JETDATE, C INTEGER PRIMARY KEY)",
+            "CREATE TABLE T (A TEXT COLLATE NOCASE DEFAULT " + E + ", B DATE, C INTEGER PRIMARY KEY)",
         "CREATE TABLE um einen eingebetteten Text");
+  Check(fw::ado::TranslateJetSql("SELECT A & " + E + " FROM T UNION SELECT TOP 1 B FROM U") ==
+            "SELECT A || " + E + " FROM T UNION SELECT * FROM (SELECT B FROM U LIMIT 1)",
+        "& und TOP einer UNION um einen eingebetteten Text");
   Check(fw::ado::TranslateJetSql("INSERT INTO T VALUES (" + E + "); SELECT @@IDENTITY") ==
             "INSERT INTO T VALUES (" + E + "); SELECT last_insert_rowid()",
         "@@IDENTITY nach einem eingebetteten Text");
@@ -59,13 +75,13 @@ void CheckEmbedded(const std::string& E) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string_view S(reinterpret_cast<const char*>(Data), Size);
 
-  const std::string R = fw::ado::TranslateJetSql(S);
-  Check(fw::ado::TranslateJetSql(S) == R, "Umschreiben nicht reproduzierbar");
+  const std::string R = Translated(S);
+  Check(Translated(S) == R, "Umschreiben nicht reproduzierbar");
   if (!HasRewriteWord(S)) {
     Check(R == S, "Text ohne Jet-Konstrukt ver\xE4ndert");
     // The same through the tokenizer: a comment naming a word of interest forces it to run.
     const std::string Forced = "/*TOP*/" + std::string(S);
-    Check(fw::ado::TranslateJetSql(Forced) == Forced, "Zerlegung ver\xE4ndert einen Text ohne Jet-Konstrukt");
+    Check(Translated(Forced) == Forced, "Zerlegung ver\xE4ndert einen Text ohne Jet-Konstrukt");
   }
 
   CheckEmbedded(Doubled(S, '\''));

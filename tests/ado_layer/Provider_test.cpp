@@ -105,7 +105,8 @@ TEST(SqliteProvider, JetDialectTopIdentityAndDates) {
   ASSERT_EQ(Ordered.size(), 2u);
   EXPECT_EQ(Ordered[0][0].AsString(), "Neu");
   EXPECT_EQ(Ordered[1][0].AsString(), "Deutsch");
-  // Both forms read back as dates.
+  // The German text was stored in the ISO form; both read back as dates.
+  EXPECT_EQ(Db.Scalar("SELECT CAST(Datum AS TEXT) FROM BELEGE WHERE ID = 2").AsString(), "2013-01-02");
   auto Dates = Db.Query("SELECT Datum FROM BELEGE ORDER BY ID");
   ASSERT_EQ(Dates.size(), 4u);
   EXPECT_EQ(Dates[1][0].Kind(), TVarKind::DateTime);
@@ -116,6 +117,106 @@ TEST(SqliteProvider, JetDialectTopIdentityAndDates) {
   Db.Exec("CREATE TABLE [Mit Blank] ([Ja Nein] YESNO); INSERT INTO [Mit Blank] ([Ja Nein]) VALUES (TRUE)");
   EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM [Mit Blank] WHERE [Ja Nein] = TRUE").AsInt(), 1);
   EXPECT_EQ(Db.Scalar("SELECT [Ja Nein] FROM [Mit Blank]").Kind(), TVarKind::Bool);
+}
+
+TEST(SqliteProvider, TextsCompareAndSortIgnoringTheCaseAsOnJet) {
+  nvx_test::TTempJetDatabase Db;
+  Db.Exec(
+      "CREATE TABLE OBST (ID COUNTER PRIMARY KEY, N TEXT(20), M MEMO);"
+      "CREATE INDEX IX_N ON OBST (N);"
+      "INSERT INTO OBST (N, M) VALUES ('Zitrone', 'gelb'); INSERT INTO OBST (N, M) VALUES ('apfel', 'ROT');"
+      "INSERT INTO OBST (N, M) VALUES ('Banane', 'Gelb'); INSERT INTO OBST (N, M) VALUES ('Apfel', 'gr\xFCn')");
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM OBST WHERE N = 'APFEL'").AsInt(), 2);
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM OBST WHERE 'APFEL' = N").AsInt(), 2);
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM OBST WHERE M = 'GELB'").AsInt(), 2);
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM OBST WHERE N > 'b' AND N < 'C'").AsInt(), 1);
+  std::vector<std::string> Order;
+  for (const auto& Row : Db.Query("SELECT N FROM OBST ORDER BY N, ID")) Order.push_back(Row[0].AsString());
+  EXPECT_EQ(Order, (std::vector<std::string>{"apfel", "Apfel", "Banane", "Zitrone"}));
+  // A text key differs only by the case from an existing one: Jet's unique index refuses it too.
+  Db.Exec("CREATE TABLE K (CODE TEXT(5) PRIMARY KEY)");
+  Db.Exec("INSERT INTO K VALUES ('ab')");
+  EXPECT_NE(ErrorOf([&] { Db.Exec("INSERT INTO K VALUES ('AB')"); }).find("Doppelter Wert"), std::string::npos);
+}
+
+TEST(SqliteProvider, JetOperatorsDateLiteralsAndTopInUnionParts) {
+  nvx_test::TTempJetDatabase Db;
+  Db.Exec(
+      "CREATE TABLE A (ID COUNTER PRIMARY KEY, N TEXT(10), D DATETIME);"
+      "INSERT INTO A (N, D) VALUES ('eins', #1/2/2013#); INSERT INTO A (N, D) VALUES ('zwei', #2013-01-03 10:30#);"
+      "INSERT INTO A (N, D) VALUES ('drei', '04.01.2013');"
+      "CREATE TABLE B (N TEXT(10)); INSERT INTO B VALUES ('x'); INSERT INTO B VALUES ('y')");
+  EXPECT_EQ(Db.Scalar("SELECT N & '-' & ID FROM A WHERE ID = 2").AsString(), "zwei-2");
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM A WHERE D >= #01/03/2013# AND D < #1/4/2013 00:00:01#").AsInt(), 2);
+  EXPECT_EQ(Db.Scalar("SELECT N FROM A WHERE D = #2013-01-03 10:30:00#").AsString(), "zwei");
+  // TOP belongs to its part of the UNION.
+  std::vector<std::string> Names;
+  for (const auto& Row : Db.Query("SELECT TOP 1 N FROM A ORDER BY ID DESC UNION ALL SELECT N FROM B"))
+    Names.push_back(Row[0].AsString());
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<std::string>{"drei", "x", "y"}));
+  Names.clear();
+  for (const auto& Row : Db.Query("SELECT N FROM B UNION ALL SELECT TOP 2 N FROM A"))
+    Names.push_back(Row[0].AsString());
+  EXPECT_EQ(Names.size(), 4u);
+  EXPECT_NE(ErrorOf([&] { Db.Query("SELECT N FROM B UNION SELECT TOP 2 N FROM A ORDER BY N"); }).find("UNION"),
+            std::string::npos);
+  EXPECT_NE(ErrorOf([&] { Db.Query("SELECT N & ID + 1 FROM A"); }).find("Klammern"), std::string::npos);
+}
+
+TEST(SqliteProvider, AFileItCreatedIsAnOrdinaryDatabaseForTheSqliteTool) {
+  nvx_test::TTempJetDatabase Db;
+  Db.Exec(
+      "CREATE TABLE BELEGE (ID COUNTER PRIMARY KEY, NAME TEXT(40), DATUM DATETIME, ZEIT TIME, BETRAG CURRENCY);"
+      "CREATE INDEX IX_DATUM ON BELEGE (DATUM); CREATE INDEX IX_NAME ON BELEGE (NAME);"
+      "INSERT INTO BELEGE (NAME, DATUM, ZEIT, BETRAG) VALUES ('M\xFCller', '02.01.2013', '9:30', 10.5);"
+      "INSERT INTO BELEGE (NAME, DATUM, ZEIT) VALUES ('Meier', '15.03.2013 10:30:00', '14:05:09');"
+      "INSERT INTO BELEGE (NAME, DATUM) VALUES ('alt', '2012-12-31')");
+  Db.ExecWith("INSERT INTO BELEGE (NAME, DATUM) VALUES (?, ?)",
+              {Variant("Neu"), Variant::FromDateTime(EncodeDate(2013, 1, 3) + EncodeTime(8, 0, 0, 0))});
+  Db.Exec("UPDATE BELEGE SET DATUM = '01.01.2013' WHERE NAME = 'alt'");
+  // The layer's own reading: German and ISO literals find the same rows.
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM BELEGE WHERE DATUM >= '02.01.2013' AND DATUM < '2013-03-15'").AsInt(), 2);
+  EXPECT_EQ(Db.Scalar("SELECT NAME FROM BELEGE WHERE ZEIT = '09:30'").AsString(),
+            "M\xFC"
+            "ller");
+  Db.Provider();   // the layer's connection stays open beside the tool
+  int Rc = -1;
+  const std::string Out =
+      nvx_test::RunSqliteTool(Db.Path(),
+                              "SELECT NAME || '|' || DATUM FROM BELEGE ORDER BY DATUM;\n"
+                              "SELECT COUNT(*) FROM BELEGE WHERE DATUM >= '2013-01-02' AND DATUM < '2013-03-15';\n"
+                              "SELECT NAME FROM BELEGE WHERE ZEIT > '12:00:00';\n"
+                              "SELECT NAME FROM BELEGE WHERE NAME = 'MEIER';\n"
+                              "VACUUM;\n"
+                              "PRAGMA integrity_check;\n",
+                              &Rc);
+  EXPECT_EQ(Rc, 0) << Out;
+  EXPECT_EQ(Out,
+            "alt|2013-01-01\n"
+            "M\xC3\xBCller|2013-01-02\n"
+            "Neu|2013-01-03 08:00:00\n"
+            "Meier|2013-03-15 10:30:00\n"
+            "2\n"
+            "Meier\n"
+            "Meier\n"
+            "ok\n");
+  // The layer reads the file the tool has vacuumed.
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM BELEGE").AsInt(), 4);
+}
+
+TEST(SqliteProvider, AnEarlierFileWithTheDateCollationKeepsWorking) {
+  nvx_test::TTempJetDatabase Db;
+  // Date columns of files written before carry COLLATE JETDATE and ISO texts.
+  Db.Exec(
+      "CREATE TABLE ALT (ID INTEGER PRIMARY KEY, D DATETIME COLLATE JETDATE);"
+      "INSERT INTO ALT (D) VALUES ('2013-01-02'); INSERT INTO ALT (D) VALUES ('2013-01-02 10:00:00');"
+      "INSERT INTO ALT (D) VALUES ('2012-12-31')");
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM ALT WHERE D = '02.01.2013'").AsInt(), 1);
+  EXPECT_EQ(Db.Scalar("SELECT COUNT(*) FROM ALT WHERE D >= '02.01.2013'").AsInt(), 2);
+  EXPECT_EQ(Db.Scalar("SELECT ID FROM ALT ORDER BY D LIMIT 1").AsInt(), 3);
+  EXPECT_DOUBLE_EQ(Db.Scalar("SELECT D FROM ALT WHERE ID = 2").AsDateTime(),
+                   EncodeDate(2013, 1, 2) + EncodeTime(10, 0, 0, 0));
 }
 
 TEST(SqliteProvider, TextsWrittenAs8BitBytesByAnotherProgramAreReadAsTheyAre) {

@@ -14,6 +14,7 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "data/ado_layer/AdoDataSet.h"
+#include "data/ado_layer/Provider.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Os.h"
 #include "framework/core/Variant.h"
@@ -59,10 +60,15 @@ inline void ExecSql(const std::string& Path, const std::string& Sql, const std::
   Cmd.Execute();
 }
 
+// A new empty database file at Path (an empty file is no database); an older file there is replaced.
+inline void NewDatabase(const std::string& Path) {
+  std::filesystem::remove(Path);
+  fw::ado::CreateJetDatabase(Path);
+}
+
 // A new database file at Path with BELEGE holding Rows and BLZ holding Codes.
 inline void WriteDatabase(const std::string& Path, const std::vector<TBeleg>& Rows, const std::vector<TBankCode>& Codes) {
-  // The engine takes an empty file as an empty database.
-  fw::WriteFileBytes(Path, "");
+  NewDatabase(Path);
   ExecSql(Path,
           "CREATE TABLE BELEGE (ID INTEGER PRIMARY KEY, Name VARCHAR(70), IBAN VARCHAR(34), BIC VARCHAR(11), "
           "Betrag DOUBLE, Verwendungszweck1 VARCHAR(35), Verwendungszweck2 VARCHAR(35), Name2 VARCHAR(70), "

@@ -433,7 +433,7 @@ TEST_F(Form2Test, DatabasePathIsTheFilesNameWhateverItHolds) {
 }
 
 TEST_F(Form2Test, MissingColumnReachesTheErrorBox) {
-  fw::WriteFileBytes(DefaultDatabase(), "");
+  NewDatabase(DefaultDatabase());
   ExecSql(DefaultDatabase(), "CREATE TABLE BELEGE (ID INTEGER PRIMARY KEY, Name VARCHAR(70))");
   ExecSql(DefaultDatabase(), "INSERT INTO BELEGE (ID, Name) VALUES (1, 'Nur Name')");
   Click(Form1->Button5);
