@@ -81,7 +81,19 @@ void TADOConnection::SetConnected(bool Value) {
   }
 }
 
+namespace {
+
+const char* const kTransactionLost =
+    "Die Verbindung zum Datenbankserver ist w\xE4hrend der Transaktion abgebrochen; der Server hat die "
+    "\xC4nderungen der Transaktion verworfen.";
+
+}   // namespace
+
 ado::TProvider* TADOConnection::Provider() {
+  // Connecting anew inside a transaction would run the next statements outside of it, as if the
+  // lost part had been kept: the program has to end the transaction first.
+  if (InTransaction_ && Provider_ && Provider_->Lost())
+    DatabaseError(std::string(kTransactionLost) + " Bitte die Transaktion mit RollbackTrans beenden und neu beginnen.");
   if (!Connected()) SetConnected(true);
   return Provider_.get();
 }
@@ -109,12 +121,21 @@ int TADOConnection::BeginTrans() {
 
 void TADOConnection::CommitTrans() {
   if (!InTransaction_) DatabaseError("Es l\xE4uft keine Transaktion.");
+  if (Provider_ && Provider_->Lost()) {
+    InTransaction_ = false;
+    DatabaseError(std::string(kTransactionLost) + " Nichts davon wurde gespeichert.");
+  }
   Provider()->CommitTrans();
   InTransaction_ = false;
 }
 
 void TADOConnection::RollbackTrans() {
   if (!InTransaction_) DatabaseError("Es l\xE4uft keine Transaktion.");
+  if (Provider_ && Provider_->Lost()) {
+    // The server has rolled back already, with the connection.
+    InTransaction_ = false;
+    return;
+  }
   Provider()->RollbackTrans();
   InTransaction_ = false;
 }

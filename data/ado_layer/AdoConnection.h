@@ -111,7 +111,9 @@ class TADOConnection : public TComponent {
   // The same, giving the rows a statement changed.
   void Execute(const std::string& CommandText, long long& RecordsAffected);
 
-  // Transactions of the provider; nested calls are not supported (EDatabaseError).
+  // Transactions of the provider; nested calls are not supported (EDatabaseError). When the
+  // connection is lost inside a transaction, statements raise EDatabaseError until the transaction
+  // ends: CommitTrans raises that nothing was kept, RollbackTrans ends it quietly.
   int BeginTrans();
   void CommitTrans();
   void RollbackTrans();

@@ -373,3 +373,39 @@ TEST(ConnectionTable, NvxTableIsClearedWhenThatTableIsFreed) {
   delete Kept;
   EXPECT_EQ(Other.NVX_Table, nullptr);
 }
+
+TEST_F(ServerRestart, ATransactionCutByARestartIsNeverReportedAsCommitted) {
+  NVX_PRIVATE_MARIADB_OR_SKIP(Server);
+  Fill(Server->ConnectionString());
+  TNVXConnection C(nullptr);
+  C.SetConnectionString(Server->ConnectionString());
+  C.BeginTrans();
+  C.Execute("INSERT INTO KUNDEN (NAME) VALUES ('Berg')");
+  Server->Restart();
+  std::string Msg;
+  try {
+    C.Execute("INSERT INTO KUNDEN (NAME) VALUES ('Zander')");
+  } catch (const fw::Exception& E) {
+    Msg = E.Message;
+  }
+  EXPECT_NE(Msg.find("Verbindung zum Datenbankserver"), std::string::npos) << Msg;
+  // No statement runs outside the transaction while it is still open.
+  Msg.clear();
+  try {
+    C.Execute("INSERT INTO KUNDEN (NAME) VALUES ('Zander')");
+  } catch (const fw::Exception& E) {
+    Msg = E.Message;
+  }
+  EXPECT_NE(Msg.find("w\xE4hrend der Transaktion abgebrochen"), std::string::npos) << Msg;
+  Msg.clear();
+  try {
+    C.CommitTrans();
+  } catch (const fw::Exception& E) {
+    Msg = E.Message;
+  }
+  EXPECT_NE(Msg.find("Nichts davon wurde gespeichert"), std::string::npos) << Msg;
+  EXPECT_FALSE(C.InTransaction());
+  // Afterwards the connection works again, and only the rows from before are there.
+  EXPECT_EQ(C.Execute("SELECT COUNT(*) FROM KUNDEN")->Fields(0).AsInt(), 2);
+  EXPECT_TRUE(C.Connected());
+}
