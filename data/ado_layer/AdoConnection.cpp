@@ -52,13 +52,13 @@ TADOConnection::~TADOConnection() {
 
 void TADOConnection::SetConnectionString(const std::string& Value) {
   if (Value == ConnectionString_) return;
-  if (Connected()) SetConnected(false);
+  if (Provider_) SetConnected(false);
   ConnectionString_ = Value;
 }
 
 void TADOConnection::SetConnected(bool Value) {
   const bool Lost = Provider_ && Provider_->Lost();
-  if (Value == Connected() && !(Lost && !Value)) return;
+  if (Value == ProviderUsable() && !(Lost && !Value)) return;
   if (Value) {
     // A lost connection is given up first; its server has forgotten it, with any transaction.
     Provider_.reset();
@@ -94,7 +94,7 @@ ado::TProvider* TADOConnection::Provider() {
   // lost part had been kept: the program has to end the transaction first.
   if (InTransaction_ && Provider_ && Provider_->Lost())
     DatabaseError(std::string(kTransactionLost) + " Bitte die Transaktion mit RollbackTrans beenden und neu beginnen.");
-  if (!Connected()) SetConnected(true);
+  if (!ProviderUsable()) SetConnected(true);
   return Provider_.get();
 }
 

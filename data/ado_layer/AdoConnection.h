@@ -82,10 +82,11 @@ class TADOConnection : public TComponent {
   const std::string& ConnectionString() const { return ConnectionString_; }
   virtual void SetConnectionString(const std::string& Value);
 
-  // False also once the provider has seen the connection to the server break (server restarted):
-  // the next use connects anew (BeforeConnect and AfterConnect run again), and a transaction that
-  // was open is gone.
-  bool Connected() const { return Provider_ != nullptr && !Provider_->Lost(); }
+  // False also when the connection to the server has broken (server stopped or restarted; the
+  // provider saw a statement fail so, or the server does not answer a check): the next use
+  // connects anew (BeforeConnect and AfterConnect run again), and a transaction that was open is
+  // gone.
+  bool Connected() const { return Provider_ != nullptr && Provider_->Alive(); }
   // true: BeforeConnect, open the provider, AfterConnect (an error leaves it disconnected and is
   // raised: German text, never the password). false: BeforeDisconnect, close the bound data sets,
   // drop the provider, AfterDisconnect.
@@ -136,6 +137,9 @@ class TADOConnection : public TComponent {
   void Detach(TCustomADODataSet* D);
   void Attach(TADOCommand* C);
   void Detach(TADOCommand* C);
+
+  // A provider that has not seen its connection break (no round trip to the server).
+  bool ProviderUsable() const { return Provider_ != nullptr && !Provider_->Lost(); }
 
   std::string ConnectionString_;
   std::unique_ptr<ado::TProvider> Provider_;

@@ -94,6 +94,9 @@ class TProvider {
   // True once the provider has seen its connection to the server break (server stopped or
   // restarted, network gone): every later statement would fail; the connection must be opened anew.
   virtual bool Lost() const { return false; }
+  // Asks the server whether the connection still stands (at most about once a second; a round
+  // trip for a server). False, and Lost from then on, when it is gone.
+  virtual bool Alive() const { return !Lost(); }
 };
 
 // What OpenProvider needs beyond the connection string.

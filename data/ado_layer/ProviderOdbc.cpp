@@ -238,6 +238,7 @@ struct TOdbcDb {
   bool Utf8 = false;   // the connection speaks UTF-8: texts are converted at this edge
   bool Lost = false;   // the connection to the server broke
   int ReadTimeout = 0;   // seconds the driver waits for an answer (READ_TIMEOUT); 0 none
+  std::chrono::steady_clock::time_point LastAlive{};   // the server last answered a check
   ~TOdbcDb() {
     if (Connected) SQLDisconnect(Dbc.H);
   }
@@ -698,6 +699,19 @@ class TOdbcProvider : public TProvider {
   void SetCommandTimeout(int Seconds) override { Db_->TimeoutSeconds = Seconds; }
 
   bool Lost() const override { return Db_->Lost; }
+
+  bool Alive() const override {
+    if (Db_->Lost) return false;
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now - Db_->LastAlive < std::chrono::seconds(1)) return true;
+    SQLUINTEGER Dead = SQL_CD_FALSE;
+    if (SQL_SUCCEEDED(SQLGetConnectAttr(Db_->Dbc.H, SQL_ATTR_CONNECTION_DEAD, &Dead, 0, nullptr)) &&
+        Dead == SQL_CD_TRUE)
+      Db_->Lost = true;
+    else
+      Db_->LastAlive = Now;
+    return !Db_->Lost;
+  }
 
  private:
   std::unique_ptr<TCursor> ExecuteScript(const std::string& Sql, const std::vector<TBindValue>& Params) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "data/NVXQuery.h"
 #include "data/NVXSqlText.h"
@@ -299,6 +301,9 @@ TEST_F(ServerRestart, ALostConnectionReportsDisconnectedUntilTheServerIsBack) {
   Q.SQL.SetText("SELECT NAME FROM KUNDEN");
 
   Server->Halt();
+  // The connection asks the server at most about once a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_FALSE(C.Connected()) << "before any statement noticed the loss";
   std::string Msg;
   try {
     Q.OpenQuery();
