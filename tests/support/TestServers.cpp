@@ -114,6 +114,17 @@ void TPrivateMariaDb::Freeze() {
   if (Pid <= 0 || kill(Pid, SIGSTOP) != 0)
     throw fw::Exception("Der eigene MariaDB-Server l\xE4sst sich nicht anhalten.");
   Frozen_ = true;
+  // The signal takes effect asynchronously; the server counts as frozen once the system shows the
+  // process as stopped.
+  for (int I = 0; I < 500; ++I) {
+    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string Line;
+    std::getline(Stat, Line);
+    const size_t Close = Line.rfind(')');
+    if (Close != std::string::npos && Close + 2 < Line.size() && Line[Close + 2] == 'T') return;
+    usleep(10000);
+  }
+  throw fw::Exception("Der eigene MariaDB-Server h\xE4lt nach SIGSTOP nicht an.");
 }
 
 void TPrivateMariaDb::Thaw() {
