@@ -507,8 +507,10 @@ class TDateLiterals {
   }
 
  private:
+  // A literal that reads as a date or a time; only then are the columns looked at.
   static bool MayBeDate(const std::string& Lit) {
-    return Lit.size() > 2 && std::isdigit(static_cast<unsigned char>(Lit[1]));
+    if (Lit.size() < 3 || !std::isdigit(static_cast<unsigned char>(Lit[1]))) return false;
+    return StoredLiteral(Lit, TJetColumnKind::Date) != Lit || StoredLiteral(Lit, TJetColumnKind::Time) != Lit;
   }
 
   // The tables the statement names (every name the database knows as a table).

@@ -520,6 +520,9 @@ std::string Unquote(std::string_view Name) {
 class TSqliteProvider : public TProvider {
  public:
   explicit TSqliteProvider(std::shared_ptr<TSqliteDb> Db) : Db_(std::move(Db)) {}
+  ~TSqliteProvider() override { sqlite3_finalize(VersionStmt_); }
+  TSqliteProvider(const TSqliteProvider&) = delete;
+  TSqliteProvider& operator=(const TSqliteProvider&) = delete;
 
   TDialect Dialect() const override { return TDialect::Jet; }
 
@@ -725,11 +728,11 @@ class TSqliteProvider : public TProvider {
   // True when the schema is no longer the one the kept columns were read from.
   bool SchemaChanged() {
     int Version = -1;
-    sqlite3_stmt* V = nullptr;
-    if (sqlite3_prepare_v2(Db_->Db.get(), "PRAGMA schema_version", -1, &V, nullptr) == SQLITE_OK &&
-        sqlite3_step(V) == SQLITE_ROW)
-      Version = sqlite3_column_int(V, 0);
-    sqlite3_finalize(V);
+    if (!VersionStmt_) sqlite3_prepare_v2(Db_->Db.get(), "PRAGMA schema_version", -1, &VersionStmt_, nullptr);
+    if (VersionStmt_) {
+      if (sqlite3_step(VersionStmt_) == SQLITE_ROW) Version = sqlite3_column_int(VersionStmt_, 0);
+      sqlite3_reset(VersionStmt_);
+    }
     if (Version == SchemaVersion_ && Version >= 0) return false;
     Schema_.clear();
     SchemaVersion_ = Version;
@@ -777,6 +780,7 @@ class TSqliteProvider : public TProvider {
   std::map<std::string, std::vector<TJetColumn>> Schema_;
   int SchemaVersion_ = -1;
   bool SchemaChecked_ = false;   // the version was compared during the current Execute
+  sqlite3_stmt* VersionStmt_ = nullptr;  // PRAGMA schema_version, prepared once
 };
 
 std::shared_ptr<TSqliteDb> OpenDb(const std::string& Path, int Flags) {
