@@ -547,3 +547,19 @@ TEST(OdbcProvider, AStatementOnAFrozenServerEndsAfterTheCommandTimeout) {
   EXPECT_EQ(C.Execute("SELECT X FROM T")->Fields(0).AsInt(), 1);
   EXPECT_TRUE(C.Connected());
 }
+
+TEST(OdbcProvider, ARowLockedByAnotherConnectionSaysItIsInUse) {
+  NVX_MARIADB_OR_SKIP(Db);
+  Db->Exec("CREATE TABLE T (ID INT PRIMARY KEY, N INT) ENGINE=InnoDB");
+  Db->Exec("INSERT INTO T VALUES (1, 0)");
+  auto Holder = OpenProvider(Db->ConnectionString());
+  Holder->BeginTrans();
+  Holder->Execute("UPDATE T SET N = 1 WHERE ID = 1", {});
+  auto Other = OpenProvider(Db->ConnectionString());
+  Other->Execute("SET SESSION innodb_lock_wait_timeout = 1", {});
+  const std::string Msg = ErrorOf([&] { Other->Execute("UPDATE T SET N = 2 WHERE ID = 1", {}); });
+  Holder->RollbackTrans();
+  EXPECT_EQ(Msg.rfind("Der Datensatz ist gesperrt", 0), 0u) << Msg;
+  EXPECT_NE(Msg.find("anderen Programm"), std::string::npos) << Msg;
+  EXPECT_NE(Msg.find("Lock wait timeout"), std::string::npos) << Msg;
+}
