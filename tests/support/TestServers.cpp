@@ -1,6 +1,7 @@
 #include "tests/support/TestServers.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -20,11 +21,16 @@ namespace {
 
 const char* Script() { return NVX_SOURCE_DIR "/tests/support/mariadb.sh"; }
 
-// Runs the script with its arguments (no shell in between); its output goes to the test's stderr.
-bool RunScript(const std::vector<std::string>& Args, const std::string& TmpBase) {
+// Runs the script with its arguments (no shell in between); its output goes to the test's stderr,
+// or to the file Log when one is given.
+bool RunScript(const std::vector<std::string>& Args, const std::string& TmpBase, const std::string& Log = "") {
   const pid_t Pid = fork();
   if (Pid < 0) return false;
   if (Pid == 0) {
+    if (!Log.empty()) {
+      const int Fd = open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (Fd >= 0) dup2(Fd, 2);
+    }
     // The server's own output must not end up in the test's stdout.
     dup2(2, 1);
     setenv("NVX_TMP", TmpBase.c_str(), 1);
@@ -63,8 +69,16 @@ std::unique_ptr<TPrivateMariaDb> TPrivateMariaDb::Start(std::string& Why) {
   std::unique_ptr<TPrivateMariaDb> S(new TPrivateMariaDb());
   const std::string Base = S->Folder_.Path().substr(0, S->Folder_.Path().size() - 1);
   const std::string EnvFile = S->Folder_.Path() + "server.env";
-  if (!RunScript({"start", "--env", EnvFile}, Base)) {
-    Why = "der eigene MariaDB-Server des Tests startet nicht (tests/support/mariadb.sh start --env)";
+  const std::string Log = S->Folder_.Path() + "start.log";
+  // Tests running side by side may pick the same free port at the same moment; the loser of that
+  // race starts again on another one.
+  bool Started = false;
+  for (int Attempt = 0; Attempt < 3 && !Started; ++Attempt) Started = RunScript({"start", "--env", EnvFile}, Base, Log);
+  if (!Started) {
+    std::ifstream L(Log);
+    std::stringstream Text;
+    Text << L.rdbuf();
+    Why = "der eigene MariaDB-Server des Tests startet nicht (tests/support/mariadb.sh start --env): " + Text.str();
     return nullptr;
   }
   std::ifstream F(EnvFile);

@@ -121,7 +121,8 @@ start() {
   log "Datenordner $dir"
   if ! mariadb-install-db --no-defaults --datadir="$dir/data" "${user_opt[@]}" \
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1; then
-    log "mariadb-install-db fehlgeschlagen, siehe $dir/install.log"
+    log "mariadb-install-db fehlgeschlagen: $(tail -n 3 "$dir/install.log" | tr '\n' ' ')"
+    rm -rf "$dir"
     return 1
   fi
 
@@ -130,7 +131,13 @@ start() {
     port_in_use "$port" || break
   done
 
-  run_server "$dir" "$port"
+  if ! run_server "$dir" "$port"; then
+    # Nothing of a server that did not come up stays behind (a port taken meanwhile, say).
+    log "$(tail -n 3 "$dir/error.log" 2>/dev/null | tr '\n' ' ')"
+    halt_server "$dir" || true
+    rm -rf "$dir"
+    return 1
+  fi
 
   pw=$(random_password)
   rootpw=$(random_password)
