@@ -563,3 +563,23 @@ TEST(OdbcProvider, ARowLockedByAnotherConnectionSaysItIsInUse) {
   EXPECT_NE(Msg.find("anderen Programm"), std::string::npos) << Msg;
   EXPECT_NE(Msg.find("Lock wait timeout"), std::string::npos) << Msg;
 }
+
+TEST(SqliteProvider, AStatementRunningLongerThanCommandTimeoutIsStopped) {
+  nvx_test::TTempJetDatabase Db;
+  auto& P = Db.Provider();
+  P.SetCommandTimeout(1);
+  const auto Started = std::chrono::steady_clock::now();
+  const std::string Msg = ErrorOf([&] {
+    All(*P.Execute("WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM C) SELECT COUNT(*) FROM C", {}));
+  });
+  const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+  EXPECT_EQ(Msg.rfind("Zeit\xFC"
+                      "berschreitung",
+                      0),
+            0u)
+      << Msg;
+  EXPECT_GE(Seconds, 0.9);
+  EXPECT_LT(Seconds, 10);
+  // The connection goes on working.
+  EXPECT_EQ(Db.Scalar("SELECT 1 + 1").AsInt(), 2);
+}
