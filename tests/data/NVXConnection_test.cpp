@@ -264,14 +264,24 @@ TEST_F(ServerRestart, QueryAndTableOnASharedConnectionOpenAgainAfterTheServerRes
   T.Name = "Tbl";
   T.SetConnection(&C);
   T.SetTableName("KUNDEN");
+  // A query with a connection string of its own, next to the shared connection.
+  TNVXQuery Own(nullptr);
+  Own.Name = "Query2";
+  Own.SetConnectionString(Server->ConnectionString());
+  Own.SQL.SetText("SELECT NAME FROM KUNDEN");
   Q.OpenQuery();
   T.SetActive(true);
+  Own.OpenQuery();
   ASSERT_EQ(Q.RecordCount(), 2);
   ASSERT_EQ(T.RecordCount(), 2);
+  ASSERT_EQ(Own.RecordCount(), 2);
   Q.Close();
   T.SetActive(false);
+  Own.Close();
 
   Server->Restart();
+  ASSERT_NO_THROW(Own.OpenQuery());
+  EXPECT_EQ(Own.RecordCount(), 2);
   // The connection has not noticed yet; the first open meets the broken link, the retry path
   // connects anew.
   ASSERT_NO_THROW(Q.OpenQuery());
