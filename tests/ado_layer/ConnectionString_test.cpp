@@ -147,3 +147,34 @@ TEST(ConnectionString, MaskHidesEverySecret) {
   }
   EXPECT_FALSE(IsSecretKey("UID"));
 }
+
+TEST(ConnectionString, ConnectTimeoutAndUtf8CharsetAreReadFromTheString) {
+  const struct {
+    const char* Text;
+    int Timeout;
+    bool Utf8;
+  } kCases[] = {
+      {"DRIVER={MariaDB Unicode};SERVER=h;CHARSET=utf8", -1, true},
+      {"DRIVER={MariaDB Unicode};SERVER=h;CHARSET=UTF8MB4;Connect Timeout=5", 5, true},
+      {"DRIVER={MySQL ODBC 8.0 Unicode Driver};SERVER=h;charset=utf8mb3;Connection Timeout=0", 0, true},
+      {"DRIVER={MySQL ODBC 8.0 Unicode Driver};SERVER=h;CONN_TIMEOUT=7", 7, false},
+      {"DRIVER={MySQL ODBC 8.0 Unicode Driver};SERVER=h;CHARSET=latin1", -1, false},
+      {"DRIVER={FreeTDS};SERVER=h;CHARSET=utf8", -1, false},  // only the MySQL drivers take CHARSET so
+      {"Provider=SQLOLEDB;Data Source=s;Connect Timeout=3", 3, false},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Connect Timeout=2", 2, false},
+  };
+  for (const auto& C : kCases) {
+    const TProviderTarget T = MapConnectionString(C.Text);
+    EXPECT_EQ(T.ConnectTimeout, C.Timeout) << C.Text;
+    EXPECT_EQ(T.Utf8, C.Utf8) << C.Text;
+    // The OLE DB keys are not the driver's.
+    EXPECT_EQ(T.OdbcText.find("Timeout="), std::string::npos) << T.OdbcText;
+  }
+  std::string Msg;
+  try {
+    MapConnectionString("DRIVER={MariaDB Unicode};SERVER=h;Connect Timeout=lang");
+  } catch (const fw::Exception& E) {
+    Msg = E.Message;
+  }
+  EXPECT_NE(Msg.find("Wartezeit 'lang'"), std::string::npos) << Msg;
+}
