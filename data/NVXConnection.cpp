@@ -49,6 +49,12 @@ void TNVXConnection::SetUserID(int Value) {
 void TNVXConnection::ResetSessionState(fw::TComponent* /*Sender*/) {
   CurrentProviderKind = -1;
   IsoDateMode = -1;
+  // After a lost connection the program does not know that it connects again; the working user
+  // stays, or the change log would record the records of the same user as written by nobody.
+  if (Reconnecting()) {
+    CurrentUserID = UserID_;
+    return;
+  }
   CurrentUserID = -1;
   UserID_ = -1;
 }

@@ -38,7 +38,8 @@ class TNVXConnection : public fw::TADOConnection {
   // Stores the value and copies it to CurrentUserID.
   void SetUserID(int Value);
 
-  // Runs before every connect: CurrentProviderKind, IsoDateMode, CurrentUserID and UserID := -1.
+  // Runs before every connect: CurrentProviderKind, IsoDateMode, CurrentUserID and UserID := -1;
+  // when the connection connects anew after it was lost, UserID stays and is published again.
   void ResetSessionState(fw::TComponent* Sender);
 
  private:

@@ -63,6 +63,11 @@ void TADOConnection::SetConnected(bool Value) {
     // A lost connection is given up first; its server has forgotten it, with any transaction.
     Provider_.reset();
     InTransaction_ = false;
+    struct TFlag {
+      bool& F;
+      ~TFlag() { F = false; }
+    } Flag{Reconnecting_};
+    Reconnecting_ = Lost;
     if (BeforeConnect) BeforeConnect(this);
     ado::TOpenOptions O;
     O.ConnectTimeout = ConnectionTimeout;

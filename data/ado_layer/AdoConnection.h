@@ -92,6 +92,9 @@ class TADOConnection : public TComponent {
   // drop the provider, AfterDisconnect.
   virtual void SetConnected(bool Value);
   void Open() { SetConnected(true); }
+  // True while the connection connects anew because the old one was lost (BeforeConnect and
+  // AfterConnect can tell such a reconnect from a connect the program asked for).
+  bool Reconnecting() const { return Reconnecting_; }
   void Close() { SetConnected(false); }
 
   TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
@@ -144,6 +147,7 @@ class TADOConnection : public TComponent {
   std::string ConnectionString_;
   std::unique_ptr<ado::TProvider> Provider_;
   bool InTransaction_ = false;
+  bool Reconnecting_ = false;
   std::vector<TCustomADODataSet*> DataSets_;  // not owned
   std::vector<TADOCommand*> Commands_;        // not owned
 };

@@ -256,6 +256,7 @@ TEST_F(ServerRestart, QueryAndTableOnASharedConnectionOpenAgainAfterTheServerRes
   TNVXConnection C(nullptr);
   C.SetConnectionString(Server->ConnectionString());
   C.Open();
+  C.SetUserID(7);
   TNVXQuery Q(nullptr);
   Q.Name = "Query1";
   Q.SetConnection(&C);
@@ -289,6 +290,9 @@ TEST_F(ServerRestart, QueryAndTableOnASharedConnectionOpenAgainAfterTheServerRes
   EXPECT_EQ(Q.RecordCount(), 2);
   EXPECT_EQ(Q.FieldByName("NAME")->AsString(), "Albers");
   EXPECT_TRUE(C.Connected());
+  // The working user survives the reconnect the program did not ask for.
+  EXPECT_EQ(C.UserID(), 7);
+  EXPECT_EQ(NVXQuery::CurrentUserID, 7);
   Q.Close();
 
   Server->Restart();
