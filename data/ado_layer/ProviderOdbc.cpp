@@ -1,7 +1,13 @@
 // unixODBC: MariaDB/MySQL through the MariaDB Connector/ODBC, SQL Server through FreeTDS, and any
 // other driver a connection string names. The ANSI entry points are used: the connection speaks
 // Windows-1252 (CHARSET=latin1 for MySQL, ClientCharset=CP1252 for FreeTDS), so texts pass as
-// they are.
+// they are; a MySQL connection with CHARSET=utf8 or utf8mb4 speaks UTF-8, and its statements,
+// bound texts, names, read texts and messages are converted here.
+//
+// A connection whose server went away (restart, network) is marked lost by the first error that
+// says so; the ADO connection then connects anew. The MariaDB driver gets the connection's
+// timeouts: CONN_TIMEOUT for connecting, READ_TIMEOUT and WRITE_TIMEOUT (the CommandTimeout the
+// connection is opened with) for a server that stops answering.
 #include <sql.h>
 #include <sqlext.h>
 
