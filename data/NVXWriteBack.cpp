@@ -332,9 +332,9 @@ void TWriteBack::BeforePost(int Kind) {
 }
 
 void TWriteBack::RestoreBeforePostValues() {
-  for (const auto& [Name, Value] : Saved_) {
+  for (const auto& Entry : Saved_) {
     IgnoreError("a field that cannot take its old value back keeps the new one", [&] {
-      if (fw::TField* F = DataSet_.FindField(Name)) F->SetValue(Value);
+      if (fw::TField* F = DataSet_.FindField(Entry.first)) F->SetValue(Entry.second);
     });
   }
   InsertMarker.clear();
