@@ -16,6 +16,11 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+const char* const kInvalidCheckDigits =
+    "Pr\xFC"
+    "fziffer ist falsch";
+const char* const kInvalidCreditorId = "Gl\xE4ubiger ID ist ung\xFCltig";
+
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 0x20; }
 
 }  // namespace
@@ -66,6 +71,7 @@ TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
   Edit1->SetText("206890");
   Edit2 = Place<fw::TEdit>(this, this, "Edit2", 260, 55, 196, 21);
   Edit2->SetText("53260145");
+  Edit2->OnChange = [this](fw::TComponent* S) { Edit2Change(S); };
   Edit3 = Place<fw::TEdit>(this, this, "Edit3", 260, 85, 371, 21);
   Edit4 = Place<fw::TEdit>(this, this, "Edit4", 260, 110, 196, 21);
   Button2 = Place<fw::TButton>(this, this, "Button2", 20, 90, 131, 21);
@@ -80,18 +86,21 @@ TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
   Button4->SetCaption("Gl\xE4ubiger ID pr\xFC" "fen");
   Button4->OnClick = [this](fw::TComponent* S) { Button4Click(S); };
   Edit6 = Place<fw::TEdit>(this, this, "Edit6", 205, 285, 441, 21);
+  Button6 = Place<fw::TButton>(this, this, "Button6", 650, 285, 25, 21);
+  Button6->SetCaption("\x85");
+  Button6->SetHint("Andere Datenbankdatei w\xE4hlen");
+  Button6->OnClick = [this](fw::TComponent* S) { Button6Click(S); };
   Button5 = Place<fw::TButton>(this, this, "Button5", 25, 335, 141, 25);
   Button5->SetCaption("SEPA Datei erstellen");
   Button5->OnClick = [this](fw::TComponent* S) { Button5Click(S); };
 
   // The tab sequence follows the order of creation.
   int Order = 0;
-  for (fw::TControl* C : {static_cast<fw::TControl*>(Button1), static_cast<fw::TControl*>(Edit1),
-                          static_cast<fw::TControl*>(Edit2), static_cast<fw::TControl*>(Edit3),
-                          static_cast<fw::TControl*>(Edit4), static_cast<fw::TControl*>(Button2),
-                          static_cast<fw::TControl*>(Button3), static_cast<fw::TControl*>(Edit5),
-                          static_cast<fw::TControl*>(Button4), static_cast<fw::TControl*>(Edit6),
-                          static_cast<fw::TControl*>(Button5)})
+  for (fw::TControl* C :
+       {static_cast<fw::TControl*>(Button1), static_cast<fw::TControl*>(Edit1), static_cast<fw::TControl*>(Edit2),
+        static_cast<fw::TControl*>(Edit3), static_cast<fw::TControl*>(Edit4), static_cast<fw::TControl*>(Button2),
+        static_cast<fw::TControl*>(Button3), static_cast<fw::TControl*>(Edit5), static_cast<fw::TControl*>(Button4),
+        static_cast<fw::TControl*>(Edit6), static_cast<fw::TControl*>(Button6), static_cast<fw::TControl*>(Button5)})
     C->SetTabOrder(Order++);
 
   ADO_BIC_DATA = fw::Create<fw::TADODataSet>(this);
@@ -105,13 +114,34 @@ TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
   NVX_SEPA1->Kontoauszug_Sammler = false;
   NVX_SEPA1->Default_Land = "DE";
 
+  OpenDialog1 = fw::Create<fw::TOpenDialog>(this);
+  OpenDialog1->Name = "OpenDialog1";
+  OpenDialog1->Title = "Datenbank w\xE4hlen";
+  OpenDialog1->Filter = "Datenbank (*.mdb)|*.mdb|Alle Dateien|*";
+
   OnCreate = [this](fw::TComponent* S) { FormCreate(S); };
+  OnClose = [this](fw::TComponent* S, fw::TCloseAction& A) { FormClose(S, A); };
 }
 
-void TForm1::FormCreate(fw::TComponent*) { Edit6->SetText(fw::ProgramFolder() + "bic.mdb"); }
+// The folder's name comes from the file system as UTF-8; the window's texts are Windows-1252
+// (the database provider turns the path back into the file system's bytes).
+void TForm1::FormCreate(fw::TComponent*) { Edit6->SetText(fw::Utf8ToCp1252(fw::ProgramFolder()) + "bic.mdb"); }
+
+// Closing the main window ends the program: the SEPA window closes first, with its question about
+// an unsaved edit; when it stays open, so does this one.
+void TForm1::FormClose(fw::TComponent*, fw::TCloseAction& Action) {
+  if (!Form2 || !Form2->Showing()) return;
+  Form2->Close();
+  if (Form2->Showing()) Action = fw::TCloseAction::caNone;
+}
+
+// Another bank code: the BIC found for the previous one no longer belongs to it.
+void TForm1::Edit2Change(fw::TComponent*) { Edit4->SetText(""); }
 
 void TForm1::Button1Click(fw::TComponent*) {
   std::string Iban;
+  Edit3->SetColor(fw::clWindow);
+  LB_Warnung->SetCaption("");
   WarnText.clear();
   NVX_SEPA1->ComputeIban("DE", Edit1->Text(), Edit2->Text(), WarnText, Iban);
   Edit3->SetText(Iban);
@@ -119,15 +149,25 @@ void TForm1::Button1Click(fw::TComponent*) {
   LB_Warnung->SetCaption(NVX_Konto::JoinNotes(WarnText, NVX_Konto::AccountNotes(Edit1->Text(), Edit2->Text(), Iban)));
 }
 
+// A red check says why in LB_Warnung: the engine's reason, or the check digits.
 void TForm1::Button2Click(fw::TComponent*) {
   Edit3->SetColor(fw::clWindow);
+  LB_Warnung->SetCaption("");
   if (Edit3->Text().empty()) return;
-  Edit3->SetColor(NVX_SEPA1->CheckIban(Edit3->Text()) ? clCheckValid : clCheckInvalid);
+  const bool Valid = NVX_SEPA1->CheckIban(Edit3->Text());
+  Edit3->SetColor(Valid ? clCheckValid : clCheckInvalid);
+  if (!Valid) {
+    const std::string& Reason = NVX_SEPA1->IbanCheckMessage();
+    LB_Warnung->SetCaption(Reason.empty() ? kInvalidCheckDigits : Reason);
+  }
 }
 
 void TForm1::Button4Click(fw::TComponent*) {
   Edit5->SetColor(fw::clWindow);
-  Edit5->SetColor(NVX_SEPA1->CheckCreditorId(Edit5->Text()) ? clCheckValid : clCheckInvalid);
+  LB_Warnung->SetCaption("");
+  const bool Valid = NVX_SEPA1->CheckCreditorId(Edit5->Text());
+  Edit5->SetColor(Valid ? clCheckValid : clCheckInvalid);
+  if (!Valid) LB_Warnung->SetCaption(kInvalidCreditorId);
 }
 
 // Looks the bank code of Edit2 up in the table BLZ of the database named in Edit6; the BIC found
@@ -143,7 +183,23 @@ void TForm1::Button3Click(fw::TComponent*) {
     LB_Warnung->SetCaption("");
 }
 
-void TForm1::Button5Click(fw::TComponent*) { Form2->Show(); }
+// An open SEPA window follows a changed Edit6 before it comes to the front.
+void TForm1::Button5Click(fw::TComponent*) {
+  if (Form2->Showing()) Form2->FollowDatabasePath();
+  Form2->Show();
+}
+
+// Offers the folder of the database named now; the chosen file's name (file-system bytes) goes
+// into Edit6 as the window's text.
+void TForm1::Button6Click(fw::TComponent*) {
+  const std::string Current = fw::Cp1252ToUtf8(Edit6->Text());
+  const size_t Slash = Current.rfind('/');
+  OpenDialog1->InitialDir = Slash == std::string::npos ? std::string() : Current.substr(0, Slash + 1);
+  OpenDialog1->FileName = fw::FileExists(Current) ? Current : std::string();
+  if (!OpenDialog1->Execute()) return;
+  Edit6->SetText(fw::Utf8ToCp1252(OpenDialog1->FileName));
+  if (Form2 && Form2->Showing()) Form2->FollowDatabasePath();
+}
 
 void TForm1::ADO_BIC_DATABeforeOpen(fw::TDataSet*) {
   ADO_BIC_DATA->SetConnectionString(DatabaseConnectionString(Edit6->Text()));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/ui/Controls.h"
+#include "framework/ui/FileDialogs.h"
 #include "framework/ui/Forms.h"
 
 namespace fw {
@@ -41,15 +42,21 @@ class TForm1 : public fw::TForm {
   fw::TButton* Button4 = nullptr;
   fw::TEdit* Edit6 = nullptr;
   fw::TButton* Button5 = nullptr;
+  // "…" beside Edit6: picks another database file.
+  fw::TButton* Button6 = nullptr;
+  fw::TOpenDialog* OpenDialog1 = nullptr;
   nvx_SEPA::TNVX_SEPA* NVX_SEPA1 = nullptr;
   fw::TADODataSet* ADO_BIC_DATA = nullptr;
 
   void FormCreate(fw::TComponent* Sender);
+  void FormClose(fw::TComponent* Sender, fw::TCloseAction& Action);
+  void Edit2Change(fw::TComponent* Sender);
   void Button1Click(fw::TComponent* Sender);
   void Button2Click(fw::TComponent* Sender);
   void Button3Click(fw::TComponent* Sender);
   void Button4Click(fw::TComponent* Sender);
   void Button5Click(fw::TComponent* Sender);
+  void Button6Click(fw::TComponent* Sender);
   void ADO_BIC_DATABeforeOpen(fw::TDataSet* DataSet);
 
  private:

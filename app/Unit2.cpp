@@ -1,5 +1,6 @@
 #include "app/Unit2.h"
 
+#include <cmath>
 #include <string>
 
 #include "app/Designer.h"
@@ -11,14 +12,33 @@
 #include "framework/db/DataSet.h"
 #include "framework/db/DataSource.h"
 #include "framework/db/Field.h"
+#include "framework/core/Exceptions.h"
+#include "framework/core/Format.h"
+#include "framework/core/Text.h"
+#include "framework/ui/Dialogs.h"
 #include "sepa/nvx_SEPA.h"
-
 
 using designer::Place;
 
 TForm2* Form2 = nullptr;
 
 namespace {
+
+bool AllDigits(const std::string& S) {
+  if (S.empty()) return false;
+  for (char C : S)
+    if (C < '0' || C > '9') return false;
+  return true;
+}
+
+// "1.234.567": one to three digits, then groups of a point and three digits.
+bool GroupedDigits(const std::string& S) {
+  const size_t First = S.find('.');
+  if (First == std::string::npos || First == 0 || First > 3 || !AllDigits(S.substr(0, First))) return false;
+  for (size_t P = First; P < S.size(); P += 4)
+    if (S[P] != '.' || P + 4 > S.size() || !AllDigits(S.substr(P + 1, 3))) return false;
+  return true;
+}
 
 // Labels: red Arial; in the direct-debit box blue italic Arial.
 fw::TLabel* MakeLabel(fw::TForm* Form, fw::TWinControl* Parent, const char* Name, int L, int T, int W, int H,
@@ -73,6 +93,51 @@ fw::TRadioButton* MakeRadio(TForm2* Form, fw::TWinControl* Parent, const char* N
 
 }  // namespace
 
+std::string FormatBetrag(double Value) {
+  if (!std::isfinite(Value) || std::fabs(Value) >= 1e15) return fw::FloatToStr(Value);
+  const long long Cents = std::llround(std::fabs(Value) * 100);
+  std::string Whole = std::to_string(Cents / 100);
+  for (int P = static_cast<int>(Whole.size()) - 3; P > 0; P -= 3) Whole.insert(static_cast<size_t>(P), ".");
+  const long long Rest = Cents % 100;
+  return std::string(Value < 0 && Cents != 0 ? "-" : "") + Whole + "," + (Rest < 10 ? "0" : "") + std::to_string(Rest);
+}
+
+bool TryParseBetrag(const std::string& Text, double& Value) {
+  std::string T = fw::Trim(Text);
+  bool Negative = false;
+  if (!T.empty() && (T[0] == '-' || T[0] == '+')) {
+    Negative = T[0] == '-';
+    T.erase(0, 1);
+  }
+  std::string Whole = T, Fraction;
+  const size_t Comma = T.find(',');
+  if (Comma != std::string::npos) {
+    // The decimal comma: points before it group thousands.
+    Whole = T.substr(0, Comma);
+    Fraction = T.substr(Comma + 1);
+    if (Fraction.empty()) return false;
+  } else if (const size_t Dot = T.find('.'); Dot != std::string::npos && !GroupedDigits(T)) {
+    // Without a comma a single point is a decimal point ("1234.56"), unless it groups thousands.
+    if (T.find('.', Dot + 1) != std::string::npos) return false;
+    Whole = T.substr(0, Dot);
+    Fraction = T.substr(Dot + 1);
+    if (Fraction.empty()) return false;
+  }
+  if (Whole.find('.') != std::string::npos) {
+    if (!GroupedDigits(Whole)) return false;
+    std::string Plain;
+    for (char C : Whole)
+      if (C != '.') Plain += C;
+    Whole = Plain;
+  }
+  if (!AllDigits(Whole) || Whole.size() > 15) return false;
+  if (!Fraction.empty() && (!AllDigits(Fraction) || Fraction.size() > 2)) return false;
+  const double Cents =
+      std::stod(Whole) * 100 + (Fraction.empty() ? 0 : std::stod(Fraction) * (Fraction.size() == 1 ? 10 : 1));
+  Value = (Negative ? -Cents : Cents) / 100;
+  return true;
+}
+
 TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   Name = "Form2";
   SetCaption("SEPA Testform");
@@ -88,6 +153,7 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   Tbl_DTA->SetCommandText("SELECT * FROM BELEGE");
   Tbl_DTA->CursorLocation = fw::clUseServer;
   Tbl_DTA->BeforeOpen = [this](fw::TDataSet* D) { Tbl_DTABeforeOpen(D); };
+  Tbl_DTA->AfterOpen = [this](fw::TDataSet* D) { Tbl_DTAAfterOpen(D); };
 
   DataSource1 = fw::Create<fw::TDataSource>(this);
   DataSource1->Name = "DataSource1";
@@ -222,12 +288,84 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   RB_LABASIS->OnClick = Click;
 }
 
-void TForm2::FormShow(fw::TComponent*) { Tbl_DTA->Open(); }
+void TForm2::FormShow(fw::TComponent*) { OpenTable(); }
 
-void TForm2::FormClose(fw::TComponent*, fw::TCloseAction&) { Tbl_DTA->Close(); }
+void TForm2::FormClose(fw::TComponent*, fw::TCloseAction& Action) {
+  // Kept open when the pending edit cannot be finished (a refused text, a failed post) or the
+  // user cancels the question.
+  Action = fw::TCloseAction::caNone;
+  if (!FinishEdit()) return;
+  Tbl_DTA->Close();
+  Action = fw::TCloseAction::caHide;
+}
+
+bool TForm2::FinishEdit() {
+  if (!Tbl_DTA->Active()) return true;
+  const fw::TDataSetState State = Tbl_DTA->State();
+  if (State != fw::dsEdit && State != fw::dsInsert) return true;
+  Tbl_DTA->UpdateRecord();
+  if (!Tbl_DTA->Modified()) {
+    Tbl_DTA->Cancel();
+    return true;
+  }
+  switch (fw::AskYesNoCancel("\xC4nderungen speichern?")) {
+    case fw::TMsgAnswer::Yes:
+      Tbl_DTA->Post();
+      return true;
+    case fw::TMsgAnswer::No:
+      Tbl_DTA->Cancel();
+      return true;
+    case fw::TMsgAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TForm2::FollowDatabasePath() {
+  if (Tbl_DTA->Active() && OpenedPath_ == Form1->Edit6->Text()) return;
+  if (!FinishEdit()) return;
+  Tbl_DTA->Close();
+  OpenTable();
+}
+
+void TForm2::OpenTable() {
+  OpenError_.clear();
+  try {
+    Tbl_DTA->Open();
+  } catch (const fw::EAbort&) {
+    throw;
+  } catch (const fw::Exception& E) {
+    OpenError_ = E.Message;
+    throw;
+  }
+}
 
 void TForm2::Tbl_DTABeforeOpen(fw::TDataSet*) {
-  Tbl_DTA->SetConnectionString(DatabaseConnectionString(Form1->Edit6->Text()));
+  OpenedPath_ = Form1->Edit6->Text();
+  Tbl_DTA->SetConnectionString(DatabaseConnectionString(OpenedPath_));
+}
+
+// The amount shows and takes the German forms (FormatBetrag, TryParseBetrag).
+void TForm2::Tbl_DTAAfterOpen(fw::TDataSet*) {
+  fw::TField* Betrag = Tbl_DTA->FindField("Betrag");
+  if (!Betrag || !fw::IsFloatFieldType(Betrag->DataType)) return;
+  Betrag->OnGetText = [](fw::TField* F, std::string& Text, bool) {
+    Text = F->IsNull() ? std::string() : FormatBetrag(F->AsFloat());
+  };
+  Betrag->OnSetText = [](fw::TField* F, std::string_view Text) {
+    const std::string T(Text);
+    if (fw::Trim(T).empty()) {
+      F->Clear();
+      return;
+    }
+    double V = 0;
+    if (!TryParseBetrag(T, V))
+      throw fw::EConvertError("'" + T + "' ist kein g\xFCltiger Betrag f\xFCr das Feld '" + F->FieldName +
+                              "' (Beispiele: 1.234,56 oder 1234,56)");
+    F->SetAsFloat(V);
+  };
+  // The controls showed the record before the amount had its German form.
+  Tbl_DTA->DataEvent(fw::deLayoutChange);
 }
 
 void TForm2::RadioButton4Click(fw::TComponent*) {
@@ -237,6 +375,21 @@ void TForm2::RadioButton4Click(fw::TComponent*) {
 }
 
 void TForm2::Button1Click(fw::TComponent*) {
+  if (!Tbl_DTA->Active()) {
+    throw fw::Exception(OpenError_.empty() ? std::string("Die Tabelle BELEGE ist nicht ge\xF6"
+                                                         "ffnet.")
+                                           : "Die Tabelle BELEGE ist nicht ge\xF6"
+                                             "ffnet: " +
+                                                 OpenError_);
+  }
+  // The document is built from what the screen shows: pending texts are written first, and a
+  // refused one stops here with its error.
+  if (Tbl_DTA->State() == fw::dsEdit || Tbl_DTA->State() == fw::dsInsert) Tbl_DTA->UpdateRecord();
+  if (Tbl_DTA->IsEmpty()) {
+    Memo1->Clear();
+    fw::ShowMessage("Keine Belege vorhanden");
+    return;
+  }
   NVX_SEPA1->MessageID = Tbl_DTA->Fields[0]->AsString();
   NVX_SEPA1->Kontoinhaber = Tbl_DTA->FieldByName("Name2")->AsString();
   NVX_SEPA1->IBAN = Tbl_DTA->FieldByName("IBAN2")->AsString();
@@ -259,4 +412,8 @@ void TForm2::Button1Click(fw::TComponent*) {
   Memo1->SetText(Xml);
 }
 
-void TForm2::Button2Click(fw::TComponent*) { SepaFile::SaveMemo(*SaveDialog1, Memo1->Text()); }
+void TForm2::Button2Click(fw::TComponent*) {
+  if (Tbl_DTA->Active() && (Tbl_DTA->State() == fw::dsEdit || Tbl_DTA->State() == fw::dsInsert))
+    Tbl_DTA->UpdateRecord();
+  SepaFile::SaveMemo(*SaveDialog1, Memo1->Text());
+}

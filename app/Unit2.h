@@ -2,6 +2,8 @@
 // The SEPA test window: edits the payment records of the table BELEGE through data-aware
 // controls and a navigator, writes the SEPA document of the record on screen into a memo and
 // saves the memo to a file.
+#include <string>
+
 #include "framework/ui/Controls.h"
 #include "framework/ui/DBCtrls.h"
 #include "framework/ui/FileDialogs.h"
@@ -76,9 +78,30 @@ class TForm2 : public fw::TForm {
   void FormShow(fw::TComponent* Sender);
   void FormClose(fw::TComponent* Sender, fw::TCloseAction& Action);
   void Tbl_DTABeforeOpen(fw::TDataSet* DataSet);
+  void Tbl_DTAAfterOpen(fw::TDataSet* DataSet);
   void RadioButton4Click(fw::TComponent* Sender);
   void Button1Click(fw::TComponent* Sender);
   void Button2Click(fw::TComponent* Sender);
+
+  // Finishes an edit of the record on screen before the table closes: the pending texts are
+  // written (a refused one raises), and a changed record asks "Änderungen speichern?" (Ja posts,
+  // Nein drops the changes). False when the user chose Abbrechen: the edit stays.
+  bool FinishEdit();
+  // Called when the IBAN window's "SEPA Datei erstellen" finds this window open: a table opened
+  // on another database than the one Edit6 names now (or whose opening failed) is opened anew on
+  // that path, after FinishEdit.
+  void FollowDatabasePath();
+
+ private:
+  void OpenTable();
+  std::string OpenedPath_;   // the Edit6 text the table was last opened with
+  std::string OpenError_;    // why the last opening failed; empty when it did not
 };
+
+// Amounts as the window shows and takes them: "1.234,56" (thousands points, decimal comma, two
+// decimals) out; in, "1.234,56", "1234,56" and "1234.56" all read as 1234.56, and "1.234" as 1234.
+// More than two decimals or any other text is refused (false).
+std::string FormatBetrag(double Value);
+bool TryParseBetrag(const std::string& Text, double& Value);
 
 extern TForm2* Form2;

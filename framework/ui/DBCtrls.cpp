@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <algorithm>
+#include <exception>
 
 #include "framework/db/DataSet.h"
 #include "framework/db/Field.h"
@@ -15,18 +16,27 @@
 namespace fw {
 
 // The field link of a text control. The control's line edit shows the field's text; the user's
-// typing first puts the data set into edit state and then writes the field at once. A text the
-// field cannot take yet (a half-typed number or date) stays pending and is written, with its
-// error, when the data set collects the edits (Post) or the control loses the focus.
+// typing puts the data set into edit state and keeps the text pending in the control. The field is
+// written when the edit is finished: Enter, the focus leaving the control, or the data set
+// collecting the edits (UpdateRecord, which Post, a move to another record and the windows'
+// buttons call). A text the field refuses raises its German error at that moment and writes
+// nothing; the text stays in the control, which takes the focus back.
 class TDBTextLink {
  public:
   explicit TDBTextLink(QLineEdit* Line) : Line_(Line) {
     Data.OnDataChange = [this] { ShowField(); };
     Data.OnActiveChange = [this] { ShowField(); };
-    Data.OnUpdateData = [this] { WriteField(true); };
-    Data.OnFocusControl = [this] {
-      if (Line_) Line_->setFocus();
+    Data.OnUpdateData = [this] {
+      // Collected by the data set: an error goes to whoever asked for the edits.
+      ReportPending_ = false;
+      try {
+        WriteField();
+      } catch (...) {
+        TakeFocus();
+        throw;
+      }
     };
+    Data.OnFocusControl = [this] { TakeFocus(); };
   }
 
   TFieldDataLink Data;
@@ -60,35 +70,71 @@ class TDBTextLink {
       Line_->setCursorPosition(Cursor);
     }
     Data.SetModified(true);
-    WriteField(false);
   }
 
-  // Writes the control's text into the field when it differs from it. Report: a refused text
-  // raises; otherwise it stays pending.
-  void WriteField(bool Report) {
+  // Writes the pending text of the control into the field; a refused text raises and stays
+  // pending. Afterwards the control shows the field's own text (an amount "1234.5" as "1.234,50").
+  void WriteField() {
     TField* F = Data.Field();
     if (!F || !Line_ || !Data.Modified()) return;
-    struct Guard {
-      bool& B;
-      explicit Guard(bool& X) : B(X) { B = true; }
-      ~Guard() { B = false; }
-    } G(Writing_);
-    try {
+    {
+      struct Guard {
+        bool& B;
+        explicit Guard(bool& X) : B(X) { B = true; }
+        ~Guard() { B = false; }
+      } G(Writing_);
       F->SetText(FromQString(Line_->text()));
-      Data.SetModified(false);
-    } catch (...) {
-      if (Report) throw;
     }
+    Data.SetModified(false);
+    ShowField();
   }
 
-  // Focus left the control: a pending text is written now, its error shown.
+  // Enter or the focus leaving the control: the pending text is written now. Its error is shown
+  // at once for Enter; for a focus change it is shown once the change is done (a click on a
+  // button that collects the edits itself reports it there, and only once).
   void Finished() {
-    if (Data.Modified() && Data.Editing()) DispatchEvent([&] { WriteField(true); });
+    if (!Line_ || !Data.Modified() || !Data.Editing()) return;
+    std::exception_ptr Error;
+    try {
+      WriteField();
+    } catch (...) {
+      Error = std::current_exception();
+    }
+    if (!Error) return;
+    if (Line_->hasFocus()) {
+      Line_->selectAll();
+      DispatchEvent([&] { std::rethrow_exception(Error); });
+      return;
+    }
+    ReportPending_ = true;
+    QMetaObject::invokeMethod(
+        Line_,
+        [this] {
+          if (!ReportPending_) return;
+          ReportPending_ = false;
+          if (!Data.Modified() || !Data.Editing()) return;
+          DispatchEvent([&] {
+            try {
+              WriteField();
+            } catch (...) {
+              TakeFocus();
+              throw;
+            }
+          });
+        },
+        Qt::QueuedConnection);
   }
 
  private:
+  void TakeFocus() {
+    if (!Line_) return;
+    Line_->setFocus();
+    Line_->selectAll();
+  }
+
   QLineEdit* Line_;  // not owned; the control's widget or its child
   bool Writing_ = false;
+  bool ReportPending_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 // Data-aware controls: an edit field and a combo box that show one field of the current record
-// of a data source's data set and write the user's text into it, and the navigator with the
-// buttons that move through, edit, post and refresh the data set.
+// of a data source's data set and write the user's text into it when the edit is finished, and
+// the navigator with the buttons (and keys) that move through, edit, post and refresh the data set.
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +27,8 @@ class TDBEdit : public TControl {
   TField* Field() const;
   // The text the control shows.
   std::string Text() const;
-  // As the user's typing: puts the data set into edit state and writes the field.
+  // As the user's typing: puts the data set into edit state; the text stays pending until the
+  // edit is finished (Enter, focus change, the data set's UpdateRecord).
   void SetText(const std::string& Text);
   bool ReadOnly() const { return ReadOnly_; }
   void SetReadOnly(bool ReadOnly);
@@ -53,7 +54,7 @@ class TDBComboBox : public TControl {
   std::vector<std::string> Items() const;
   void SetItems(const std::vector<std::string>& Items);
   std::string Text() const;
-  // As the user's typing or choosing: edit state, then the field is written.
+  // As the user's typing: edit state, the text pending as in TDBEdit.
   void SetText(const std::string& Text);
   // As the user's choice of list entry Index.
   void SelectItem(int Index);

@@ -27,6 +27,11 @@ TConfirmHandler& ConfirmHandlerRef() {
   return H;
 }
 
+TYesNoCancelHandler& YesNoCancelHandlerRef() {
+  static TYesNoCancelHandler H;
+  return H;
+}
+
 template <class F>
 F CopyOf(const F& Handler) {
   std::lock_guard<std::mutex> Lock(HandlerMutex());
@@ -80,6 +85,15 @@ bool ConfirmMessage(const std::string& Question) {
 
 TConfirmHandler SetConfirmHandler(TConfirmHandler Handler) {
   return Replace(ConfirmHandlerRef(), std::move(Handler));
+}
+
+TMsgAnswer AskYesNoCancel(const std::string& Question) {
+  TYesNoCancelHandler H = CopyOf(YesNoCancelHandlerRef());
+  return H ? H(Question) : TMsgAnswer::Yes;
+}
+
+TYesNoCancelHandler SetYesNoCancelHandler(TYesNoCancelHandler Handler) {
+  return Replace(YesNoCancelHandlerRef(), std::move(Handler));
 }
 
 }  // namespace fw

@@ -26,4 +26,12 @@ TMessageBoxHandler SetErrorBoxHandler(TMessageBoxHandler Handler);
 bool ConfirmMessage(const std::string& Question);
 TConfirmHandler SetConfirmHandler(TConfirmHandler Handler);
 
+// The answer to a question with the buttons Ja, Nein and Abbrechen.
+enum class TMsgAnswer { Yes, No, Cancel };
+using TYesNoCancelHandler = std::function<TMsgAnswer(const std::string& Question)>;
+// Asks Question ("Änderungen speichern?"); without a handler the answer is Yes, so that nothing is
+// dropped unasked.
+TMsgAnswer AskYesNoCancel(const std::string& Question);
+TYesNoCancelHandler SetYesNoCancelHandler(TYesNoCancelHandler Handler);
+
 }  // namespace fw

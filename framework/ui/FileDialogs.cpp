@@ -16,6 +16,11 @@ TSaveDialogHandler& Handler() {
   return H;
 }
 
+TOpenDialogHandler& OpenHandler() {
+  static TOpenDialogHandler H;
+  return H;
+}
+
 // "Text|*.txt|Alle|*" -> "Text (*.txt);;Alle (*)".
 QStringList NameFilters(const std::string& Filter) {
   QStringList Parts = ToQString(Filter).split(QLatin1Char('|'));
@@ -51,6 +56,22 @@ bool TSaveDialog::Execute() {
     FileName = QFile::encodeName(Chosen).toStdString();
     return true;
   }
+}
+
+TOpenDialogHandler SetOpenDialogHandler(TOpenDialogHandler H) { return std::exchange(OpenHandler(), std::move(H)); }
+
+bool TOpenDialog::Execute() {
+  if (TOpenDialogHandler H = OpenHandler()) return H(*this);
+  QFileDialog D(nullptr, ToQString(Title));
+  D.setAcceptMode(QFileDialog::AcceptOpen);
+  D.setFileMode(QFileDialog::ExistingFile);
+  if (!InitialDir.empty()) D.setDirectory(QFile::decodeName(InitialDir.c_str()));
+  if (!FileName.empty()) D.selectFile(QFile::decodeName(FileName.c_str()));
+  QStringList Filters = NameFilters(Filter);
+  if (!Filters.isEmpty()) D.setNameFilters(Filters);
+  if (D.exec() != QDialog::Accepted || D.selectedFiles().isEmpty()) return false;
+  FileName = QFile::encodeName(D.selectedFiles().first()).toStdString();
+  return true;
 }
 
 }  // namespace fw

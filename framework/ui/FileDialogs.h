@@ -1,6 +1,6 @@
 #pragma once
-// The file-save dialog. Execute asks the user for a file name; tests replace the question with
-// SetSaveDialogHandler.
+// The file-save and file-open dialogs. Execute asks the user for a file name; tests replace the
+// question with SetSaveDialogHandler and SetOpenDialogHandler.
 #include <functional>
 #include <string>
 
@@ -35,5 +35,21 @@ class TSaveDialog : public TComponent {
 // function restores the Qt dialog. Returns the previous handler.
 using TSaveDialogHandler = std::function<bool(TSaveDialog& Dialog)>;
 TSaveDialogHandler SetSaveDialogHandler(TSaveDialogHandler Handler);
+
+// The file-open dialog: picks an existing file.
+class TOpenDialog : public TComponent {
+ public:
+  explicit TOpenDialog(TComponent* Owner) : TComponent(Owner) {}
+  // Shows the dialog; true when the user chose a file (then in FileName), false on cancel.
+  bool Execute();
+
+  std::string FileName;     // as TSaveDialog::FileName
+  std::string Filter;       // as TSaveDialog::Filter
+  std::string InitialDir;   // a path as FileName
+  std::string Title;
+};
+
+using TOpenDialogHandler = std::function<bool(TOpenDialog& Dialog)>;
+TOpenDialogHandler SetOpenDialogHandler(TOpenDialogHandler Handler);
 
 }  // namespace fw

@@ -1,5 +1,6 @@
 #include "framework/ui/Forms.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLibraryInfo>
@@ -130,11 +131,24 @@ struct TApplication::Impl {
   TMessageBoxHandler PrevMessage;
   TMessageBoxHandler PrevError;
   TConfirmHandler PrevConfirm;
+  TYesNoCancelHandler PrevYesNoCancel;
 };
 
 namespace {
 
 QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+// A question box whose buttons read Ja, Nein (and Abbrechen) whether or not Qt's German
+// translation is installed.
+QMessageBox::StandardButton AskQuestion(const std::string& Title, const std::string& Question,
+                                        QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default) {
+  QMessageBox Box(QMessageBox::Question, ToQString(Title), ToQString(Question), Buttons, DialogParent());
+  Box.setDefaultButton(Default);
+  if (QAbstractButton* B = Box.button(QMessageBox::Yes)) B->setText(QStringLiteral("Ja"));
+  if (QAbstractButton* B = Box.button(QMessageBox::No)) B->setText(QStringLiteral("Nein"));
+  if (QAbstractButton* B = Box.button(QMessageBox::Cancel)) B->setText(QStringLiteral("Abbrechen"));
+  return static_cast<QMessageBox::StandardButton>(Box.exec());
+}
 
 }  // namespace
 
@@ -157,8 +171,17 @@ TApplication::TApplication(int& Argc, char** Argv) : TComponent(nullptr), Impl_(
     QMessageBox::critical(DialogParent(), ToQString(Title), ToQString(Msg));
   });
   Impl_->PrevConfirm = SetConfirmHandler([this](const std::string& Question) {
-    return QMessageBox::question(DialogParent(), ToQString(Title), ToQString(Question),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return AskQuestion(Title, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  });
+  Impl_->PrevYesNoCancel = SetYesNoCancelHandler([this](const std::string& Question) {
+    switch (AskQuestion(Title, Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+      case QMessageBox::Yes:
+        return TMsgAnswer::Yes;
+      case QMessageBox::No:
+        return TMsgAnswer::No;
+      default:
+        return TMsgAnswer::Cancel;
+    }
   });
   Application = this;
 }
@@ -169,6 +192,7 @@ TApplication::~TApplication() {
   SetMessageBoxHandler(std::move(Impl_->PrevMessage));
   SetErrorBoxHandler(std::move(Impl_->PrevError));
   SetConfirmHandler(std::move(Impl_->PrevConfirm));
+  SetYesNoCancelHandler(std::move(Impl_->PrevYesNoCancel));
   if (Impl_->Translator) QCoreApplication::removeTranslator(Impl_->Translator.get());
   if (Application == this) Application = nullptr;
 }

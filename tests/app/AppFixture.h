@@ -17,6 +17,7 @@
 #include "data/ado_layer/Provider.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Os.h"
+#include "framework/core/Text.h"
 #include "framework/core/Variant.h"
 #include "framework/ui/Forms.h"
 #include "iban/NVX_BIC.h"
@@ -60,13 +61,14 @@ inline void ExecSql(const std::string& Path, const std::string& Sql, const std::
   Cmd.Execute();
 }
 
-// A new empty database file at Path (an empty file is no database); an older file there is replaced.
+// A new empty database file at Path (a Windows-1252 text, as the provider takes it; an empty file
+// is no database); an older file there is replaced.
 inline void NewDatabase(const std::string& Path) {
-  std::filesystem::remove(Path);
+  std::filesystem::remove(fw::Cp1252ToUtf8(Path));
   fw::ado::CreateJetDatabase(Path);
 }
 
-// A new database file at Path with BELEGE holding Rows and BLZ holding Codes.
+// A new database file at Path (as NewDatabase) with BELEGE holding Rows and BLZ holding Codes.
 inline void WriteDatabase(const std::string& Path, const std::vector<TBeleg>& Rows, const std::vector<TBankCode>& Codes) {
   NewDatabase(Path);
   ExecSql(Path,
@@ -119,7 +121,9 @@ class TAppTest : public ::testing::Test {
   void SetUp() override {
     char Templ[] = "/tmp/nvx_app_test_XXXXXX";
     ASSERT_NE(mkdtemp(Templ), nullptr);
-    Folder_ = std::string(Templ) + "/";
+    Root_ = std::string(Templ) + "/";
+    Folder_ = Root_ + ProgramSubfolder();
+    std::filesystem::create_directories(Folder_);
     fw::SetProgramFolder(Folder_);
     NVX_BIC::RuleFolder.clear();
     NVX_BIC::FreeRuleLists();
@@ -144,17 +148,24 @@ class TAppTest : public ::testing::Test {
     NVX_BIC::FreeRuleLists();
     NVX_IBAN::FreeCountryTable();
     std::error_code Ec;
-    std::filesystem::remove_all(Folder_, Ec);
+    std::filesystem::remove_all(Root_, Ec);
   }
 
+  // A folder below the temporary one that the program lies in, as the file system names it
+  // (UTF-8); empty: the temporary folder itself.
+  virtual std::string ProgramSubfolder() const { return ""; }
+
+  // The program folder in the file system's bytes.
   const std::string& Folder() const { return Folder_; }
-  // The database the IBAN window names after start.
-  std::string DefaultDatabase() const { return Folder_ + "bic.mdb"; }
+  // The database the IBAN window names after start, as the window's (Windows-1252) text that the
+  // database provider takes.
+  std::string DefaultDatabase() const { return fw::Utf8ToCp1252(Folder_) + "bic.mdb"; }
 
   TFixedClock Clock;
   std::unique_ptr<TDialogRecorder> Boxes;
 
  private:
+  std::string Root_;
   std::string Folder_;
   fw::TClock* PrevClock_ = nullptr;
   int Argc_ = 1;

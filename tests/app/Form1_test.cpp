@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QTest>
+#include <filesystem>
 
 #include "framework/ui/QtBridge.h"
 #include "sepa/nvx_SEPA.h"
@@ -185,7 +186,127 @@ TEST_F(Form1Test, TabSequenceFollowsTheWindowsOrder) {
     W = W->nextInFocusChain();
   } while (W != Start && Chain.size() < 40);
   EXPECT_EQ(Chain, (std::vector<std::string>{"Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Button2", "Button3",
-                                             "Edit5", "Button4", "Edit6", "Button5"}));
+                                             "Edit5", "Button4", "Edit6", "Button6", "Button5"}));
+}
+
+TEST_F(Form1Test, EveryComputationAndCheckStartsFromAClearedColourAndMessage) {
+  constexpr struct {
+    const char* BankCode;   // typed into Edit2 before the step; nullptr keeps it
+    const char* Iban;       // typed into Edit3 before the step; nullptr keeps it
+    int Button;             // 1 "IBAN Berechnen", 2 "IBAN prüfen"
+    fw::TColor Colour;      // of Edit3 afterwards
+    const char* Warning;
+  } kSteps[] = {
+      {nullptr, "DE51532601450000206891", 2, clCheckInvalid,
+       "Pr\xFC"
+       "fziffer ist falsch"},
+      {"53260145", nullptr, 1, fw::clWindow, ""},
+      {nullptr, nullptr, 2, clCheckValid, ""},
+      {nullptr, "XX51532601450000206890", 2, clCheckInvalid, "Land ist falsch"},
+      {nullptr, "DE5153260145000020689", 2, clCheckInvalid, "L\xE4nge ist falsch"},
+      {"5326014", nullptr, 1, fw::clWindow, ""},
+      {nullptr, nullptr, 2, clCheckInvalid, "Land ist falsch"},
+      {nullptr, "", 2, fw::clWindow, ""},
+  };
+  int Step = 0;
+  for (const auto& S : kSteps) {
+    SCOPED_TRACE("Schritt " + std::to_string(Step++));
+    if (S.BankCode) Type(Form1->Edit2, S.BankCode);
+    if (S.Iban) Type(Form1->Edit3, S.Iban);
+    Click(S.Button == 1 ? Form1->Button1 : Form1->Button2);
+    EXPECT_EQ(Form1->Edit3->Color(), S.Colour);
+    if (S.Button == 2) {
+      EXPECT_EQ(Form1->LB_Warnung->Caption(), S.Warning);
+    } else if (std::string(S.BankCode) == "53260145") {
+      EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+    }
+  }
+  // A wrong creditor id says so; a right one clears the message.
+  Type(Form1->Edit5, "DE97ZZZ09999999999");
+  Click(Form1->Button4);
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "Gl\xE4ubiger ID ist ung\xFCltig");
+  Type(Form1->Edit5, "DE98ZZZ09999999999");
+  Click(Form1->Button4);
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+TEST_F(Form1Test, AnotherBankCodeClearsTheBicOfThePreviousOne) {
+  WriteDatabase(DefaultDatabase(), {}, {{"53260145", "GENODE51BIK", "Bank", "Ort"}});
+  Click(Form1->Button3);
+  ASSERT_EQ(Form1->Edit4->Text(), "GENODE51BIK");
+  QTest::keyClick(Form1->Edit2->Widget(), Qt::Key_Backspace);
+  EXPECT_EQ(Form1->Edit4->Text(), "");
+  Type(Form1->Edit2, "53260145");
+  Click(Form1->Button3);
+  EXPECT_EQ(Form1->Edit4->Text(), "GENODE51BIK");
+}
+
+TEST_F(Form1Test, TheDotsButtonPicksAnotherDatabaseAndTheSepaWindowFollows) {
+  TBeleg First;
+  First.Name = "Aus der ersten";
+  WriteDatabase(DefaultDatabase(), {First}, {});
+  const std::string Other = Folder() + "andere/";
+  std::filesystem::create_directories(Other);
+  TBeleg Second;
+  Second.Name = "Aus der zweiten";
+  WriteDatabase(Other + "kasse.mdb", {Second}, {{"53260145", "GENODE51BIK", "Bank", "Ort"}});
+
+  Click(Form1->Button5);
+  ASSERT_EQ(Form2->DBEdit1->Text(), "Aus der ersten");
+  Boxes->OpenAs = "";
+  Click(Form1->Button6);   // cancelled: nothing changes
+  EXPECT_EQ(Boxes->OpenDialogRuns, 1);
+  EXPECT_EQ(Boxes->OpenInitialDir, Folder());
+  EXPECT_NE(Boxes->OpenFilter.find("*.mdb"), std::string::npos);
+  EXPECT_EQ(Form1->Edit6->Text(), DefaultDatabase());
+
+  Boxes->OpenAs = Other + "kasse.mdb";
+  Click(Form1->Button6);
+  EXPECT_EQ(Form1->Edit6->Text(), Other + "kasse.mdb");
+  EXPECT_EQ(Form2->DBEdit1->Text(), "Aus der zweiten");
+  Click(Form1->Button3);
+  EXPECT_EQ(Form1->Edit4->Text(), "GENODE51BIK");
+
+  // A path typed into Edit6: "SEPA Datei erstellen" opens the open window anew on it.
+  Form1->Edit6->SetText(DefaultDatabase());
+  Click(Form1->Button5);
+  EXPECT_EQ(Form2->DBEdit1->Text(), "Aus der ersten");
+  EXPECT_TRUE(Boxes->Errors.empty()) << Boxes->Errors.front();
+}
+
+// The program in a folder whose name holds umlauts.
+class Form1UmlautFolderTest : public Form1Test {
+ protected:
+  std::string ProgramSubfolder() const override {
+    return "B\xC3\xBC"
+           "cher-\xC3\x9C/";
+  }   // "Bücher-Ü" in UTF-8
+};
+
+TEST_F(Form1UmlautFolderTest, BothWindowsOpenTheDatabaseBesideTheProgram) {
+  const std::string Shown = Form1->Edit6->Text();
+  EXPECT_NE(Shown.find("/B\xFC"
+                       "cher-\xDC/bic.mdb"),
+            std::string::npos)
+      << Shown;
+  EXPECT_EQ(Shown, DefaultDatabase());
+  EXPECT_EQ(static_cast<QLineEdit*>(Form1->Edit6->Widget())->text().right(16), QString::fromUtf8("Bücher-Ü/bic.mdb"));
+
+  TBeleg B;
+  B.Name = "Buchhandlung";
+  WriteDatabase(DefaultDatabase(), {B}, {{"53260145", "GENODE51BIK", "Bank", "Ort"}});
+  ASSERT_TRUE(std::filesystem::exists(Folder() + "bic.mdb"));   // the file system's name
+  Click(Form1->Button3);
+  EXPECT_EQ(Form1->Edit4->Text(), "GENODE51BIK");
+  Click(Form1->Button5);
+  ASSERT_TRUE(Form2->Tbl_DTA->Active());
+  EXPECT_EQ(Form2->DBEdit1->Text(), "Buchhandlung");
+  EXPECT_TRUE(Boxes->Errors.empty()) << Boxes->Errors.front();
+
+  // The "…" dialog is offered the folder in the file system's bytes.
+  Click(Form1->Button6);
+  EXPECT_EQ(Boxes->OpenInitialDir, Folder());
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(Form2Test, DataControlsShowTheirColumnsOfTheRecordOnScreen) {
     EXPECT_EQ(C.Control->Hint(), C.Hint) << C.Control->Name;
   }
   EXPECT_EQ(Form2->DBEdit1->Text(), B.Name);
-  EXPECT_EQ(Form2->DBEdit5->Text(), "1234,5");
+  EXPECT_EQ(Form2->DBEdit5->Text(), "1.234,50");
   EXPECT_EQ(Form2->DBEdit9->Text(), "20.03.2014");
 }
 
@@ -310,15 +310,17 @@ TEST_F(Form2Test, EditedFieldsGoIntoTheDocumentAndThePostIntoTheDatabase) {
   EXPECT_EQ(Form2->DBEdit1->Text(), "Neuer Name");
 }
 
-TEST_F(Form2Test, EmptyTableOrEndOfTableWritesNothing) {
+TEST_F(Form2Test, EmptyTableSaysSoAndEndOfTableWritesNothing) {
   OpenWith({});
   Form2->Memo1->SetText("vorher");
   Click(Form2->Button1);
-  EXPECT_EQ(Memo(), "vorher");
+  EXPECT_EQ(Memo(), "");
+  EXPECT_EQ(Boxes->Messages, (std::vector<std::string>{"Keine Belege vorhanden"}));
   EXPECT_TRUE(Boxes->Errors.empty());
   Form2->Close();
 
   OpenWith({Record17()});
+  Form2->Memo1->SetText("vorher");
   Form2->Tbl_DTA->Next();  // past the end
   ASSERT_TRUE(Form2->Tbl_DTA->Eof());
   Click(Form2->Button1);
@@ -380,10 +382,16 @@ TEST_F(Form2Test, MissingDatabaseReachesTheErrorBoxAndTheWindowStaysUsable) {
   EXPECT_TRUE(Form2->Showing());
   EXPECT_FALSE(Form2->Tbl_DTA->Active());
   EXPECT_FALSE(fw::FileExists(Folder() + "nirgends.mdb"));
-  // "SEPA Ausgabe" on the closed table fails with the framework's error as well.
+  // "SEPA Ausgabe" on the closed table fails as well and says what failed.
   Form2->Memo1->SetText("vorher");
   Click(Form2->Button1);
-  EXPECT_EQ(Boxes->Errors.size(), 2u);
+  ASSERT_EQ(Boxes->Errors.size(), 2u);
+  EXPECT_NE(Boxes->Errors[1].find("BELEGE ist nicht ge\xF6"
+                                  "ffnet"),
+            std::string::npos)
+      << Boxes->Errors[1];
+  EXPECT_NE(Boxes->Errors[1].find(Boxes->Errors[0]), std::string::npos) << Boxes->Errors[1];
+  EXPECT_EQ(Boxes->Errors[1].find("Feldindex"), std::string::npos) << Boxes->Errors[1];
   EXPECT_EQ(Memo(), "vorher");
   // The window still answers.
   Click(Form2->RB_Lastschrift);
@@ -614,6 +622,261 @@ TEST_F(Form2Test, FailedSaveKeepsThePreviousFile) {
   size_t Files = 0;
   for (const auto& E : std::filesystem::directory_iterator(Folder())) Files += E.path().extension() != ".mdb";
   EXPECT_EQ(Files, 1u) << "no temporary file left";
+}
+
+// What the screen shows is what the document carries: the typing is written when the edit is
+// finished, and every button that reads the record finishes it first.
+class Form2EditTest : public Form2Test {
+ protected:
+  void OpenWith(const std::vector<TBeleg>& Rows) {
+    Form2Test::OpenWith(Rows);
+    // The window a user types in is the active one: the focus moves inside it.
+    QApplication::setActiveWindow(Form2->Widget());
+  }
+  QLineEdit* Line(fw::TDBEdit* E) { return static_cast<QLineEdit*>(E->Widget()); }
+  // Replaces the text of the field as the keyboard does, one key at a time.
+  void Retype(fw::TDBEdit* E, const char* Text) {
+    QLineEdit* L = Line(E);
+    L->setFocus();
+    L->selectAll();
+    QTest::keyClick(L, Qt::Key_Delete);
+    QTest::keyClicks(L, QString::fromLatin1(Text));
+  }
+  double StoredBetrag() {
+    double V = 0;
+    fw::TADODataSet Check(nullptr);
+    Check.SetConnectionString(JetConnectionString(DefaultDatabase()));
+    Check.SetCommandText("SELECT Betrag FROM BELEGE WHERE ID = 17");
+    Check.Open();
+    V = Check.Fields[0]->AsFloat();
+    return V;
+  }
+  std::string StoredName() {
+    fw::TADODataSet Check(nullptr);
+    Check.SetConnectionString(JetConnectionString(DefaultDatabase()));
+    Check.SetCommandText("SELECT Name FROM BELEGE WHERE ID = 17");
+    Check.Open();
+    return Check.Fields[0]->AsString();
+  }
+};
+
+TEST_F(Form2EditTest, TypedAmountsInGermanFormsGoIntoTheDocumentAsTyped) {
+  OpenWith({Record17()});
+  constexpr struct {
+    const char* Typed;
+    const char* Document;   // InstdAmt and CtrlSum
+    const char* Shown;      // Betrag after the click
+  } kCases[] = {{"1234.56", "1234.56", "1.234,56"},
+                {"1.234,56", "1234.56", "1.234,56"},
+                {"1234,56", "1234.56", "1.234,56"},
+                {"99,9", "99.90", "99,90"},
+                {"1.000.000", "1000000.00", "1.000.000,00"},
+                {"7", "7.00", "7,00"},
+                {"0,05", "0.05", "0,05"}};
+  for (const auto& C : kCases) {
+    SCOPED_TRACE(C.Typed);
+    Retype(Form2->DBEdit5, C.Typed);
+    // Nothing is written while typing: no prefix ("1234") reaches the field.
+    EXPECT_EQ(Form2->DBEdit5->Text(), C.Typed);
+    // Clicked twice: the first click finishes the edit, the second reads the same value.
+    for (int I = 0; I < 2; ++I) {
+      Click(Form2->Button1);
+      QApplication::processEvents();
+      EXPECT_EQ(Element(Memo(), "InstdAmt"), C.Document);
+      EXPECT_EQ(Element(Memo(), "CtrlSum"), C.Document);
+    }
+    EXPECT_EQ(Form2->DBEdit5->Text(), C.Shown);
+  }
+  EXPECT_TRUE(Boxes->Errors.empty()) << Boxes->Errors.front();
+}
+
+TEST_F(Form2EditTest, NothingIsWrittenWhileTyping) {
+  OpenWith({Record17()});
+  QLineEdit* L = Line(Form2->DBEdit5);
+  L->setFocus();
+  L->selectAll();
+  QTest::keyClick(L, Qt::Key_Delete);
+  for (char C : std::string("1234.56")) {
+    QTest::keyClick(L, C);
+    EXPECT_DOUBLE_EQ(Form2->Tbl_DTA->FieldByName("Betrag")->AsFloat(), 1234.5) << L->text().toStdString();
+  }
+  EXPECT_EQ(Form2->Tbl_DTA->State(), fw::dsEdit);
+  QTest::keyClick(L, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(Form2->Tbl_DTA->FieldByName("Betrag")->AsFloat(), 1234.56);
+  EXPECT_EQ(Form2->DBEdit5->Text(), "1.234,56");
+  // Leaving a field writes it as well.
+  Retype(Form2->DBEdit1, "Anders");
+  EXPECT_EQ(Form2->Tbl_DTA->FieldByName("Name")->AsString(), Record17().Name);
+  Line(Form2->DBEdit6)->setFocus();
+  EXPECT_EQ(Form2->Tbl_DTA->FieldByName("Name")->AsString(), "Anders");
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+TEST_F(Form2EditTest, ATextThatDoesNotConvertStopsTheDocumentWithItsGermanError) {
+  OpenWith({Record17()});
+  Click(Form2->Button1);
+  const std::string Before = Memo();
+  const struct {
+    fw::TDBEdit* Edit;
+    const char* Typed;
+    const char* Error;
+  } kCases[] = {{Form2->DBEdit5, "12,345", "ist kein g\xFCltiger Betrag"},
+                {Form2->DBEdit5, "1.23,4", "ist kein g\xFCltiger Betrag"},
+                {Form2->DBEdit5, "zwoelf", "ist kein g\xFCltiger Betrag"},
+                {Form2->DBEdit9, "31.13.2027", "ist kein g\xFCltiges Datum"},
+                {Form2->DBEdit9, "30.02.2027", "ist kein g\xFCltiges Datum"}};
+  for (const auto& C : kCases) {
+    SCOPED_TRACE(C.Typed);
+    Boxes->Errors.clear();
+    Retype(C.Edit, C.Typed);
+    Click(Form2->Button1);
+    QApplication::processEvents();
+    // One error, at the click, naming the text; the memo keeps the last document.
+    ASSERT_EQ(Boxes->Errors.size(), 1u);
+    EXPECT_NE(Boxes->Errors[0].find(C.Error), std::string::npos) << Boxes->Errors[0];
+    EXPECT_NE(Boxes->Errors[0].find(C.Typed), std::string::npos) << Boxes->Errors[0];
+    EXPECT_EQ(Memo(), Before);
+    // The text stays for correcting, and the field keeps its value.
+    EXPECT_EQ(C.Edit->Text(), C.Typed);
+    EXPECT_TRUE(C.Edit->Widget()->hasFocus());
+    EXPECT_DOUBLE_EQ(Form2->Tbl_DTA->FieldByName("Betrag")->AsFloat(), 1234.5);
+    EXPECT_DOUBLE_EQ(Form2->Tbl_DTA->FieldByName("Termin")->AsDateTime(), fw::EncodeDate(2014, 3, 20));
+    Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbCancel);
+  }
+  // Corrected, the document carries the new date.
+  Retype(Form2->DBEdit9, "31.12.2027");
+  Click(Form2->Button1);
+  EXPECT_EQ(Element(Memo(), "ReqdExctnDt"), "2027-12-31");
+  EXPECT_EQ(Form2->DBEdit9->Text(), "31.12.2027");
+}
+
+TEST_F(Form2EditTest, ARefusedTextOnLeavingTheFieldIsReportedOnceAndTheFieldTakesTheFocusBack) {
+  OpenWith({Record17()});
+  Retype(Form2->DBEdit5, "12x");
+  Line(Form2->DBEdit6)->setFocus();
+  EXPECT_TRUE(Boxes->Errors.empty());   // shown once the focus change is done
+  QApplication::processEvents();
+  ASSERT_EQ(Boxes->Errors.size(), 1u);
+  EXPECT_NE(Boxes->Errors[0].find("'12x' ist kein g\xFCltiger Betrag f\xFCr das Feld 'Betrag'"), std::string::npos)
+      << Boxes->Errors[0];
+  EXPECT_TRUE(Form2->DBEdit5->Widget()->hasFocus());
+  // Enter reports it at once.
+  QTest::keyClick(Line(Form2->DBEdit5), Qt::Key_Return);
+  EXPECT_EQ(Boxes->Errors.size(), 2u);
+  // The navigator's post refuses as well; the record in the file keeps its amount.
+  Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbPost);
+  EXPECT_EQ(Boxes->Errors.size(), 3u);
+  EXPECT_EQ(Form2->Tbl_DTA->State(), fw::dsEdit);
+  EXPECT_DOUBLE_EQ(StoredBetrag(), 1234.5);
+}
+
+TEST_F(Form2EditTest, SaveFinishesThePendingEditFirst) {
+  OpenWith({Record17()});
+  Click(Form2->Button1);
+  Retype(Form2->DBEdit5, "abc");
+  Boxes->SaveAs = Folder() + "datei.xml";
+  Click(Form2->Button2);
+  QApplication::processEvents();
+  EXPECT_EQ(Boxes->Errors.size(), 1u);
+  EXPECT_EQ(Boxes->SaveDialogRuns, 0);
+  EXPECT_FALSE(fw::FileExists(Folder() + "datei.xml"));
+}
+
+TEST_F(Form2EditTest, MovingToAnotherRecordSavesTheEdit) {
+  TBeleg Second = Record17();
+  Second.ID = 18;
+  OpenWith({Record17(), Second});
+  Retype(Form2->DBEdit1, "Gespeichert");
+  Retype(Form2->DBEdit5, "10,01");
+  Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbNext);
+  EXPECT_TRUE(Boxes->Questions.empty());
+  EXPECT_EQ(StoredName(), "Gespeichert");
+  EXPECT_DOUBLE_EQ(StoredBetrag(), 10.01);
+}
+
+TEST_F(Form2EditTest, ClosingWithAnUnsavedEditAsks) {
+  constexpr struct {
+    fw::TMsgAnswer Answer;
+    bool StaysOpen;
+    const char* Stored;
+  } kCases[] = {{fw::TMsgAnswer::Cancel, true, nullptr},
+                {fw::TMsgAnswer::No, false, "M\xFCller & S\xF6hne"},
+                {fw::TMsgAnswer::Yes, false, "Neu gespeichert"}};
+  OpenWith({Record17()});
+  for (const auto& C : kCases) {
+    SCOPED_TRACE(static_cast<int>(C.Answer));
+    if (!Form2->Showing()) Click(Form1->Button5);
+    Retype(Form2->DBEdit1, "Neu gespeichert");   // pending in the field, not yet written
+    Boxes->Questions.clear();
+    Boxes->Answer = C.Answer;
+    Form2->Close();
+    EXPECT_EQ(Boxes->Questions, (std::vector<std::string>{"\xC4nderungen speichern?"}));
+    EXPECT_EQ(Form2->Showing(), C.StaysOpen);
+    if (C.StaysOpen) {
+      EXPECT_EQ(Form2->Tbl_DTA->State(), fw::dsEdit);
+      EXPECT_EQ(Form2->DBEdit1->Text(), "Neu gespeichert");
+      Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbCancel);
+      Form2->Close();
+    } else {
+      EXPECT_EQ(StoredName(), C.Stored);
+    }
+  }
+  // Without a change nothing is asked.
+  Click(Form1->Button5);
+  Boxes->Questions.clear();
+  Form2->Close();
+  EXPECT_TRUE(Boxes->Questions.empty());
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+TEST_F(Form2EditTest, ClosingTheMainWindowAsksForTheSepaWindowsEdit) {
+  OpenWith({Record17()});
+  Retype(Form2->DBEdit1, "Nicht verloren");
+  Boxes->Answer = fw::TMsgAnswer::Cancel;
+  Form1->Close();
+  EXPECT_TRUE(Form1->Showing());
+  EXPECT_TRUE(Form2->Showing());
+  Boxes->Answer = fw::TMsgAnswer::Yes;
+  Form1->Close();
+  EXPECT_FALSE(Form1->Showing());
+  EXPECT_EQ(StoredName(), "Nicht verloren");
+}
+
+TEST_F(Form2EditTest, ARefusedTextKeepsTheWindowOpenOnClosing) {
+  OpenWith({Record17()});
+  Retype(Form2->DBEdit9, "31.13.2027");
+  Form2->Close();
+  QApplication::processEvents();
+  EXPECT_TRUE(Form2->Showing());
+  ASSERT_FALSE(Boxes->Errors.empty());
+  EXPECT_NE(Boxes->Errors.back().find("31.13.2027"), std::string::npos);
+  EXPECT_TRUE(Boxes->Questions.empty());
+}
+
+TEST(BetragText, GermanFormsInAndOut) {
+  constexpr struct {
+    const char* Text;
+    bool Ok;
+    double Value;
+  } kIn[] = {{"1234.56", true, 1234.56}, {"1.234,56", true, 1234.56}, {"1234,56", true, 1234.56},
+             {" 12,5 ", true, 12.5},     {"1.234", true, 1234},       {"12.5", true, 12.5},
+             {"-3,10", true, -3.1},      {"0,01", true, 0.01},        {"1.234.567,8", true, 1234567.8},
+             {"12,345", false, 0},       {"1.23,4", false, 0},        {"12,", false, 0},
+             {"1,2,3", false, 0},        {"1.2.3", false, 0},         {"", false, 0},
+             {"abc", false, 0},          {"1e5", false, 0},           {"12.345.6", false, 0}};
+  for (const auto& C : kIn) {
+    double V = -1;
+    EXPECT_EQ(TryParseBetrag(C.Text, V), C.Ok) << C.Text;
+    if (C.Ok) {
+      EXPECT_DOUBLE_EQ(V, C.Value) << C.Text;
+    }
+  }
+  EXPECT_EQ(FormatBetrag(1234.56), "1.234,56");
+  EXPECT_EQ(FormatBetrag(1234.5), "1.234,50");
+  EXPECT_EQ(FormatBetrag(0.05), "0,05");
+  EXPECT_EQ(FormatBetrag(999), "999,00");
+  EXPECT_EQ(FormatBetrag(-1000000), "-1.000.000,00");
+  EXPECT_EQ(FormatBetrag(1234.565), "1.234,57");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Data-aware edit, combo box and navigator on an in-memory data set.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -46,6 +47,8 @@ class DBCtrlsTest : public ::testing::Test {
     Nav->SetDataSource(Source);
     Form->AfterConstruction();
     Form->Show();
+    // Focus changes happen in the active window only.
+    QApplication::setActiveWindow(Form->Widget());
   }
   void TearDown() override { delete Form; }
 
@@ -100,33 +103,63 @@ TEST_F(DBCtrlsTest, ControlsShowTheCurrentRecordAndNothingWhileClosed) {
   EXPECT_EQ(Kind->Text(), "");
 }
 
-TEST_F(DBCtrlsTest, TypingPutsTheDataSetIntoEditStateAndWritesTheField) {
+TEST_F(DBCtrlsTest, TypingPutsTheDataSetIntoEditStateAndTheFinishedEditWritesTheField) {
   Data->Open();
   TypeInto(Line(NameEdit), " jun.");
   EXPECT_EQ(Data->State(), fw::dsEdit);
-  EXPECT_EQ(Data->FieldByName("Name")->AsString(), "M\xFCller jun.");
   EXPECT_EQ(NameEdit->Text(), "M\xFCller jun.");
+  EXPECT_EQ(Data->FieldByName("Name")->AsString(), "M\xFCller");   // pending while typing
   Nav->BtnClick(TNavigateBtn::nbPost);
   EXPECT_EQ(Data->State(), fw::dsBrowse);
   EXPECT_EQ(Data->StoredRow(0).at(0).AsString(), "M\xFCller jun.");
   EXPECT_TRUE(Boxes.Errors.empty());
 }
 
-TEST_F(DBCtrlsTest, HalfTypedNumberWaitsAndItsErrorComesWithThePost) {
+TEST_F(DBCtrlsTest, EnterAndLeavingTheFieldWriteIt) {
+  Data->Open();
+  TypeInto(Line(AmountEdit), "5");
+  EXPECT_DOUBLE_EQ(Data->FieldByName("Betrag")->AsFloat(), 12.5);
+  QTest::keyClick(Line(AmountEdit), Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(Data->FieldByName("Betrag")->AsFloat(), 12.55);
+  EXPECT_EQ(AmountEdit->Text(), "12,55");
+  TypeInto(Line(NameEdit), "!");
+  Line(AmountEdit)->setFocus();
+  EXPECT_EQ(Data->FieldByName("Name")->AsString(), "M\xFCller!");
+  EXPECT_EQ(Data->StoredRow(0).at(0).AsString(), "M\xFCller");   // written to the field, not posted
+  EXPECT_TRUE(Boxes.Errors.empty());
+}
+
+TEST_F(DBCtrlsTest, ARefusedTextWritesNothingAndItsErrorComesOnce) {
   Data->Open();
   Line(AmountEdit)->clear();
-  AmountEdit->SetText("");
-  TypeInto(Line(AmountEdit), "7,25");
-  EXPECT_DOUBLE_EQ(Data->FieldByName("Betrag")->AsFloat(), 7.25);
-  EXPECT_EQ(AmountEdit->Text(), "7,25");  // not reformatted while typing
-
-  TypeInto(Line(AmountEdit), "x");
-  EXPECT_DOUBLE_EQ(Data->FieldByName("Betrag")->AsFloat(), 7.25);
-  Nav->BtnClick(TNavigateBtn::nbPost);
+  TypeInto(Line(AmountEdit), "7,25x");
+  // Leaving the field: the error is shown once the focus change is done, the field takes the
+  // focus back and keeps its value.
+  Line(NameEdit)->setFocus();
+  EXPECT_TRUE(Boxes.Errors.empty());
+  QApplication::processEvents();
   ASSERT_EQ(Boxes.Errors.size(), 1u);
-  EXPECT_NE(Boxes.Errors[0].find("7,25x"), std::string::npos) << Boxes.Errors[0];
+  EXPECT_NE(Boxes.Errors[0].find("'7,25x'"), std::string::npos) << Boxes.Errors[0];
+  EXPECT_TRUE(AmountEdit->Widget()->hasFocus());
+  EXPECT_DOUBLE_EQ(Data->FieldByName("Betrag")->AsFloat(), 12.5);
+  // Leaving again and posting before the report runs: one error, from the post.
+  Line(NameEdit)->setFocus();
+  Nav->BtnClick(TNavigateBtn::nbPost);
+  QApplication::processEvents();
+  EXPECT_EQ(Boxes.Errors.size(), 2u);
   EXPECT_EQ(Data->State(), fw::dsEdit);
   EXPECT_DOUBLE_EQ(Data->StoredRow(0).at(1).AsFloat(), 12.5);
+  // Moving to another record refuses too and stays.
+  Nav->BtnClick(TNavigateBtn::nbNext);
+  EXPECT_EQ(Boxes.Errors.size(), 3u);
+  EXPECT_EQ(NameEdit->Text(), "M\xFCller");
+  // Corrected, the post goes through.
+  EXPECT_TRUE(AmountEdit->Widget()->hasFocus());
+  QTest::keyClick(Line(AmountEdit), Qt::Key_End);
+  QTest::keyClick(Line(AmountEdit), Qt::Key_Backspace);
+  Nav->BtnClick(TNavigateBtn::nbPost);
+  EXPECT_EQ(Boxes.Errors.size(), 3u);
+  EXPECT_DOUBLE_EQ(Data->StoredRow(0).at(1).AsFloat(), 7.25);
 }
 
 TEST_F(DBCtrlsTest, ReadOnlyDataSetRefusesTyping) {
@@ -148,6 +181,8 @@ TEST_F(DBCtrlsTest, ComboBoxChoiceWritesTheField) {
   QTest::keyClicks(Box->lineEdit(), "");
   Box->lineEdit()->selectAll();
   QTest::keyClicks(Box->lineEdit(), "OOFF");
+  EXPECT_EQ(Data->FieldByName("Lastschriftart")->AsString(), "FNAL");   // typed: pending
+  QTest::keyClick(Box->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(Data->FieldByName("Lastschriftart")->AsString(), "OOFF");
   Nav->BtnClick(TNavigateBtn::nbCancel);
   EXPECT_EQ(Kind->Text(), "FRST");
