@@ -10,6 +10,9 @@
 #include <QShowEvent>
 #include <QTranslator>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "framework/core/Exceptions.h"
@@ -150,10 +153,38 @@ QMessageBox::StandardButton AskQuestion(const std::string& Title, const std::str
   return static_cast<QMessageBox::StandardButton>(Box.exec());
 }
 
+// Qt's start-up speaks English and ends with an abort when no display can be reached. While the
+// application object is created, its platform messages are held back; a fatal one ends the
+// program with a German message and exit code 1.
+void StartupMessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Msg) {
+  const QByteArray Category(Context.category ? Context.category : "");
+  if (Type == QtFatalMsg) {
+    const char* Display = std::getenv("DISPLAY");
+    std::string Text = "Das Testprogramm kann seine Fenster nicht zeigen: ";
+    if (Display && *Display)
+      Text += std::string("die Anzeige DISPLAY=") + (Display ? Display : "") + " ist nicht erreichbar.";
+    else
+      Text += "es ist keine Anzeige vorhanden (DISPLAY ist nicht gesetzt).";
+    // The terminal takes UTF-8 ("läuft").
+    Text += "\nMit ./run.sh --xvfb l\xC3\xA4uft es auf einem unsichtbaren Bildschirm.\n";
+    std::fwrite(Text.data(), 1, Text.size(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  // The platform's notes and the runtime-folder warning are no business of the user.
+  if (Category.startsWith("qt.qpa") || Msg.startsWith(QStringLiteral("QStandardPaths:"))) return;
+  const QByteArray Local = Msg.toLocal8Bit();
+  std::fprintf(stderr, "%s\n", Local.constData());
+}
+
 }  // namespace
 
 TApplication::TApplication(int& Argc, char** Argv) : TComponent(nullptr), Impl_(std::make_unique<Impl>()) {
-  if (!QApplication::instance()) Impl_->OwnApp = std::make_unique<QApplication>(Argc, Argv);
+  if (!QApplication::instance()) {
+    const QtMessageHandler Prev = qInstallMessageHandler(StartupMessageHandler);
+    Impl_->OwnApp = std::make_unique<QApplication>(Argc, Argv);
+    qInstallMessageHandler(Prev);
+  }
   // The program speaks German; Qt's own buttons (Ja, Nein, Abbrechen) follow.
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   auto T = std::make_unique<QTranslator>();
