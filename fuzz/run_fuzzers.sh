@@ -24,35 +24,54 @@ if [ ${#FUZZERS[@]} -eq 0 ]; then
   exit 1
 fi
 
+# Each fuzzer's result goes into a file of its own: the exit status of a background job can be
+# lost on a busy machine (the shell forgets reaped children: "wait: pid ... is not a child"),
+# a file cannot.
+RESULTS="$(mktemp -d "${TMPDIR:-/tmp}/nvx-fuzz-results.XXXXXX")"
+trap 'rm -rf "$RESULTS"' EXIT
+
 run_one() {
-  local bin="$1" name corpus seeds log
+  local bin="$1" name corpus seeds log rc
   name="$(basename "$bin")"
   corpus="$CORPUS_ROOT/$name"
   log="$CORPUS_ROOT/$name.log"
   mkdir -p "$corpus"
   seeds=()
   while IFS= read -r d; do seeds+=("$d"); done < <(find "$SRC" -type d -path "*/corpus/$name" 2>/dev/null)
-  if "$bin" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$CORPUS_ROOT/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+  rc=0
+  "$bin" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$CORPUS_ROOT/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1 || rc=$?
+  if [ "$rc" -eq 0 ]; then
     echo "ok      $name ($(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') Eingaben)"
-    return 0
+  else
+    echo "FEHLER  $name: Absturz oder Abweichung (Exit-Code $rc), Protokoll: $log"
   fi
-  echo "FEHLER  $name: Absturz oder Abweichung, Protokoll: $log"
-  tail -n 40 "$log" | sed 's/^/    /'
-  return 1
+  # Written last and renamed into place: a present file is a complete result.
+  echo "$rc" >"$RESULTS/$name.tmp" && mv "$RESULTS/$name.tmp" "$RESULTS/$name.rc"
 }
 
-FAILED=0
-PIDS=()
-NAMES=()
+finished() { find "$RESULTS" -name '*.rc' | wc -l; }
+
+STARTED=0
 for bin in "${FUZZERS[@]}"; do
-  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do sleep 0.2; done
+  while [ $((STARTED - $(finished))) -ge "$JOBS" ]; do sleep 0.2; done
   run_one "$bin" &
-  PIDS+=($!)
-  NAMES+=("$(basename "$bin")")
+  STARTED=$((STARTED + 1))
 done
-for i in "${!PIDS[@]}"; do
-  if ! wait "${PIDS[$i]}"; then FAILED=1; fi
+# Waiting for all jobs needs no job's status; the results are in the files.
+wait || true
+
+FAILED=0
+for bin in "${FUZZERS[@]}"; do
+  name="$(basename "$bin")"
+  if [ ! -f "$RESULTS/$name.rc" ]; then
+    echo "FEHLER  $name: kein Ergebnis (der Lauf wurde abgebrochen)"
+    FAILED=1
+  elif [ "$(cat "$RESULTS/$name.rc")" != 0 ]; then
+    echo "---- $name ($CORPUS_ROOT/$name.log, Ende):"
+    tail -n 40 "$CORPUS_ROOT/$name.log" | sed 's/^/    /'
+    FAILED=1
+  fi
 done
 
 if [ $FAILED -ne 0 ]; then
