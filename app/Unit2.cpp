@@ -188,7 +188,9 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   // Visual controls in the window's order of creation.
   Label12 = MakeLabel(this, this, "Label12", 15, 50, 247, 14, "Empf\xE4nger: Name, Vorname/Firma (max. 27 Stellen)", false);
   Label5 = MakeLabel(this, this, "Label5", 15, 87, 27, 14, "IBAN:", true);
-  Label6 = MakeLabel(this, this, "Label6", 16, 123, 110, 14, "BIC (8 oder 11 Stellen):", true);
+  // Labels sit one pixel higher and DBEdit13 ten pixels further right than designed: with the
+  // fonts of this desktop the labels would reach into the fields below and beside them.
+  Label6 = MakeLabel(this, this, "Label6", 16, 122, 110, 14, "BIC (8 oder 11 Stellen):", true);
   Label8 = MakeLabel(this, this, "Label8", 334, 155, 32, 14, "Betrag", true);
   Label3 = MakeLabel(this, this, "Label3", 308, 172, 20, 14, "EUR", true);
   Label3->SetFont(designer::Font("Arial", 11, fw::clRed, true));
@@ -197,7 +199,7 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   Label10 = MakeLabel(this, this, "Label10", 14, 249, 200, 14, "Auftraggeber: Name, Vorname/ Firma, Ort", true);
   Label11 = MakeLabel(this, this, "Label11", 14, 284, 118, 14, "IBAN des Auftraggebers", true);
   Label2 = MakeLabel(this, this, "Label2", 13, 366, 66, 14, "Anlagedatum:", true);
-  Label1 = MakeLabel(this, this, "Label1", 16, 323, 110, 14, "BIC (8 oder 11 Stellen):", true);
+  Label1 = MakeLabel(this, this, "Label1", 16, 322, 110, 14, "BIC (8 oder 11 Stellen):", true);
   Label4 = MakeLabel(this, this, "Label4", 253, 361, 34, 14, "Termin:", true);
 
   DBEdit1 = MakeDBEdit(this, this, "DBEdit1", 15, 65, 479, 22, "Name", "Name", 0);
@@ -262,9 +264,11 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   Button2 = Place<fw::TButton>(this, this, "Button2", 510, 490, 171, 25);
   Button2->SetCaption("Datei speichern");
   Button2->SetTabOrder(16);
+  // Moves down with the memo's lower edge when the window grows.
+  Button2->SetAnchors({true, false, false, true});
   Button2->OnClick = [this](fw::TComponent* S) { Button2Click(S); };
 
-  DBEdit13 = MakeDBEdit(this, this, "DBEdit13", 85, 360, 121, 21, "", "Datum", 17);
+  DBEdit13 = MakeDBEdit(this, this, "DBEdit13", 95, 360, 121, 21, "", "Datum", 17);
 
   GB_Format = Place<fw::TGroupBox>(this, this, "GB_Format", 780, 0, 250, 56);
   GB_Format->SetCaption("Format");

@@ -131,12 +131,12 @@ void TControl::ApplyLook() {
   QPalette P = W->palette();
   if (FontSet_) {
     W->setFont(ToQFont(Font_));
-    P.setColor(QPalette::WindowText, ToQColor(Font_.Color));
-    P.setColor(QPalette::Text, ToQColor(Font_.Color));
-    P.setColor(QPalette::ButtonText, ToQColor(Font_.Color));
+    SetEnabledColor(P, QPalette::WindowText, ToQColor(Font_.Color));
+    SetEnabledColor(P, QPalette::Text, ToQColor(Font_.Color));
+    SetEnabledColor(P, QPalette::ButtonText, ToQColor(Font_.Color));
   }
   if (Color_ != clDefault) {
-    P.setColor(QPalette::Window, ToQColor(Color_));
+    SetEnabledColor(P, QPalette::Window, ToQColor(Color_));
     W->setAutoFillBackground(true);
   }
   W->setPalette(P);
@@ -252,8 +252,9 @@ void TLabel::ApplyLook() {
 void TLabel::AdjustSize() {
   if (!AutoSize_) return;
   if (auto* L = static_cast<QLabel*>(Widget())) {
+    // As high as its text, so that a label does not reach into the field below it.
     QSize S = L->sizeHint();
-    L->resize(S.width(), std::max(S.height(), L->height()));
+    L->resize(S.width(), std::max(S.height(), L->fontMetrics().height()));
   }
 }
 
@@ -304,6 +305,15 @@ std::string TButton::Caption() const {
 
 void TButton::SetCaption(const std::string& Caption) {
   if (auto* B = static_cast<QPushButton*>(Widget())) B->setText(ToQString(Caption));
+  AdjustSize();
+}
+
+void TButton::AdjustSize() {
+  // Wide enough for its caption at the font used.
+  if (auto* B = static_cast<QPushButton*>(Widget())) {
+    const int Needed = B->fontMetrics().horizontalAdvance(B->text()) + 12;
+    if (B->width() < Needed) B->resize(Needed, B->height());
+  }
 }
 
 void TButton::Click() { FireNotify(OnClick, this); }
@@ -326,6 +336,15 @@ std::string TRadioButton::Caption() const {
 
 void TRadioButton::SetCaption(const std::string& Caption) {
   if (auto* B = static_cast<QRadioButton*>(Widget())) B->setText(ToQString(Caption));
+  AdjustSize();
+}
+
+void TRadioButton::AdjustSize() {
+  // Wide enough for the circle and its caption at the font used.
+  if (auto* B = static_cast<QRadioButton*>(Widget())) {
+    const int Needed = B->sizeHint().width();
+    if (B->width() < Needed) B->resize(Needed, B->height());
+  }
 }
 
 bool TRadioButton::Checked() const {

@@ -134,7 +134,7 @@ class TLabel : public TControl {
   explicit TLabel(TComponent* Owner);
   std::string Caption() const { return Caption_; }
   void SetCaption(const std::string& Caption);
-  // A label sizes itself to its text unless AutoSize is false.
+  // A label sizes itself to its text (width and height) unless AutoSize is false.
   bool AutoSize() const { return AutoSize_; }
   void SetAutoSize(bool AutoSize);
   bool Transparent = false;
@@ -169,6 +169,10 @@ class TButton : public TControl {
   // As a user's click: runs OnClick through the event dispatch.
   void Click();
   TNotifyEvent OnClick;
+
+ protected:
+  // Widens the button when its caption does not fit.
+  void AdjustSize() override;
 };
 
 class TRadioButton : public TControl {
@@ -182,6 +186,10 @@ class TRadioButton : public TControl {
   // As a user's click: checks the button and runs OnClick.
   void Click();
   TNotifyEvent OnClick;
+
+ protected:
+  // Widens the button when its caption does not fit.
+  void AdjustSize() override;
 
  private:
   bool Loading_ = false;

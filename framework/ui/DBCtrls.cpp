@@ -1,6 +1,10 @@
 #include "framework/ui/DBCtrls.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
@@ -298,9 +302,88 @@ constexpr TNavButtonLook kNavButtons[kNavigateButtonCount] = {
 
 int Idx(TNavigateBtn B) { return static_cast<int>(B); }
 
+// The navigator's widget: takes the keyboard focus (with a focus frame) and hands keys to it.
+class TNavigatorWidget : public QWidget {
+ public:
+  std::function<bool(int Key)> OnKey;
+
+ protected:
+  void keyPressEvent(QKeyEvent* E) override {
+    if (OnKey && E->modifiers() == Qt::NoModifier && OnKey(E->key())) {
+      E->accept();
+      return;
+    }
+    if (OnKey && E->modifiers() == Qt::KeypadModifier && OnKey(E->key())) {
+      E->accept();
+      return;
+    }
+    QWidget::keyPressEvent(E);
+  }
+  void focusInEvent(QFocusEvent* E) override {
+    QWidget::focusInEvent(E);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* E) override {
+    QWidget::focusOutEvent(E);
+    update();
+  }
+  void paintEvent(QPaintEvent* E) override {
+    QWidget::paintEvent(E);
+    if (!hasFocus()) return;
+    QPainter P(this);
+    QStyleOptionFocusRect O;
+    O.initFrom(this);
+    O.rect = rect().adjusted(1, 1, -2, -2);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &O, &P, this);
+  }
+};
+
 }  // namespace
 
-TDBNavigator::TDBNavigator(TComponent* Owner) : TControl(Owner, new QWidget), Link_(std::make_unique<TNavLink>(this)) {
+bool TDBNavigator::KeyPressed(int Key) {
+  TNavigateBtn B;
+  switch (Key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      B = TNavigateBtn::nbPrior;
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      B = TNavigateBtn::nbNext;
+      break;
+    case Qt::Key_Home:
+      B = TNavigateBtn::nbFirst;
+      break;
+    case Qt::Key_End:
+      B = TNavigateBtn::nbLast;
+      break;
+    case Qt::Key_Insert:
+      B = TNavigateBtn::nbInsert;
+      break;
+    case Qt::Key_Delete:
+      B = TNavigateBtn::nbDelete;
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      B = TNavigateBtn::nbPost;
+      break;
+    case Qt::Key_Escape:
+      B = TNavigateBtn::nbCancel;
+      break;
+    case Qt::Key_F5:
+      B = TNavigateBtn::nbRefresh;
+      break;
+    default:
+      return false;
+  }
+  // A key does what its button does, and only when the button can be pressed.
+  if (ButtonVisible(B) && ButtonEnabled(B)) BtnClick(B);
+  return true;
+}
+
+TDBNavigator::TDBNavigator(TComponent* Owner)
+    : TControl(Owner, new TNavigatorWidget), Link_(std::make_unique<TNavLink>(this)) {
+  static_cast<TNavigatorWidget*>(Widget())->OnKey = [this](int Key) { return KeyPressed(Key); };
   std::fill(std::begin(Visible_), std::end(Visible_), true);
   QWidget* Box = Widget();
   auto* Layout = new QHBoxLayout(Box);
@@ -318,7 +401,7 @@ TDBNavigator::TDBNavigator(TComponent* Owner) : TControl(Owner, new QWidget), Li
     Layout->addWidget(B);
     Buttons_.push_back(B);
   }
-  Box->setFocusPolicy(Qt::TabFocus);
+  Box->setFocusPolicy(Qt::StrongFocus);
   SetTabStop(true);
   UpdateButtons();
 }

@@ -85,6 +85,10 @@ class TDBNavigator : public TControl {
   QWidget* Button(TNavigateBtn B) const;
   // As a click on a button: runs its action through the event dispatch.
   void BtnClick(TNavigateBtn B);
+  // The keyboard of a focused navigator: arrows move to the previous or next record, Home and
+  // End to the first and last, Insert inserts, Delete deletes (asking first), Enter posts,
+  // Escape cancels, F5 refreshes; each only when its button can be pressed. False for other keys.
+  bool KeyPressed(int Key);
 
   // The delete button asks "Datensatz löschen?" first.
   bool ConfirmDelete = true;

@@ -60,14 +60,19 @@ QFont ToQFont(const TFont& F) {
   return Q;
 }
 
+void SetEnabledColor(QPalette& P, QPalette::ColorRole Role, const QColor& C) {
+  P.setColor(QPalette::Active, Role, C);
+  P.setColor(QPalette::Inactive, Role, C);
+}
+
 void ApplyFieldLook(QWidget* W, const TFont* Font, TColor Color) {
   if (!W) return;
   QPalette P = W->palette();
   if (Font) {
     W->setFont(ToQFont(*Font));
-    P.setColor(QPalette::Text, ToQColor(Font->Color));
+    SetEnabledColor(P, QPalette::Text, ToQColor(Font->Color));
   }
-  P.setColor(QPalette::Base, ToQColor(Color == clDefault ? clWindow : Color));
+  SetEnabledColor(P, QPalette::Base, ToQColor(Color == clDefault ? clWindow : Color));
   W->setPalette(P);
 }
 

@@ -3,6 +3,7 @@
 // framework/ui and code that drives its widgets (tests) include this header.
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ std::string FromQString(const QString& S);
 // A plain colour as is; system colours from the application palette.
 QColor ToQColor(TColor C);
 QFont ToQFont(const TFont& F);
+
+// Sets Role to C for the active and inactive windows only: a disabled control keeps the style's
+// disabled colours and so looks disabled.
+void SetEnabledColor(QPalette& P, QPalette::ColorRole Role, const QColor& C);
 
 // The look of a text field: Font (when given) for the text, Color behind it (clDefault: clWindow).
 void ApplyFieldLook(QWidget* W, const TFont* Font, TColor Color);

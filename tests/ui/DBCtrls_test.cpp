@@ -213,6 +213,40 @@ TEST_F(DBCtrlsTest, NavigatorButtonsFollowPositionAndState) {
   EXPECT_EQ(Enabled(), kAtFirst);
 }
 
+TEST_F(DBCtrlsTest, NavigatorAnswersTheKeyboard) {
+  Data->Open();
+  QWidget* W = Nav->Widget();
+  W->setFocus();
+  ASSERT_TRUE(W->hasFocus());
+  const struct {
+    Qt::Key Key;
+    const char* Name;   // shown afterwards
+    fw::TDataSetState State;
+  } kSteps[] = {{Qt::Key_Right, "Schmidt", fw::dsBrowse}, {Qt::Key_Down, "Wei\xDF", fw::dsBrowse},
+                {Qt::Key_Left, "Schmidt", fw::dsBrowse},  {Qt::Key_Home, "M\xFCller", fw::dsBrowse},
+                {Qt::Key_End, "Wei\xDF", fw::dsBrowse},   {Qt::Key_Up, "Schmidt", fw::dsBrowse},
+                {Qt::Key_Insert, "", fw::dsInsert},       {Qt::Key_Escape, "Schmidt", fw::dsBrowse}};
+  for (const auto& S : kSteps) {
+    QTest::keyClick(W, S.Key);
+    EXPECT_EQ(NameEdit->Text(), S.Name) << S.Key;
+    EXPECT_EQ(Data->State(), S.State) << S.Key;
+  }
+  // Enter posts what was typed; Delete asks and deletes.
+  TypeInto(Line(NameEdit), " & Co");
+  W->setFocus();
+  QTest::keyClick(W, Qt::Key_Return);
+  EXPECT_EQ(Data->State(), fw::dsBrowse);
+  EXPECT_EQ(Data->StoredRow(1).at(0).AsString(), "Schmidt & Co");
+  Boxes.ConfirmAnswer = true;
+  QTest::keyClick(W, Qt::Key_Delete);
+  EXPECT_EQ(Boxes.Questions, (std::vector<std::string>{"Datensatz l\xF6schen?"}));
+  EXPECT_EQ(Data->StoredRowCount(), 2);
+  // A key whose button cannot be pressed does nothing.
+  QTest::keyClick(W, Qt::Key_Escape);
+  EXPECT_EQ(Data->State(), fw::dsBrowse);
+  EXPECT_TRUE(Boxes.Errors.empty());
+}
+
 TEST_F(DBCtrlsTest, NavigatorDeleteAsksFirst) {
   Data->Open();
   Boxes.ConfirmAnswer = false;

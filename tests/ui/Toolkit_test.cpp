@@ -313,6 +313,55 @@ TEST_F(ToolkitTest, LabelSizesItselfToItsTextInItsFont) {
   EXPECT_EQ(Form->Label->Left(), 10);
 }
 
+TEST_F(ToolkitTest, DisabledControlsKeepTheStylesDisabledColours) {
+  fw::TFont F;
+  F.Color = fw::clRed;
+  Form->Label->SetFont(F);
+  Form->Button->SetFont(F);
+  Form->Edit->SetFont(F);
+  Form->Edit->SetColor(11599792);
+  const QPalette App = QApplication::palette();
+  const struct {
+    fw::TControl* Control;
+    QPalette::ColorRole Role;
+    QColor Set;
+  } kCases[] = {{Form->Label, QPalette::WindowText, QColor(255, 0, 0)},
+                {Form->Button, QPalette::ButtonText, QColor(255, 0, 0)},
+                {Form->Edit, QPalette::Text, QColor(255, 0, 0)},
+                {Form->Edit, QPalette::Base, QColor(176, 255, 176)}};
+  for (const auto& C : kCases) {
+    SCOPED_TRACE(C.Control->Name + " " + std::to_string(C.Role));
+    C.Control->SetEnabled(false);
+    const QPalette P = C.Control->Widget()->palette();
+    EXPECT_EQ(P.color(QPalette::Active, C.Role), C.Set);
+    EXPECT_EQ(P.color(QPalette::Inactive, C.Role), C.Set);
+    EXPECT_EQ(P.color(QPalette::Disabled, C.Role), App.color(QPalette::Disabled, C.Role));
+    EXPECT_NE(P.color(QPalette::Disabled, C.Role), C.Set);
+  }
+  // Children of a window with colours of its own look disabled as well.
+  Form->SetColor(fw::clBtnFace);
+  Form->SetFont(F);
+  Form->RadioA->SetEnabled(false);
+  EXPECT_EQ(Form->RadioA->Widget()->palette().color(QPalette::Disabled, QPalette::WindowText),
+            App.color(QPalette::Disabled, QPalette::WindowText));
+}
+
+TEST_F(ToolkitTest, ButtonsGrowToFitTheirCaption) {
+  Form->RadioA->SetBounds(5, 20, 30, 17);
+  Form->RadioA->SetCaption("Firmen (B2B)");
+  auto* Radio = static_cast<QRadioButton*>(Form->RadioA->Widget());
+  EXPECT_GE(Form->RadioA->Width(), Radio->sizeHint().width());
+  EXPECT_EQ(Form->RadioA->Height(), 17);
+  Form->Button->SetBounds(220, 10, 20, 25);
+  Form->Button->SetCaption("Datei speichern");
+  auto* Button = static_cast<QPushButton*>(Form->Button->Widget());
+  EXPECT_GT(Form->Button->Width(), Button->fontMetrics().horizontalAdvance(Button->text()));
+  // A caption that fits leaves the designed width alone.
+  Form->Button->SetBounds(220, 10, 200, 25);
+  Form->Button->SetCaption("OK");
+  EXPECT_EQ(Form->Button->Width(), 200);
+}
+
 TEST_F(ToolkitTest, HintBecomesTheToolTip) {
   Form->Edit->SetHint("Bankleitzahl");
   EXPECT_EQ(Form->Edit->Widget()->toolTip(), QStringLiteral("Bankleitzahl"));
