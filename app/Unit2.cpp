@@ -95,11 +95,14 @@ fw::TRadioButton* MakeRadio(TForm2* Form, fw::TWinControl* Parent, const char* N
 
 std::string FormatBetrag(double Value) {
   if (!std::isfinite(Value) || std::fabs(Value) >= 1e15) return fw::FloatToStr(Value);
-  const long long Cents = std::llround(std::fabs(Value) * 100);
-  std::string Whole = std::to_string(Cents / 100);
+  // Rounded as the document writes it ("1234.57"), so that the screen shows the document's amount.
+  const std::string Amount = nvx_SEPA::FormatAmount(Value);
+  const size_t Point = Amount.find('.');
+  const size_t Sign = !Amount.empty() && Amount[0] == '-' ? 1 : 0;
+  std::string Whole = Amount.substr(Sign, Point == std::string::npos ? std::string::npos : Point - Sign);
   for (int P = static_cast<int>(Whole.size()) - 3; P > 0; P -= 3) Whole.insert(static_cast<size_t>(P), ".");
-  const long long Rest = Cents % 100;
-  return std::string(Value < 0 && Cents != 0 ? "-" : "") + Whole + "," + (Rest < 10 ? "0" : "") + std::to_string(Rest);
+  const std::string Cents = Point == std::string::npos ? std::string("00") : Amount.substr(Point + 1);
+  return Amount.substr(0, Sign) + Whole + "," + Cents;
 }
 
 bool TryParseBetrag(const std::string& Text, double& Value) {
@@ -380,11 +383,10 @@ void TForm2::RadioButton4Click(fw::TComponent*) {
 
 void TForm2::Button1Click(fw::TComponent*) {
   if (!Tbl_DTA->Active()) {
-    throw fw::Exception(OpenError_.empty() ? std::string("Die Tabelle BELEGE ist nicht ge\xF6"
-                                                         "ffnet.")
-                                           : "Die Tabelle BELEGE ist nicht ge\xF6"
-                                             "ffnet: " +
-                                                 OpenError_);
+    std::string Msg =
+        "Die Tabelle BELEGE ist nicht ge\xF6"
+        "ffnet";
+    throw fw::Exception(OpenError_.empty() ? Msg + "." : Msg + ": " + OpenError_);
   }
   // The document is built from what the screen shows: pending texts are written first, and a
   // refused one stops here with its error.

@@ -876,7 +876,13 @@ TEST(BetragText, GermanFormsInAndOut) {
   EXPECT_EQ(FormatBetrag(0.05), "0,05");
   EXPECT_EQ(FormatBetrag(999), "999,00");
   EXPECT_EQ(FormatBetrag(-1000000), "-1.000.000,00");
-  EXPECT_EQ(FormatBetrag(1234.565), "1.234,57");
+  // Values of more than two decimals (from the database) show as the document rounds them.
+  for (double V : {1234.565, 0.005, 2.675, 100.505, -0.004, 1e14 + 0.125}) {
+    std::string Shown;
+    for (char C : FormatBetrag(V))
+      if (C != '.') Shown += C == ',' ? '.' : C;
+    EXPECT_EQ(Shown, nvx_SEPA::FormatAmount(V)) << V;
+  }
 }
 
 }  // namespace
