@@ -4,6 +4,7 @@
 #include "app/Designer.h"
 #include "app/Unit2.h"
 #include "data/ado_layer/AdoDataSet.h"
+#include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
 #include "framework/db/DataSet.h"
@@ -20,6 +21,18 @@ const char* const kInvalidCheckDigits =
     "Pr\xFC"
     "fziffer ist falsch";
 const char* const kInvalidCreditorId = "Gl\xE4ubiger ID ist ung\xFCltig";
+
+const char* const kFolderNotShown =
+    "Der Programmordner enth\xE4lt Zeichen au\xDF"
+    "erhalb von Windows-1252: die Datenbank bitte in einem "
+    "anderen Ordner mit \x85 w\xE4hlen";
+const char* const kPathNotShown =
+    "enth\xE4lt Zeichen au\xDF"
+    "erhalb von Windows-1252 und l\xE4sst sich nicht \xF6"
+    "ffnen.";
+
+// True when the file system's name survives the trip through the window's Windows-1252 text.
+bool PathFitsTheWindow(const std::string& Native) { return fw::Cp1252ToUtf8(fw::Utf8ToCp1252(Native)) == Native; }
 
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 0x20; }
 
@@ -124,8 +137,13 @@ TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
 }
 
 // The folder's name comes from the file system as UTF-8; the window's texts are Windows-1252
-// (the database provider turns the path back into the file system's bytes).
-void TForm1::FormCreate(fw::TComponent*) { Edit6->SetText(fw::Utf8ToCp1252(fw::ProgramFolder()) + "bic.mdb"); }
+// (the database provider turns the path back into the file system's bytes). A name that
+// Windows-1252 cannot hold (Cyrillic letters, say) would name another file: the window says so.
+void TForm1::FormCreate(fw::TComponent*) {
+  const std::string Folder = fw::ProgramFolder();
+  Edit6->SetText(fw::Utf8ToCp1252(Folder) + "bic.mdb");
+  if (!PathFitsTheWindow(Folder)) LB_Warnung->SetCaption(kFolderNotShown);
+}
 
 // Closing the main window ends the program: the SEPA window closes first, with its question about
 // an unsaved edit; when it stays open, so does this one.
@@ -197,6 +215,8 @@ void TForm1::Button6Click(fw::TComponent*) {
   OpenDialog1->InitialDir = Slash == std::string::npos ? std::string() : Current.substr(0, Slash + 1);
   OpenDialog1->FileName = fw::FileExists(Current) ? Current : std::string();
   if (!OpenDialog1->Execute()) return;
+  if (!PathFitsTheWindow(OpenDialog1->FileName))
+    throw fw::Exception("Der Pfad " + fw::Utf8ToCp1252(OpenDialog1->FileName) + " " + kPathNotShown);
   Edit6->SetText(fw::Utf8ToCp1252(OpenDialog1->FileName));
   if (Form2 && Form2->Showing()) Form2->FollowDatabasePath();
 }

@@ -307,6 +307,31 @@ TEST_F(Form1UmlautFolderTest, BothWindowsOpenTheDatabaseBesideTheProgram) {
   // The "…" dialog is offered the folder in the file system's bytes.
   Click(Form1->Button6);
   EXPECT_EQ(Boxes->OpenInitialDir, Folder());
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+}
+
+// A folder name that the window's texts cannot hold: the window says so instead of failing later
+// with a file name nobody wrote.
+class Form1CyrillicFolderTest : public Form1Test {
+ protected:
+  std::string ProgramSubfolder() const override { return "\xD0\x9A\xD0\xB0\xD1\x81\xD1\x81\xD0\xB0/"; }  // "Касса"
+};
+
+TEST_F(Form1CyrillicFolderTest, SaysThatTheFolderCannotBeShown) {
+  EXPECT_NE(Form1->LB_Warnung->Caption().find("au\xDF"
+                                              "erhalb von Windows-1252"),
+            std::string::npos)
+      << Form1->LB_Warnung->Caption();
+  // Nor can a database picked in such a folder.
+  Boxes->OpenAs = Folder() + "bic.mdb";
+  const std::string Before = Form1->Edit6->Text();
+  Click(Form1->Button6);
+  ASSERT_EQ(Boxes->Errors.size(), 1u);
+  EXPECT_NE(Boxes->Errors[0].find("l\xE4sst sich nicht \xF6"
+                                  "ffnen"),
+            std::string::npos)
+      << Boxes->Errors[0];
+  EXPECT_EQ(Form1->Edit6->Text(), Before);
 }
 
 }  // namespace
