@@ -142,6 +142,14 @@ void TControl::ApplyLook() {
   W->setPalette(P);
 }
 
+void TControl::GrowParentToFit() {
+  auto* Box = dynamic_cast<TGroupBox*>(Parent_);
+  QWidget* W = Widget();
+  if (!Box || !W || !Box->Widget()) return;
+  const int Needed = W->x() + W->width() + 4;
+  if (Box->Width() < Needed) Box->SetBounds(Box->Left(), Box->Top(), Needed, Box->Height());
+}
+
 void TControl::SetAnchors(TAnchors Anchors) {
   Anchors_ = Anchors;
   RememberMargins();
@@ -314,6 +322,7 @@ void TButton::AdjustSize() {
     const int Needed = B->fontMetrics().horizontalAdvance(B->text()) + 12;
     if (B->width() < Needed) B->resize(Needed, B->height());
   }
+  GrowParentToFit();
 }
 
 void TButton::Click() { FireNotify(OnClick, this); }
@@ -345,6 +354,7 @@ void TRadioButton::AdjustSize() {
     const int Needed = B->sizeHint().width();
     if (B->width() < Needed) B->resize(Needed, B->height());
   }
+  GrowParentToFit();
 }
 
 bool TRadioButton::Checked() const {

@@ -85,6 +85,8 @@ class TControl : public TComponent {
   virtual void ApplyLook();
   // Called after the text or font changed, for controls that size themselves.
   virtual void AdjustSize() {}
+  // A control that grew beyond its group box widens the box, so that nothing is cut off.
+  void GrowParentToFit();
   bool FontSet_ = false;
   TColor Color_ = clDefault;
 

@@ -44,6 +44,9 @@ TEST_F(LooksTest, EveryCaptionFitsAtTheFontUsed) {
       for (fw::TControl* C : ControlsOf(Parent)) {
         QWidget* W = C->Widget();
         SCOPED_TRACE(Form->Name + "." + C->Name);
+        // Nothing is cut off by its group box or window.
+        EXPECT_LE(W->x() + W->width(), Parent->Width());
+        EXPECT_LE(W->y() + W->height(), Parent->Height());
         if (auto* L = qobject_cast<QLabel*>(W)) {
           EXPECT_GE(W->width(), L->sizeHint().width());
           EXPECT_GE(W->height(), L->fontMetrics().height());

@@ -356,6 +356,10 @@ TEST_F(ToolkitTest, ButtonsGrowToFitTheirCaption) {
   Form->Button->SetCaption("Datei speichern");
   auto* Button = static_cast<QPushButton*>(Form->Button->Widget());
   EXPECT_GT(Form->Button->Width(), Button->fontMetrics().horizontalAdvance(Button->text()));
+  // A radio button that outgrows its group box widens the box.
+  Form->RadioB->SetBounds(5, 40, 100, 17);
+  Form->RadioB->SetCaption("Eine sehr lange Beschriftung, die nicht in den Rahmen passt");
+  EXPECT_GE(Form->Box->Width(), Form->RadioB->Left() + Form->RadioB->Width());
   // A caption that fits leaves the designed width alone.
   Form->Button->SetBounds(220, 10, 200, 25);
   Form->Button->SetCaption("OK");
