@@ -6,7 +6,7 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/db/DataSource.h"
-#include "tests/support/TestDatabases.h"
+#include "tests/support/DbTest.h"
 
 using namespace fw;
 using nvx_test::TTestDbKind;
@@ -50,17 +50,22 @@ std::vector<std::string> Column(TDataSet& D, const char* Field) {
   return R;
 }
 
-class AdoOnBoth : public testing::TestWithParam<TTestDbKind> {
+class AdoOnBoth : public nvx_test::TDbTest {
  protected:
-  void SetUp() override { SavedKind_ = AdoProviderKind; }
-  void TearDown() override { AdoProviderKind = SavedKind_; }
+  void SetUp() override {
+    SavedKind_ = AdoProviderKind;
+    TDbTest::SetUp();
+  }
+  void TearDown() override {
+    AdoProviderKind = SavedKind_;
+    TDbTest::TearDown();
+  }
   int SavedKind_ = -1;
 };
 
 }  // namespace
 
 TEST_P(AdoOnBoth, TableNavigationAndStates) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   TADOTable T(nullptr);
   T.SetConnectionString(Db->ConnectionString());
@@ -101,7 +106,6 @@ TEST_P(AdoOnBoth, TableNavigationAndStates) {
 }
 
 TEST_P(AdoOnBoth, PostInsertAndDeleteWriteThePlainTable) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   TADOQuery Q(nullptr);
   Q.SetConnectionString(Db->ConnectionString());
@@ -148,7 +152,6 @@ TEST_P(AdoOnBoth, PostInsertAndDeleteWriteThePlainTable) {
 }
 
 TEST_P(AdoOnBoth, JoinOrExpressionResultCannotBePostedAndReachesOnPostError) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   constexpr struct {
     const char* Sql;
@@ -186,7 +189,6 @@ TEST_P(AdoOnBoth, JoinOrExpressionResultCannotBePostedAndReachesOnPostError) {
 }
 
 TEST_P(AdoOnBoth, ResultsThatReadATableTwiceOrAreCompoundAreNotPosted) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   Db->Exec("CREATE TABLE TEILE (ID " + Db->IdentityColumn() + ", NAME VARCHAR(20), ELTERN INTEGER)");
   Db->Exec(
@@ -226,7 +228,6 @@ TEST_P(AdoOnBoth, ResultsThatReadATableTwiceOrAreCompoundAreNotPosted) {
 }
 
 TEST_P(AdoOnBoth, PostedRecordShowsWhatTheDatabaseStoredSoTheNextEditFindsIt) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   Db->Exec("CREATE TABLE BETRAEGE (ID " + Db->IdentityColumn() + ", BETRAG DECIMAL(10,2), ANTEIL FLOAT)");
   Db->Exec("INSERT INTO BETRAEGE (BETRAG, ANTEIL) VALUES (1, 1)");
   TADOQuery Q(nullptr);
@@ -248,7 +249,6 @@ TEST_P(AdoOnBoth, PostedRecordShowsWhatTheDatabaseStoredSoTheNextEditFindsIt) {
 }
 
 TEST_P(AdoOnBoth, ExactNumbersAndMillisecondsReachTheDatabase) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   const bool MySql = GetParam() == TTestDbKind::MariaDb;
   Db->Exec(std::string("CREATE TABLE EXAKT (ID ") + Db->IdentityColumn() + ", BETRAG DECIMAL(12,2), ZEIT " +
            (MySql ? "DATETIME(3)" : "DATETIME") + ")");
@@ -274,7 +274,6 @@ TEST_P(AdoOnBoth, ExactNumbersAndMillisecondsReachTheDatabase) {
 }
 
 TEST_P(AdoOnBoth, CatalogThatCouldNotBeReadIsReadAgainByTheNextPost) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   TADOQuery Q(nullptr);
   Q.SetConnectionString(Db->ConnectionString());
@@ -294,7 +293,6 @@ TEST_P(AdoOnBoth, CatalogThatCouldNotBeReadIsReadAgainByTheNextPost) {
 }
 
 TEST_P(AdoOnBoth, RetryInBrowseStateCountsAsDoneAndRetryInEditRepeats) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   TADOConnection Conn(nullptr);
   Conn.SetConnectionString(Db->ConnectionString());
@@ -342,7 +340,6 @@ TEST_P(AdoOnBoth, RetryInBrowseStateCountsAsDoneAndRetryInEditRepeats) {
 }
 
 TEST_P(AdoOnBoth, ParametersAreBoundNotPasted) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   Db->Exec("INSERT INTO KUNDEN (NAME, ORT) VALUES ('a\\b''c', ':ORT')");
   TADOQuery Q(nullptr);
@@ -369,7 +366,6 @@ TEST_P(AdoOnBoth, ParametersAreBoundNotPasted) {
 }
 
 TEST_P(AdoOnBoth, MasterDetailByParameters) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   TADOConnection Conn(nullptr);
   Conn.SetConnectionString(Db->ConnectionString());
@@ -393,7 +389,6 @@ TEST_P(AdoOnBoth, MasterDetailByParameters) {
 }
 
 TEST_P(AdoOnBoth, FilterLocateAndConversions) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   TADOTable T(nullptr);
   T.SetConnectionString(Db->ConnectionString());
@@ -426,7 +421,6 @@ TEST_P(AdoOnBoth, FilterLocateAndConversions) {
 }
 
 TEST_P(AdoOnBoth, FieldDefsAndIndexDefsFromTheCatalog) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   Db->Exec("CREATE TABLE K (ID " + Db->IdentityColumn() +
            ", MANDANT INTEGER NOT NULL, NUMMER VARCHAR(10) NOT NULL, NAME VARCHAR(40), NOTIZ " + Db->MemoType() + ")");
   Db->Exec("CREATE UNIQUE INDEX IX_NUMMER ON K (MANDANT, NUMMER); CREATE INDEX IX_NAME ON K (NAME)");
@@ -470,7 +464,6 @@ TEST_P(AdoOnBoth, FieldDefsAndIndexDefsFromTheCatalog) {
 }
 
 TEST_P(AdoOnBoth, UpdateCriteriaDecidesWhetherAChangedRowIsFound) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   TADOQuery Q(nullptr);
   Q.SetConnectionString(Db->ConnectionString());
@@ -508,7 +501,6 @@ TEST_P(AdoOnBoth, UpdateCriteriaDecidesWhetherAChangedRowIsFound) {
 }
 
 TEST_P(AdoOnBoth, ServerCursorReportsNoRecordNumbers) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   TADODataSet D(nullptr);
   D.SetConnectionString(Db->ConnectionString());
@@ -530,7 +522,6 @@ TEST_P(AdoOnBoth, ServerCursorReportsNoRecordNumbers) {
 }
 
 TEST_P(AdoOnBoth, CommandAndConnectionExecute) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   TADOConnection Conn(nullptr);
   int Connects = 0;
@@ -570,7 +561,6 @@ TEST_P(AdoOnBoth, CommandAndConnectionExecute) {
 }
 
 TEST_P(AdoOnBoth, MaxRecordsSortAndRequeryWithANewText) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   TADODataSet D(nullptr);
   D.SetConnectionString(Db->ConnectionString());
@@ -597,7 +587,6 @@ TEST_P(AdoOnBoth, MaxRecordsSortAndRequeryWithANewText) {
 }
 
 TEST_P(AdoOnBoth, BatchPostsWaitForUpdateBatch) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   TADOQuery Q(nullptr);
   Q.SetConnectionString(Db->ConnectionString());
@@ -624,7 +613,6 @@ TEST_P(AdoOnBoth, BatchPostsWaitForUpdateBatch) {
 }
 
 TEST_P(AdoOnBoth, UntypedParameterUsesTheFallbackAndMarksComponents) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   constexpr struct {
     const char* Tag;
@@ -652,7 +640,6 @@ TEST_P(AdoOnBoth, UntypedParameterUsesTheFallbackAndMarksComponents) {
 }
 
 TEST_P(AdoOnBoth, StatementWhoseParametersNeedTheFallbackIsRefusedAndWritesNothing) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   CreateFixture(*Db);
   const long long Before = Db->Count("KUNDEN");
   // NAME has a value, ORT is NULL without a type: the hand-over fails for the whole list.

@@ -12,7 +12,7 @@
 #include "framework/core/Component.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
-#include "tests/support/TestDatabases.h"
+#include "tests/support/DbTest.h"
 
 using namespace MultiVTable;
 using nvx_test::TTestDbKind;
@@ -48,17 +48,11 @@ struct TFormStandIn {
   TMemoTextHook Previous;
 };
 
-class MultiVirTableDb : public testing::TestWithParam<TTestDbKind> {
+class MultiVirTableDb : public nvx_test::TDbTest {
  protected:
   void SetUp() override {
-    std::string Why;
-    Db = nvx_test::OpenTestDatabase(GetParam(), Why);
-    if (!Db) {
-      if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Why;
-      GTEST_SKIP() << "MariaDB-Test \xC3\xBC" "bersprungen: " << Why;
-    }
-    SavedProgramFolder = fw::ProgramFolder();
-    fw::SetProgramFolder(LogFolder.Path());
+    TDbTest::SetUp();
+    if (!Db) return;
     Db->Exec("CREATE TABLE Kunden (KDNR INT PRIMARY KEY, Name VARCHAR(40), Ort VARCHAR(40), Aktiv INT)");
     Db->Exec("CREATE TABLE Vertreter (VNR INT PRIMARY KEY, VName VARCHAR(40), Bezirk VARCHAR(20))");
     Db->Exec("CREATE TABLE Auftrag (AUFNR INT PRIMARY KEY, KUNDE INT, VERTRETER INT, BETRAG INT, Notiz VARCHAR(40))");
@@ -79,10 +73,9 @@ class MultiVirTableDb : public testing::TestWithParam<TTestDbKind> {
   void TearDown() override {
     View = nullptr;
     Form.reset();
-    if (Db) fw::SetProgramFolder(SavedProgramFolder);
+    TDbTest::TearDown();
   }
 
-  bool MySql() const { return GetParam() == TTestDbKind::MariaDb; }
   std::string Dialect(const std::string& S) const { return MySql() ? Backticked(S) : S; }
 
   // A view owned by a window stand-in named FormName, on the table Auftrag.
@@ -123,9 +116,6 @@ class MultiVirTableDb : public testing::TestWithParam<TTestDbKind> {
 
   bool LocateOrder(int Nr) { return View->Locate("AUFNR", fw::Variant(static_cast<long long>(Nr))); }
 
-  std::unique_ptr<nvx_test::TTestDatabase> Db;
-  nvx_test::TTempFolder LogFolder;
-  std::string SavedProgramFolder;
   std::unique_ptr<TFormStandIn> Form;
   TMultiVirTable* View = nullptr;
 };

@@ -23,7 +23,7 @@
 #include "framework/core/Text.h"
 #include "framework/db/DataSource.h"
 #include "framework/db/MemDataSet.h"
-#include "tests/support/TestDatabases.h"
+#include "tests/support/DbTest.h"
 
 namespace {
 
@@ -249,20 +249,15 @@ struct SimulatedClock : fw::TClock {
 
 const char* const kStamp = "02.01.2013 14:05:09";
 
-class QueryOnDatabase : public testing::TestWithParam<TTestDbKind> {
+class QueryOnDatabase : public nvx_test::TDbTest {
  protected:
   void SetUp() override {
-    std::string Why;
-    Db = nvx_test::OpenTestDatabase(GetParam(), Why);
-    if (!Db) {
-      if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Why;
-      GTEST_SKIP() << "MariaDB-Test \xC3\xBC" "bersprungen: " << Why;
-    }
+    TDbTest::SetUp();
+    if (!Db) return;
     SavedKind_ = NVXQuery::CurrentProviderKind;
     SavedIso_ = NVXQuery::IsoDateMode;
     Clock.Moment = fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 0);
     PreviousClock_ = fw::SetClock(&Clock);
-    fw::SetProgramFolder(Folder.Path());
     Db->Exec("CREATE TABLE kunden (id " + Db->IdentityColumn() + ", name VARCHAR(40), aktiv " + Db->BooleanType() +
              ", ort VARCHAR(40))");
     const std::vector<std::vector<fw::Variant>> Rows = {
@@ -276,15 +271,13 @@ class QueryOnDatabase : public testing::TestWithParam<TTestDbKind> {
   }
   void TearDown() override {
     Owner.reset();
-    if (PreviousClock_ || Db) {
+    if (Db) {
       fw::SetClock(PreviousClock_);
-      fw::SetProgramFolder("");
       NVXQuery::CurrentProviderKind = SavedKind_;
       NVXQuery::IsoDateMode = SavedIso_;
     }
+    TDbTest::TearDown();
   }
-
-  bool IsMySql() const { return GetParam() == TTestDbKind::MariaDb; }
 
   TNVXQuery* NewQuery(const std::string& Sql, const std::string& Name = "Query1") {
     auto* Q = fw::Create<TNVXQuery>(Owner.get());
@@ -303,8 +296,6 @@ class QueryOnDatabase : public testing::TestWithParam<TTestDbKind> {
   std::string LogPath() const { return Folder.Path() + "SQLERROR_20130102.LOG"; }
   std::string LogText() const { return fw::FileExists(LogPath()) ? fw::ReadFileBytes(LogPath()) : std::string(); }
 
-  std::unique_ptr<nvx_test::TTestDatabase> Db;
-  nvx_test::TTempFolder Folder;
   SimulatedClock Clock;
   std::unique_ptr<fw::TComponent> Owner = std::make_unique<fw::TComponent>(nullptr);
 
@@ -374,11 +365,11 @@ TEST_P(QueryOnDatabase, RowLimitIsWrittenIntoTheCommandTextAndExecuted) {
       {"select * from kunden order by id limit 1", 0, false, true, "", "select * from kunden order by id ", 5},
   };
   for (const auto& C : kCases) {
-    if (!(IsMySql() ? C.MySql : C.Jet)) continue;
+    if (!(MySql() ? C.MySql : C.Jet)) continue;
     TNVXQuery* Q = NewQuery(C.Sql);
     Q->OpenQuery();
     Q->SetMaxRecords(C.Max);
-    const std::string Expected = IsMySql() ? C.MySqlText : C.JetText;
+    const std::string Expected = MySql() ? C.MySqlText : C.JetText;
     EXPECT_EQ(Q->CommandText(), Expected) << C.Sql;
     EXPECT_TRUE(Q->Active()) << C.Sql;
     EXPECT_EQ(Q->RecordCount(), C.Rows) << C.Sql;
@@ -398,7 +389,8 @@ TEST_P(QueryOnDatabase, RowLimitZeroRemovesTheLimitAgain) {
   ASSERT_EQ(Q->RecordCount(), 2);
   Q->SetMaxRecords(0);
   EXPECT_EQ(Q->RecordCount(), 5);
-  EXPECT_EQ(Q->CommandText(), IsMySql() ? "select * from kunden order by id\r\n " : "SELECT * from kunden order by id\r\n");
+  EXPECT_EQ(Q->CommandText(),
+            MySql() ? "select * from kunden order by id\r\n " : "SELECT * from kunden order by id\r\n");
 }
 
 TEST_P(QueryOnDatabase, RowLimitOfAClosedQueryIsOnlyStored) {
@@ -804,7 +796,7 @@ TEST_P(QueryOnDatabase, ReconnectKeepsConnectionAndString) {
   EXPECT_FALSE(Q->Active());
   EXPECT_EQ(Q->Connection(), C);
   EXPECT_EQ(Q->ConnectionString(), Db->ConnectionString());
-  EXPECT_EQ(Q->ProviderKind, IsMySql() ? 2 : 1);
+  EXPECT_EQ(Q->ProviderKind, MySql() ? 2 : 1);
   Q->OpenQuery();
   EXPECT_EQ(Q->RecordCount(), 5);
 }
@@ -971,7 +963,7 @@ TEST_P(MasterDetail, MultiLineSqlFindsItsMainTableAndTakesARowLimit) {
   EXPECT_EQ(Q->MainTableName, "beleg");
   Q->SetMaxRecords(2);
   EXPECT_EQ(Column(Q, "nr"), (std::vector<std::string>{"1", "2"})) << Q->CommandText();
-  if (IsMySql()) {
+  if (MySql()) {
     EXPECT_EQ(Q->CommandText(), Q->SQL.Text() + " LIMIT 2");
     return;
   }

@@ -11,33 +11,24 @@
 #include "data/NVXTable.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
-#include "tests/support/TestDatabases.h"
+#include "tests/support/DbTest.h"
 
 using namespace NVXQuery;
 using nvx_test::TTestDbKind;
 
 namespace {
 
-class TableKeys : public testing::TestWithParam<TTestDbKind> {
+class TableKeys : public nvx_test::TDbTest {
  protected:
   void SetUp() override {
-    std::string Why;
-    Db = nvx_test::OpenTestDatabase(GetParam(), Why);
-    if (!Db) {
-      if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Why;
-      GTEST_SKIP() << "MariaDB-Test \xC3\xBC"
-                      "bersprungen: "
-                   << Why;
-    }
+    TDbTest::SetUp();
+    if (!Db) return;
     SavedKind_ = CurrentProviderKind;
-    fw::SetProgramFolder(Folder.Path());
   }
   void TearDown() override {
     Owner.reset();
-    if (Db) {
-      CurrentProviderKind = SavedKind_;
-      fw::SetProgramFolder("");
-    }
+    if (Db) CurrentProviderKind = SavedKind_;
+    TDbTest::TearDown();
   }
 
   TNVXTable* NewTable(const std::string& TableName, const std::string& Keys) {
@@ -55,8 +46,6 @@ class TableKeys : public testing::TestWithParam<TTestDbKind> {
     return R;
   }
 
-  std::unique_ptr<nvx_test::TTestDatabase> Db;
-  nvx_test::TTempFolder Folder;
   std::unique_ptr<fw::TComponent> Owner = std::make_unique<fw::TComponent>(nullptr);
 
  private:

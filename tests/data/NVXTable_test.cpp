@@ -18,7 +18,7 @@
 #include "framework/db/DataSource.h"
 #include "framework/db/DatabaseError.h"
 #include "framework/ui/Dialogs.h"
-#include "tests/support/TestDatabases.h"
+#include "tests/support/DbTest.h"
 
 using namespace NVXQuery;
 using nvx_test::TTestDbKind;
@@ -37,17 +37,11 @@ struct TFixedClock : fw::TClock {
   fw::TDateTime Now() override { return Moment; }
 };
 
-class TableOnDb : public testing::TestWithParam<TTestDbKind> {
+class TableOnDb : public nvx_test::TDbTest {
  protected:
   void SetUp() override {
-    std::string Why;
-    Db = nvx_test::OpenTestDatabase(GetParam(), Why);
-    if (!Db) {
-      if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Why;
-      GTEST_SKIP() << "MariaDB-Test \xC3\xBC" "bersprungen: " << Why;
-    }
-    Folder = std::make_unique<nvx_test::TTempFolder>();
-    fw::SetProgramFolder(Folder->Path());
+    TDbTest::SetUp();
+    if (!Db) return;
     PreviousClock = fw::SetClock(&Clock);
     PreviousBox = fw::SetMessageBoxHandler([this](const std::string& M) { Boxes.push_back(M); });
     Owner = std::make_unique<fw::TComponent>(nullptr);
@@ -70,15 +64,16 @@ class TableOnDb : public testing::TestWithParam<TTestDbKind> {
   }
   void TearDown() override {
     Owner.reset();
-    if (PreviousClock || Db) fw::SetClock(PreviousClock);
-    fw::SetMessageBoxHandler(PreviousBox);
+    if (Db) {
+      fw::SetClock(PreviousClock);
+      fw::SetMessageBoxHandler(PreviousBox);
+    }
     ChangeLogUser.clear();
     ChangeLogPlace.clear();
     ChangeLogPlaceDetail.clear();
-    Db.reset();
+    TDbTest::TearDown();
   }
 
-  bool MySql() const { return GetParam() == TTestDbKind::MariaDb; }
   // [X] on the embedded engine, `X` on MySQL.
   std::string Q(const std::string& Name) const { return MySql() ? "`" + Name + "`" : "[" + Name + "]"; }
 
@@ -114,8 +109,6 @@ class TableOnDb : public testing::TestWithParam<TTestDbKind> {
     return R;
   }
 
-  std::unique_ptr<nvx_test::TTestDatabase> Db;
-  std::unique_ptr<nvx_test::TTempFolder> Folder;
   TFixedClock Clock;
   fw::TClock* PreviousClock = nullptr;
   fw::TMessageBoxHandler PreviousBox;

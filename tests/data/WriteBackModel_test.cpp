@@ -16,7 +16,7 @@
 #include "data/NVXTable.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
-#include "tests/support/TestDatabases.h"
+#include "tests/support/DbTest.h"
 
 using namespace NVXQuery;
 using nvx_test::TTestDbKind;
@@ -37,19 +37,11 @@ struct TValues {
   std::string Ort;
 };
 
-class WriteBackModel : public testing::TestWithParam<TTestDbKind> {
+class WriteBackModel : public nvx_test::TDbTest {
  protected:
   void SetUp() override {
-    std::string Why;
-    Db = nvx_test::OpenTestDatabase(GetParam(), Why);
-    if (!Db) {
-      if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Why;
-      GTEST_SKIP() << "MariaDB-Test \xC3\xBC"
-                      "bersprungen: "
-                   << Why;
-    }
-    Folder = std::make_unique<nvx_test::TTempFolder>();
-    fw::SetProgramFolder(Folder->Path());
+    TDbTest::SetUp();
+    if (!Db) return;
     Owner = std::make_unique<fw::TComponent>(nullptr);
     Owner->Name = "Form1";
     Db->Exec("CREATE TABLE ORTE (ORT VARCHAR(40), LAND VARCHAR(20))");
@@ -60,7 +52,7 @@ class WriteBackModel : public testing::TestWithParam<TTestDbKind> {
   }
   void TearDown() override {
     Owner.reset();
-    Db.reset();
+    TDbTest::TearDown();
   }
 
   TModel Stored() {
@@ -70,8 +62,6 @@ class WriteBackModel : public testing::TestWithParam<TTestDbKind> {
     return M;
   }
 
-  std::unique_ptr<nvx_test::TTestDatabase> Db;
-  std::unique_ptr<nvx_test::TTempFolder> Folder;
   std::unique_ptr<fw::TComponent> Owner;
 };
 
