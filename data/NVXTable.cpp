@@ -1117,13 +1117,14 @@ void TNVXTable::DoAfterPost() {
             if (Filtered() && RecordCount() == 0) SetFiltered(false);
             if (!Locate(First, fw::Variant(N))) {
               // The key read back is a value of the database: written as a literal, never as SQL.
-              std::string T = CutBeforeWhere(CommandText()) + " WHERE " + Q + First + "=" + ValueTextLiteral(N, Kind);
+              std::string T =
+                  CutBeforeWhere(CommandText(), Kind) + " WHERE " + Q + First + "=" + ValueTextLiteral(N, Kind);
               if (Kind == pkMySql) T = BracketsToBackticksOutsideLiterals(T);
               SetCommandTextKeepOpen(T);
               RequeryWithRetry(ExecuteOptions);
             }
           } else {
-            std::string T = CutBeforeWhere(CommandText(), true) + " order by " + Q + First + " Desc";
+            std::string T = CutBeforeWhere(CommandText(), Kind, true) + " order by " + Q + First + " Desc";
             if (Kind == pkMySql) T = BracketsToBackticks(T);
             SetCommandTextKeepOpen(T);
             RequeryWithRetry(ExecuteOptions);

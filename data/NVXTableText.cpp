@@ -482,20 +482,40 @@ std::string MasterRangeSelectText(const TRangeSelect& R, const std::vector<std::
   return RangeTail(R, Sql, Q);
 }
 
+namespace {
+
+// Index of the first ORDER BY (the words outside literals and comments, at depth 0), -1 when
+// there is none.
+int OrderByIndex(std::string_view C, const TTokens& T) {
+  for (int From = 0;;) {
+    const int Order = fw::FindSqlWord(C, T, "order", From);
+    if (Order < 0) return -1;
+    const int By = SkipBlanks(T, Order + 1);
+    if (By < TokenCount(T) && T[static_cast<size_t>(By)].IsWord(C, "by")) return Order;
+    From = Order + 1;
+  }
+}
+
+std::string TextBefore(std::string_view C, const TTokens& T, int Cut) {
+  return std::string(Cut < 0 ? C : C.substr(0, T[static_cast<size_t>(Cut)].Pos));
+}
+
+}  // namespace
+
+std::string CutBeforeWhere(std::string_view S, int ProviderKind, bool OrderByOnly) {
+  const TTokens T = fw::LexSql(S, SqlDialectOf(ProviderKind));
+  const int Cut = OrderByOnly ? -1 : fw::FindSqlWord(S, T, "where");
+  return TextBefore(S, T, Cut < 0 ? OrderByIndex(S, T) : Cut);
+}
+
 std::string SingleRecordText(std::string_view CommandText, std::string_view FieldName, std::string_view KeyLiteral,
                              int ProviderKind) {
   const TTokens T = fw::LexSql(CommandText, SqlDialectOf(ProviderKind));
   int Cut = fw::FindSqlWord(CommandText, T, "where");
-  for (int From = 0; Cut < 0;) {
-    const int Order = fw::FindSqlWord(CommandText, T, "order", From);
-    if (Order < 0) break;
-    const int By = SkipBlanks(T, Order + 1);
-    if (By < TokenCount(T) && T[static_cast<size_t>(By)].IsWord(CommandText, "by")) Cut = Order;
-    From = Order + 1;
-  }
+  if (Cut < 0) Cut = OrderByIndex(CommandText, T);
   // A row limit of its own (MySQL) would stand before the new condition.
   if (Cut < 0) Cut = fw::FindSqlWord(CommandText, T, "limit", 0, true);
-  std::string C(Cut < 0 ? CommandText : CommandText.substr(0, T[static_cast<size_t>(Cut)].Pos));
+  std::string C = TextBefore(CommandText, T, Cut);
   if (ProviderKind == 2)
     C += " WHERE `" + std::string(FieldName) + "`=";
   else

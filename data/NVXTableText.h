@@ -116,6 +116,11 @@ std::string RangeSelectText(const TRangeSelect& R, const std::vector<std::string
 // The SELECT text of ApplyMasterRange for the escaped master values.
 std::string MasterRangeSelectText(const TRangeSelect& R, const std::vector<std::string>& Values);
 
+// S cut before its first WHERE, or, when it has none, before its first ORDER BY (if any);
+// OrderByOnly cuts only before ORDER BY. The keywords count outside the literals and comments of
+// provider Kind's dialect, at bracket depth 0 (a column SOMEWHERE or a literal 'where' is no cut).
+std::string CutBeforeWhere(std::string_view S, int ProviderKind, bool OrderByOnly = false);
+
 // The single-record text of RefreshTable: the command text cut before its WHERE (or else its
 // ORDER BY, or else its LIMIT; keywords outside literals and comments, at depth 0) and
 // " WHERE [F]=" (backticks for MySQL) + the key's complete SQL literal (FieldToSqlLiteral).

@@ -217,17 +217,6 @@ std::string BracketsToBackticks(std::string_view S) { return BracketNamesToBackt
 
 std::string BracketsToBackticksOutsideLiterals(std::string_view S) { return BracketNamesToBackticks(S); }
 
-std::string CutBeforeWhere(std::string_view S, bool OrderByOnly) {
-  std::string L = fw::LowerCase(S);
-  if (!OrderByOnly) {
-    auto P = L.find("where");
-    if (P != std::string::npos) return std::string(S.substr(0, P));
-  }
-  auto P = L.find("order by");
-  if (P != std::string::npos) return std::string(S.substr(0, P));
-  return std::string(S);
-}
-
 std::string DeleteTableNameOf(std::string_view SqlText) { return FromTableNameOf(SqlText, CurrentProviderKind, 5); }
 
 std::string ValueTextLiteral(std::string_view V, int ProviderKind) {

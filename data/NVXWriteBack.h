@@ -98,10 +98,6 @@ bool IsPlainNumber(std::string_view V);
 std::string BracketsToBackticks(std::string_view S);
 std::string BracketsToBackticksOutsideLiterals(std::string_view S);
 
-// S cut before the first "where" of its lower-cased form, or, when it has none, before the first
-// "order by" (if any); OrderByOnly cuts only before "order by".
-std::string CutBeforeWhere(std::string_view S, bool OrderByOnly = false);
-
 // The table name of a query's DELETE: the name after the first FROM (FromTableNameOf, read with the
 // literal rules of CurrentProviderKind); empty when nothing follows the name.
 std::string DeleteTableNameOf(std::string_view SqlText);

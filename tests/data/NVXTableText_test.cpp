@@ -471,10 +471,34 @@ TEST(WriteBackText, BacktickRewriteLeavesLiteralsAlone) {
 }
 
 TEST(WriteBackText, CutBeforeWhereOrOrderBy) {
-  EXPECT_EQ(CutBeforeWhere("SELECT * FROM T WHERE A=1 ORDER BY B"), "SELECT * FROM T ");
-  EXPECT_EQ(CutBeforeWhere("SELECT * FROM T ORDER BY B"), "SELECT * FROM T ");
-  EXPECT_EQ(CutBeforeWhere("SELECT * FROM T"), "SELECT * FROM T");
-  EXPECT_EQ(CutBeforeWhere("SELECT * FROM T WHERE A=1 ORDER BY B", true), "SELECT * FROM T WHERE A=1 ");
+  EXPECT_EQ(CutBeforeWhere("SELECT * FROM T WHERE A=1 ORDER BY B", pkJet), "SELECT * FROM T ");
+  EXPECT_EQ(CutBeforeWhere("SELECT * FROM T ORDER BY B", pkJet), "SELECT * FROM T ");
+  EXPECT_EQ(CutBeforeWhere("SELECT * FROM T", pkJet), "SELECT * FROM T");
+  EXPECT_EQ(CutBeforeWhere("SELECT * FROM T WHERE A=1 ORDER BY B", pkJet, true), "SELECT * FROM T WHERE A=1 ");
+}
+
+TEST(WriteBackText, CutBeforeWhereFindsOnlyTheKeyword) {
+  constexpr struct {
+    const char* Sql;
+    int Kind;
+    bool OrderByOnly;
+    const char* Expected;
+  } kCases[] = {
+      // A name that contains the word, a literal, a comment and a quoted name hold no cut.
+      {"SELECT SOMEWHERE FROM T ORDER BY NOWHERE", pkJet, false, "SELECT SOMEWHERE FROM T "},
+      {"SELECT * FROM T ORDER BY [NOWHERE]", pkMySql, false, "SELECT * FROM T "},
+      {"SELECT 'where' AS W FROM T WHERE A=1", pkJet, false, "SELECT 'where' AS W FROM T "},
+      {"SELECT * FROM T -- where\r\nWHERE A=1", pkJet, false, "SELECT * FROM T -- where\r\n"},
+      {"SELECT 'it\\' where' AS W FROM T WHERE A=1", pkMySql, false, "SELECT 'it\\' where' AS W FROM T "},
+      {"SELECT 'x order by y' FROM T ORDER BY B", pkJet, true, "SELECT 'x order by y' FROM T "},
+      // A WHERE or ORDER BY of a subquery stays; line breaks and blanks around the keywords count.
+      {"SELECT * FROM (SELECT * FROM A WHERE X=1) Q\r\nWHERE Q.Y=2", pkJet, false,
+       "SELECT * FROM (SELECT * FROM A WHERE X=1) Q\r\n"},
+      {"SELECT * FROM (SELECT * FROM A WHERE X=1) Q", pkJet, false, "SELECT * FROM (SELECT * FROM A WHERE X=1) Q"},
+      {"SELECT * FROM T\r\norder  by B", pkMySql, false, "SELECT * FROM T\r\n"},
+      {"SELECT * FROM T WHERE A=1", pkJet, true, "SELECT * FROM T WHERE A=1"},
+  };
+  for (const auto& C : kCases) EXPECT_EQ(CutBeforeWhere(C.Sql, C.Kind, C.OrderByOnly), C.Expected) << C.Sql;
 }
 
 // ---- change log ----------------------------------------------------------------------------
