@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "data/ado_layer/ConnectionString.h"
 #include "framework/core/Text.h"
@@ -44,6 +45,33 @@ std::vector<std::string> SplitNames(std::string_view S) {
 // The literals of the provider's SQL: MySQL escapes with backslashes, the others only double quotes.
 TSqlDialect SqlDialectOf(const ado::TProvider& P) {
   return P.Dialect() == ado::TDialect::MySql ? TSqlDialect::MySql : TSqlDialect::Standard;
+}
+
+// The declared parameters follow the literal rules of the provider that runs the text: a ":x"
+// inside a MySQL literal such as 'O\'Brien :x' declares nothing. When the rules become known
+// (Dialect; none: not known) and differ from the ones the text was declared with, a text that the
+// two read differently is declared again, keeping the types and values of the parameters it keeps;
+// any other text keeps its list as it is (with parameters the program created itself).
+void DeclareFor(std::optional<TSqlDialect> Dialect, TParams& Declared, const std::string& Text,
+                TSqlDialect& DeclaredWith) {
+  if (!Dialect || *Dialect == DeclaredWith) return;
+  if (ParseSqlParams(Text, *Dialect).Names != ParseSqlParams(Text, DeclaredWith).Names)
+    Declared.ParseSQL(Text, true, *Dialect);
+  DeclaredWith = *Dialect;
+}
+
+// The rules of the provider already open (Open, may be null), else those the connection string
+// names (a MySQL or MariaDB driver); none for a string that names no provider (yet). No
+// connection is made or asked.
+std::optional<TSqlDialect> DialectKnownFor(const ado::TProvider* Open, const std::string& ConnectionString) {
+  if (Open) return SqlDialectOf(*Open);
+  try {
+    const ado::TProviderTarget T = ado::MapConnectionString(ConnectionString);
+    return T.Type == ado::TProviderType::Odbc && T.IsMySql ? TSqlDialect::MySql : TSqlDialect::Standard;
+  } catch (const Exception&) {
+    // An empty string or one the layer refuses: the execution reports it.
+    return std::nullopt;
+  }
 }
 
 // A declared parameter as the provider gets it. Raises when the parameter has no type or its value
@@ -231,6 +259,7 @@ void TCustomADODataSet::SetConnection(TADOConnection* Value) {
   if (Connection_) Connection_->Detach(this);
   Connection_ = Value;
   if (Connection_) Connection_->Attach(this);
+  DeclareFor(KnownDialect(), Parameters, CommandText_, DeclaredDialect_);
 }
 
 void TCustomADODataSet::ConnectionGone() { Connection_ = nullptr; }
@@ -243,11 +272,19 @@ void TCustomADODataSet::SetConnectionString(const std::string& Value) {
     OwnProvider_.reset();
     OwnProviderString_.clear();
   }
+  DeclareFor(KnownDialect(), Parameters, CommandText_, DeclaredDialect_);
+}
+
+std::optional<TSqlDialect> TCustomADODataSet::KnownDialect() const {
+  if (Connection_) return DialectKnownFor(Connection_->Provider_.get(), Connection_->ConnectionString());
+  const bool OwnCurrent = OwnProvider_ && OwnProviderString_ == ConnectionString_;
+  return DialectKnownFor(OwnCurrent ? OwnProvider_.get() : nullptr, ConnectionString_);
 }
 
 void TCustomADODataSet::SetCommandText(const std::string& Value) {
   CommandText_ = Value;
-  Parameters.ParseSQL(Value, true);
+  DeclaredDialect_ = KnownDialect().value_or(TSqlDialect::Standard);
+  Parameters.ParseSQL(Value, true, DeclaredDialect_);
   Parameters.SetModified(true);
 }
 
@@ -283,6 +320,7 @@ std::unique_ptr<ado::TCursor> TCustomADODataSet::ExecuteCommand(bool ForStructur
     ParsedNames_.clear();
     if (ForStructure) Sql += " WHERE 1=0";
   } else {
+    DeclareFor(SqlDialectOf(*P), Parameters, CommandText_, DeclaredDialect_);
     TParsedSql Parsed = ParseSqlParams(Sql, SqlDialectOf(*P));
     Sql = std::move(Parsed.Sql);
     ParsedNames_ = std::move(Parsed.Names);
@@ -933,13 +971,24 @@ void TADOCommand::SetConnection(TADOConnection* Value) {
   if (Connection_) Connection_->Detach(this);
   Connection_ = Value;
   if (Connection_) Connection_->Attach(this);
+  DeclareFor(KnownDialect(), Parameters, CommandText_, DeclaredDialect_);
 }
 
-void TADOCommand::SetConnectionString(const std::string& Value) { ConnectionString_ = Value; }
+void TADOCommand::SetConnectionString(const std::string& Value) {
+  ConnectionString_ = Value;
+  DeclareFor(KnownDialect(), Parameters, CommandText_, DeclaredDialect_);
+}
+
+std::optional<TSqlDialect> TADOCommand::KnownDialect() const {
+  if (Connection_) return DialectKnownFor(Connection_->Provider_.get(), Connection_->ConnectionString());
+  const bool OwnCurrent = OwnProvider_ && OwnProviderString_ == ConnectionString_;
+  return DialectKnownFor(OwnCurrent ? OwnProvider_.get() : nullptr, ConnectionString_);
+}
 
 void TADOCommand::SetCommandText(const std::string& Value) {
   CommandText_ = Value;
-  Parameters.ParseSQL(Value, true);
+  DeclaredDialect_ = KnownDialect().value_or(TSqlDialect::Standard);
+  Parameters.ParseSQL(Value, true, DeclaredDialect_);
   Parameters.SetModified(true);
 }
 
@@ -955,6 +1004,7 @@ TADOResultPtr TADOCommand::Execute() {
   if (CommandType == cmdTable || CommandType == cmdTableDirect) {
     Sql = "SELECT * FROM " + P->QuoteName(Unbracket(CommandText_));
   } else {
+    DeclareFor(SqlDialectOf(*P), Parameters, CommandText_, DeclaredDialect_);
     TParsedSql Parsed = ParseSqlParams(CommandText_, SqlDialectOf(*P));
     Sql = std::move(Parsed.Sql);
     Names = std::move(Parsed.Names);

@@ -9,8 +9,11 @@
 // no key, or a changed column without a base column (a join, an expression) cannot be posted: the
 // post raises EDatabaseError, which the framework's post loop hands to OnPostError.
 //
-// Parameters: ":name" in the command text (outside quoted literals) declares a parameter; the
-// values are bound to the provider as real parameters.
+// Parameters: ":name" in the command text (outside quoted literals and comments) declares a
+// parameter; the values are bound to the provider as real parameters. The literals follow the
+// provider's dialect: setting the text declares with the rules of the provider already bound (the
+// standard rules before the first connection), and an execution declares again when its
+// provider's rules differ.
 //
 // Three steps of this layer are its own and apply to every ADO data set of the process:
 // 1. the field-definition pass recognises InterBase and MySQL ODBC connections (AdoProviderKind)
@@ -23,6 +26,7 @@
 //    were handed over.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,6 +197,8 @@ class TCustomADODataSet : public TDataSet {
   void RereadRow(const std::vector<TField*>& ByColumn);
   void ExecuteWrite(const std::string& Sql, const std::vector<ado::TBindValue>& Params, bool MustHitRow);
   void ConnectionGone();
+  // The literal rules of the provider as far as known without connecting; none when not known.
+  std::optional<TSqlDialect> KnownDialect() const;
 
   TADOConnection* Connection_ = nullptr;  // not owned
   std::string ConnectionString_;
@@ -201,8 +207,9 @@ class TCustomADODataSet : public TDataSet {
   std::string CommandText_;
   TCommandType CommandType_ = cmdText;
   std::string IndexFieldNames_;
-  std::string ParsedSql_;                   // command text with "?" markers
   std::vector<std::string> ParsedNames_;    // parameter name per marker
+  // The literal rules the declared parameters were read with (the provider's once it is known).
+  TSqlDialect DeclaredDialect_ = TSqlDialect::Standard;
   // The provider's parameter collection: names and types handed over; values are read from the
   // declared parameters at every execution unless the fallback detached them.
   std::vector<ado::TBindValue> ProviderParams_;
@@ -290,11 +297,14 @@ class TADOCommand : public TComponent {
 
  private:
   friend class TADOConnection;
+  std::optional<TSqlDialect> KnownDialect() const;
+
   TADOConnection* Connection_ = nullptr;  // not owned
   std::string ConnectionString_;
   std::unique_ptr<ado::TProvider> OwnProvider_;
   std::string OwnProviderString_;
   std::string CommandText_;
+  TSqlDialect DeclaredDialect_ = TSqlDialect::Standard;  // as in TCustomADODataSet
   std::vector<ado::TBindValue> ProviderParams_;
   bool ProviderParamsDetached_ = false;
   std::vector<TFieldType> HandedTypes_;

@@ -667,6 +667,77 @@ TEST_P(AdoOnBoth, StatementWhoseParametersNeedTheFallbackIsRefusedAndWritesNothi
 
 INSTANTIATE_TEST_SUITE_P(Db, AdoOnBoth, nvx_test::AllDbKinds, nvx_test::DbKindName);
 
+TEST(AdoParameters, TheDriverTheStringNamesDeclaresTheTextAgainWhereItReadsDifferently) {
+  const std::string MySqlString = "DRIVER={MySQL ODBC 8.0 Unicode Driver};SERVER=127.0.0.1;DATABASE=x";
+  // No connection is made for it: the string names the driver.
+  TADOQuery Q(nullptr);
+  Q.SQL.SetText(R"(SELECT * FROM T WHERE A = 'O\'Brien :x' AND B = :B)");
+  Q.SetConnectionString(MySqlString);
+  EXPECT_EQ(Q.Parameters.FindParam("x"), nullptr);
+  ASSERT_NE(Q.Parameters.FindParam("B"), nullptr);
+  Q.Parameters.ParamByName("B").SetAsString("b");
+  // A string that names no provider (yet) changes nothing.
+  Q.SetConnectionString("");
+  EXPECT_EQ(Q.Parameters.FindParam("x"), nullptr);
+  EXPECT_EQ(Q.Parameters.ParamByName("B").AsString(), "b");
+  // A text both dialects read alike keeps its list, parameters the program added included.
+  TADOQuery P(nullptr);
+  P.SQL.SetText("SELECT * FROM T WHERE A = :A");
+  P.Parameters.CreateParameter("EXTRA", ftInteger, pdInput, 0);
+  P.SetConnectionString(MySqlString);
+  EXPECT_NE(P.Parameters.FindParam("EXTRA"), nullptr);
+  EXPECT_NE(P.Parameters.FindParam("A"), nullptr);
+}
+
+TEST(AdoMySql, ParametersFollowTheServersLiteralsSoAColonInALiteralDeclaresNothing) {
+  NVX_MARIADB_OR_SKIP(Db);
+  CreateFixture(*Db);
+  // 'O\'Brien :x' is one literal for the server: x is no parameter, the INSERT needs no fallback.
+  const std::string Insert = R"(INSERT INTO KUNDEN (ID, NAME, ORT) VALUES (:ID, 'O\'Brien :x', :ORT))";
+  {
+    // The text comes before the connection string: the string that names the server's driver
+    // declares it again.
+    TADOQuery Q(nullptr);
+    Q.SQL.SetText(Insert);
+    Q.SetConnectionString(Db->ConnectionString());
+    Q.Parameters.ParamByName("ID").SetAsInteger(71);
+    Q.Parameters.ParamByName("ORT").SetAsString("Bonn");
+    Q.ExecSQL();
+    EXPECT_FALSE(ParametersFallbackUsed);
+    EXPECT_EQ(Q.Parameters.Count(), 2);
+    EXPECT_EQ(Q.Parameters.FindParam("x"), nullptr);
+    EXPECT_EQ(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID = 71").AsString(), "O'Brien :x");
+    EXPECT_EQ(Db->Scalar("SELECT ORT FROM KUNDEN WHERE ID = 71").AsString(), "Bonn");
+    // The values are kept across the new declaration and bound again.
+    Q.Parameters.ParamByName("ID").SetAsInteger(72);
+    Q.ExecSQL();
+    EXPECT_EQ(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID = 72").AsString(), "O'Brien :x");
+  }
+  {
+    // On a connected connection the text is declared with the server's rules at once.
+    TADOConnection Conn(nullptr);
+    Conn.SetConnectionString(Db->ConnectionString());
+    Conn.Open();
+    TADOCommand Cmd(nullptr);
+    Cmd.SetConnection(&Conn);
+    Cmd.SetCommandText(Insert);
+    EXPECT_EQ(Cmd.Parameters.FindParam("x"), nullptr);
+    Cmd.Parameters.ParamByName("ID").SetAsInteger(73);
+    Cmd.Parameters.ParamByName("ORT").SetAsString("Graz");
+    Cmd.Execute();
+    EXPECT_EQ(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID = 73").AsString(), "O'Brien :x");
+    // A parameter after the literal is still one.
+    TADOQuery Q(nullptr);
+    Q.SetConnection(&Conn);
+    Q.SQL.SetText(R"(SELECT ID FROM KUNDEN WHERE NAME = 'O\'Brien :x' AND ORT = :ORT)");
+    ASSERT_EQ(Q.Parameters.Count(), 1);
+    Q.Parameters.ParamByName("ORT").SetAsString("Graz");
+    Q.Open();
+    ASSERT_EQ(Q.RecordCount(), 1);
+    EXPECT_EQ(Q.FieldByName("ID")->AsInteger(), 73);
+  }
+}
+
 TEST(AdoMySql, NvxDummyAndTheTextColumnsAfterItAreMemoFields) {
   NVX_MARIADB_OR_SKIP(Db);
   const int Saved = AdoProviderKind;
