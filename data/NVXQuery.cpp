@@ -460,7 +460,7 @@ void TNVXQuery::InternalDelete() {
   const std::string Table = BaseTableNameOf(DeleteTableNameOf(CommandText()));
   const std::string First = Fields[0]->FieldName;
   std::string Stmt = "DELETE FROM [" + Table + "] WHERE [" + First + "]=" + FieldToSqlLiteral(Fields[0]);
-  if (Kind == pkMySql) Stmt = BracketsToBackticksOutsideLiterals(Stmt);
+  if (Kind == pkMySql) Stmt = BracketNamesToBackticks(Stmt);
   // The record stays current until its row is gone; a DELETE that finds no row is an error.
   WriteBack_.ExecuteForRow(Stmt, Kind, std::string());
   Next();

@@ -236,7 +236,9 @@ void TNVXTable::ApplyMaxRecords() {
   SetCommandTextKeepOpen(ApplyMaxRecordsText(CommandText(), MaxRecords_, DetectProvider()));
 }
 
-std::string TNVXTable::MaxRecordsText(const std::string& S, int N) { return MaxRecordsTextOf(S, N, DetectProvider()); }
+std::string TNVXTable::MaxRecordsText(const std::string& S, int N) {
+  return ApplyMaxRecordsText(S, N, DetectProvider());
+}
 
 void TNVXTable::LanguageCheck() {
   if (!IgnoreError("without a statement command the dates are written in ISO form", [&] {
@@ -312,7 +314,7 @@ void TNVXTable::OpenTable() {
       fw::Sleep(100);
     }
     if (DetectProvider() == pkMySql) {
-      SetCommandText(BracketsToBackticks(CommandText()));
+      SetCommandText(BracketNamesToBackticks(CommandText()));
       if (!HasText(fw::LowerCase(CommandText()), " limit ")) ApplyMaxRecords();
     } else if (!HasText(fw::LowerCase(CommandText()), " top ")) {
       ApplyMaxRecords();
@@ -758,7 +760,7 @@ void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool Mas
     SetCommandType(fw::cmdText);
     SetCommandText(Sql);
     ApplyMaxRecords();
-    if (MySql) SetCommandText(BracketsToBackticksOutsideLiterals(CommandText()));
+    if (MySql) SetCommandText(BracketNamesToBackticks(CommandText()));
     TraceBegin("SetRange Open " + TableName(), CommandText());
     LastOpenSql = CommandText();
     if (CacheSize < 1) CacheSize = 1;
@@ -775,14 +777,14 @@ void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool Mas
   } else if (!MasterRange) {
     SetCommandTextKeepOpen(Sql);
     ApplyMaxRecords();
-    if (MySql) SetCommandTextKeepOpen(BracketsToBackticksOutsideLiterals(CommandText()));
+    if (MySql) SetCommandTextKeepOpen(BracketNamesToBackticks(CommandText()));
     TraceBegin("SetRange Requery " + TableName(), CommandText());
     RequeryBlock();
   } else {
     try {
       SetCommandTextKeepOpen(Sql);
       ApplyMaxRecords();
-      if (MySql) SetCommandTextKeepOpen(BracketsToBackticksOutsideLiterals(CommandText()));
+      if (MySql) SetCommandTextKeepOpen(BracketNamesToBackticks(CommandText()));
       TraceBegin("SetRange Requery " + TableName(), CommandText());
       RequeryBlock();
     } catch (const fw::Exception& E) {
@@ -1119,13 +1121,13 @@ void TNVXTable::DoAfterPost() {
               // The key read back is a value of the database: written as a literal, never as SQL.
               std::string T =
                   CutBeforeWhere(CommandText(), Kind) + " WHERE " + Q + First + "=" + ValueTextLiteral(N, Kind);
-              if (Kind == pkMySql) T = BracketsToBackticksOutsideLiterals(T);
+              if (Kind == pkMySql) T = BracketNamesToBackticks(T);
               SetCommandTextKeepOpen(T);
               RequeryWithRetry(ExecuteOptions);
             }
           } else {
             std::string T = CutBeforeWhere(CommandText(), Kind, true) + " order by " + Q + First + " Desc";
-            if (Kind == pkMySql) T = BracketsToBackticks(T);
+            if (Kind == pkMySql) T = BracketNamesToBackticks(T);
             SetCommandTextKeepOpen(T);
             RequeryWithRetry(ExecuteOptions);
           }
@@ -1157,7 +1159,7 @@ void TNVXTable::InternalDelete() {
     S += " WHERE NVX_dummy=" + FieldToSqlLiteral(Dummy);
   else
     S += " WHERE " + First + "=" + FieldToSqlLiteral(Fields[0]);
-  if (Kind == pkMySql) S = BracketsToBackticksOutsideLiterals(S);
+  if (Kind == pkMySql) S = BracketNamesToBackticks(S);
   // The record stays current until its row is gone; a DELETE that finds no row is an error.
   WriteBack_.ExecuteForRow(S, Kind, std::string());
   Next();

@@ -277,10 +277,6 @@ std::string ApplyMaxRecordsText(std::string_view C, long long MaxRecords, int Pr
   return RowLimitText(C, MaxRecords, ProviderKind, false);
 }
 
-std::string MaxRecordsTextOf(std::string_view S, long long N, int ProviderKind) {
-  return RowLimitText(S, N, ProviderKind, false);
-}
-
 bool HasRowLimit(std::string_view C, int ProviderKind) {
   const TTokens T = fw::LexSql(C, SqlDialectOf(ProviderKind));
   const int Sel = fw::FindSqlWord(C, T, "select");

@@ -42,8 +42,6 @@ std::string FormatIndexFields(std::string Fields, bool Brackets);
 std::string RowLimitText(std::string_view C, long long N, int ProviderKind, bool QueryRule);
 // The table's rewrite of its command text (RowLimitText, SELECT anywhere at depth 0).
 std::string ApplyMaxRecordsText(std::string_view C, long long MaxRecords, int ProviderKind);
-// MaxRecordsText: the same rewrite with the limit N.
-std::string MaxRecordsTextOf(std::string_view S, long long N, int ProviderKind);
 // True when C holds a row limit of its own: a LIMIT clause for MySQL, a TOP between SELECT and
 // FROM for the other kinds.
 bool HasRowLimit(std::string_view C, int ProviderKind);

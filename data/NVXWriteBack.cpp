@@ -213,10 +213,6 @@ std::string BareValueText(std::string_view V) {
   return R;
 }
 
-std::string BracketsToBackticks(std::string_view S) { return BracketNamesToBackticks(S); }
-
-std::string BracketsToBackticksOutsideLiterals(std::string_view S) { return BracketNamesToBackticks(S); }
-
 std::string DeleteTableNameOf(std::string_view SqlText) { return FromTableNameOf(SqlText, CurrentProviderKind, 5); }
 
 std::string ValueTextLiteral(std::string_view V, int ProviderKind) {

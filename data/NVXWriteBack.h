@@ -92,12 +92,6 @@ std::string BareValueText(std::string_view V);
 // True for an optional minus, digits and optionally a point with further digits.
 bool IsPlainNumber(std::string_view V);
 
-// S with every bracketed name written with backticks, outside MySQL's literals and comments (a
-// doubled quote and a backslash-escaped character stay inside the literal), so that values
-// written into a statement reach the database unchanged (BracketNamesToBackticks).
-std::string BracketsToBackticks(std::string_view S);
-std::string BracketsToBackticksOutsideLiterals(std::string_view S);
-
 // The table name of a query's DELETE: the name after the first FROM (FromTableNameOf, read with the
 // literal rules of CurrentProviderKind); empty when nothing follows the name.
 std::string DeleteTableNameOf(std::string_view SqlText);

@@ -108,7 +108,7 @@ TEST(RowLimit, MaxRecordsTextWithTheGivenLimit) {
       // A TOP of a sub-select is left to it.
       {"SELECT * FROM (SELECT TOP 5 * FROM T) X", kSqlServer, "SELECT TOP 1 * FROM (SELECT TOP 5 * FROM T) X"},
   };
-  for (const auto& C : kCases) EXPECT_EQ(MaxRecordsTextOf(C.Sql, 1, C.Kind), C.Expected) << C.Sql;
+  for (const auto& C : kCases) EXPECT_EQ(ApplyMaxRecordsText(C.Sql, 1, C.Kind), C.Expected) << C.Sql;
 }
 
 TEST(RowLimit, ProviderStepKeepsALimitTheCallerWrote) {
@@ -467,7 +467,7 @@ TEST(WriteBackText, BacktickRewriteLeavesLiteralsAlone) {
       {"WHERE [B]=\"[x]\" -- [c]\r\nAND [D]=1 /* [e] */", "WHERE `B`=\"[x]\" -- [c]\r\nAND `D`=1 /* [e] */"},
       {"SELECT [a`b], [c]]d], `[e]` FROM t", "SELECT `a``b`, `c]d`, `[e]` FROM t"},
   };
-  for (const auto& C : kCases) EXPECT_EQ(BracketsToBackticksOutsideLiterals(C.Sql), C.Expected) << C.Sql;
+  for (const auto& C : kCases) EXPECT_EQ(BracketNamesToBackticks(C.Sql), C.Expected) << C.Sql;
 }
 
 TEST(WriteBackText, CutBeforeWhereOrOrderBy) {
