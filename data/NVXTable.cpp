@@ -313,12 +313,8 @@ void TNVXTable::OpenTable() {
       if (IgnoreError("the SELECT text is built again after a short wait", [&] { BuildSelectText(); })) break;
       fw::Sleep(100);
     }
-    if (DetectProvider() == pkMySql) {
-      SetCommandText(BracketNamesToBackticks(CommandText()));
-      if (!HasText(fw::LowerCase(CommandText()), " limit ")) ApplyMaxRecords();
-    } else if (!HasText(fw::LowerCase(CommandText()), " top ")) {
-      ApplyMaxRecords();
-    }
+    InheritConnectionMaxRecords(*this, MaxRecords_);
+    SetCommandTextKeepOpen(ProviderSelectText(CommandText(), MaxRecords_, DetectProvider()));
     TraceBegin(TableName(), CommandText());
     LastOpenSql = CommandText();
     OpenWithRetry();

@@ -116,6 +116,22 @@ class TableOnDb : public nvx_test::TDbTest {
   std::unique_ptr<fw::TComponent> Owner;
 };
 
+TEST_P(TableOnDb, RowLimitOfItsOwnSelectStaysWhereverItStands) {
+  // The limit after a line break is the SELECT's own: the open keeps it.
+  TNVXTable* T = NewTable("KUNDEN");
+  T->SelectOverride = MySql() ? "SELECT * FROM KUNDEN\r\nLIMIT 2" : "SELECT\r\nTOP 2 * FROM KUNDEN";
+  T->OrderByOverride = "<<";
+  T->SetActive(true);
+  EXPECT_EQ(T->RecordCount(), 2) << T->CommandText();
+  // A literal that holds the word is no limit: the table's own limit applies.
+  TNVXTable* L = NewTable("KUNDEN", "TblLit");
+  L->SelectOverride = "SELECT * FROM KUNDEN WHERE NAME <> ' limit top '";
+  L->OrderByOverride = "<<";
+  L->SetMaxRecords(3);
+  L->SetActive(true);
+  EXPECT_EQ(L->RecordCount(), 3) << L->CommandText();
+}
+
 TEST_P(TableOnDb, OpensItsOwnSelectOrderedByTheCatalogIndex) {
   TNVXTable* T = NewTable("KUNDEN");
   T->IndexName = "IX_NAME";
