@@ -732,7 +732,7 @@ TRangeSelect TNVXTable::RangeSettings() {
 
 void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool MasterRange,
                               const std::vector<std::string>* Values, int Retry) {
-  const bool MySql = DetectProvider() == pkMySql;
+  // Sql comes from RangeSelectText or MasterRangeSelectText, in the provider's dialect already.
   auto RequeryBlock = [this] {
     try {
       RequeryWithRetry(ExecuteOptions);
@@ -756,7 +756,6 @@ void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool Mas
     SetCommandType(fw::cmdText);
     SetCommandText(Sql);
     ApplyMaxRecords();
-    if (MySql) SetCommandText(BracketNamesToBackticks(CommandText()));
     TraceBegin("SetRange Open " + TableName(), CommandText());
     LastOpenSql = CommandText();
     if (CacheSize < 1) CacheSize = 1;
@@ -773,14 +772,12 @@ void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool Mas
   } else if (!MasterRange) {
     SetCommandTextKeepOpen(Sql);
     ApplyMaxRecords();
-    if (MySql) SetCommandTextKeepOpen(BracketNamesToBackticks(CommandText()));
     TraceBegin("SetRange Requery " + TableName(), CommandText());
     RequeryBlock();
   } else {
     try {
       SetCommandTextKeepOpen(Sql);
       ApplyMaxRecords();
-      if (MySql) SetCommandTextKeepOpen(BracketNamesToBackticks(CommandText()));
       TraceBegin("SetRange Requery " + TableName(), CommandText());
       RequeryBlock();
     } catch (const fw::Exception& E) {
