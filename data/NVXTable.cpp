@@ -184,8 +184,6 @@ void TNVXTable::CloseTable() {
   }
 }
 
-void TNVXTable::DropStructure() { WriteBack_.DropStructure(); }
-
 void TNVXTable::PrepareStructure() {
   const bool Ready = IgnoreError("a table without its structure opens and posts all the same", [&] {
     fw::TADOTable* S = WriteBack_.Structure();
@@ -241,18 +239,12 @@ std::string TNVXTable::MaxRecordsText(const std::string& S, int N) {
 }
 
 void TNVXTable::LanguageCheck() {
-  if (!IgnoreError("without a statement command the dates are written in ISO form", [&] {
-        PrepareStatementCommand();
-        StatementCommand->SetCommandText("select @@LANGUAGE");
-      })) {
+  if (!IgnoreError("without a statement command the dates are written in ISO form", [&] { WriteBack_.Command(); })) {
     IsoDateMode = 1;
     return;
   }
   IgnoreError("IsoDateMode stays -1: the next open asks again", [&] {
-    auto R = StatementCommand->Execute();
-    std::string L;
-    if (R && R->FieldCount() > 0 && R->RecordCount() > 0) L = fw::VarToStr(R->Fields(0));
-    IsoDateMode = fw::UpperCase(fw::Trim(L)) == "DEUTSCH" ? 0 : 1;
+    IsoDateMode = fw::UpperCase(fw::Trim(WriteBack_.Scalar("select @@LANGUAGE"))) == "DEUTSCH" ? 0 : 1;
   });
 }
 
@@ -297,7 +289,8 @@ void TNVXTable::OpenTable() {
   FindKeyCache.clear();
   FindKeyFirstValue.clear();
   InMasterChange = false;
-  if (StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName())) DropStructure();
+  if (StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName()))
+    WriteBack_.DropStructure();
   if (StructureDataSet) RebindConnection();
   if (fw::TADOConnection* C = Connection()) {
     CursorLocation = C->CursorLocation;
@@ -453,12 +446,6 @@ void TNVXTable::DoAfterOpen() {
 }
 
 bool TNVXTable::FirstFieldIsAutoInc() const { return FieldCount() > 0 && Fields[0]->DataType == fw::ftAutoInc; }
-
-fw::TADOCommand* TNVXTable::PrepareStatementCommand() { return WriteBack_.Command(); }
-
-std::string TNVXTable::ExecuteScalar(const std::string& Sql) { return WriteBack_.Scalar(Sql); }
-
-void TNVXTable::ExecuteStatement(const std::string& Sql) { WriteBack_.Execute(Sql); }
 
 // ---- navigation and record numbers ----
 
@@ -798,7 +785,7 @@ void TNVXTable::SetRange(const TArgs& StartValues, const TArgs& EndValues, bool 
     if (Active()) {
       CheckBrowseMode();
     } else if (StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName())) {
-      DropStructure();
+      WriteBack_.DropStructure();
     }
     if (!StructureDataSet) PrepareStructure();
     TRangeSelect R = RangeSettings();
@@ -820,7 +807,7 @@ void TNVXTable::SetRange(const TArgs& StartValues, const TArgs& EndValues, bool 
     WriteSqlErrorLog("SQLFehler: " + Err);
     WriteSqlErrorLog(CommandText());
     if (Active()) {
-      DropStructure();
+      WriteBack_.DropStructure();
       Close();
       SetRange(StartValues, EndValues, ForceReopen);
     }
@@ -831,7 +818,7 @@ void TNVXTable::ApplyMasterRange(const std::vector<std::string>& Values, int Ret
   if (Active()) {
     CheckBrowseMode();
   } else if (StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName())) {
-    DropStructure();
+    WriteBack_.DropStructure();
   }
   if (!StructureDataSet) PrepareStructure();
   TRangeSelect R = RangeSettings();

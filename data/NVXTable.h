@@ -179,13 +179,7 @@ class TNVXTable : public fw::TADOTable {
   fw::TDateTime LastOpenTime = 0;
 
  private:
-  // The statement command bound to the table's connection (created when missing).
-  fw::TADOCommand* PrepareStatementCommand();
-  // First column of the first row of Sql run on the statement command; raises on errors.
-  std::string ExecuteScalar(const std::string& Sql);
-  void ExecuteStatement(const std::string& Sql);
   void LanguageCheck();
-  void DropStructure();
   TRangeSelect RangeSettings();
   void ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool MasterRange, const std::vector<std::string>* Values,
                      int Retry);
