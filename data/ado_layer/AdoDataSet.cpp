@@ -1,7 +1,6 @@
 #include "data/ado_layer/AdoDataSet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "data/ado_layer/ConnectionString.h"
@@ -546,71 +545,47 @@ namespace {
 
 // How a SELECT text reads its tables: the names after FROM (with a comma list) and after JOIN, in
 // order, without quotes and schema; and whether it is compound (UNION, INTERSECT, EXCEPT). Quoted
-// literals and identifiers are skipped.
+// literals and comments of the dialect are skipped.
 struct TSelectShape {
   std::vector<std::string> Tables;
   bool Compound = false;
 };
 
-TSelectShape SelectShapeOf(std::string_view Sql) {
+TSelectShape SelectShapeOf(std::string_view Sql, TSqlDialect Dialect) {
+  // The text's tokens without blanks and comments; a dotted name (schema.table, quoted parts too)
+  // is one token holding its last part. Quoted parts are marked by a leading \x01, literals
+  // become "'".
   std::vector<std::string> Tokens;
-  for (size_t I = 0; I < Sql.size();) {
-    const char C = Sql[I];
-    if (C == '\'') {
-      size_t J = I + 1;
-      while (J < Sql.size()) {
-        if (Sql[J] == '\\') {
-          J += 2;
-          continue;
-        }
-        if (Sql[J] == '\'') {
-          if (J + 1 < Sql.size() && Sql[J + 1] == '\'') {
-            J += 2;
-            continue;
-          }
-          break;
-        }
-        ++J;
-      }
-      Tokens.push_back("'");
-      I = J + 1;
-    } else if (C == '[' || C == '`' || C == '"') {
-      const char Close = C == '[' ? ']' : C;
-      size_t J = Sql.find(Close, I + 1);
-      if (J == std::string_view::npos) J = Sql.size();
-      std::string Name(Sql.substr(I + 1, J - I - 1));
-      // A quoted part continues a dotted name (schema.table).
-      if (!Tokens.empty() && !Tokens.back().empty() && Tokens.back().back() == '.')
-        Tokens.back() += "\x01" + Name;
+  bool LastIsName = false;  // the last token is a name
+  bool NameGoesOn = false;  // ... followed by a "."
+  const std::vector<TSqlToken> Lexed = LexSql(Sql, Dialect);
+  for (std::size_t I = 0; I < Lexed.size(); ++I) {
+    const TSqlToken& T = Lexed[I];
+    if (T.IsSpace()) continue;
+    const bool Quoted = T.Kind == TSqlTokenKind::QuotedName;
+    if (T.Kind == TSqlTokenKind::Word || Quoted) {
+      std::string Part = Quoted ? "\x01" + Unbracket(T.Text(Sql)) : std::string(T.Text(Sql));
+      // "$" belongs to a name it touches (MySQL).
+      while (!Quoted && I + 1 < Lexed.size() && Lexed[I + 1].Pos == Lexed[I].End() &&
+             (Lexed[I + 1].Kind == TSqlTokenKind::Word || Lexed[I + 1].IsSymbol(Sql, '$')))
+        Part.append(Lexed[++I].Text(Sql));
+      // A part after a "." is never a keyword: it is marked like a quoted one.
+      if (NameGoesOn)
+        Tokens.back() = "\x01" + (Quoted ? Part.substr(1) : Part);
       else
-        Tokens.push_back("\x01" + Name);
-      I = J + 1;
-    } else if (std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' || C == '.' ||
-               static_cast<unsigned char>(C) >= 0x80) {
-      size_t J = I;
-      while (J < Sql.size() && (std::isalnum(static_cast<unsigned char>(Sql[J])) || Sql[J] == '_' || Sql[J] == '$' ||
-                                Sql[J] == '.' || static_cast<unsigned char>(Sql[J]) >= 0x80))
-        ++J;
-      if (!Tokens.empty() && !Tokens.back().empty() && Tokens.back().back() == '.')
-        Tokens.back() += std::string(Sql.substr(I, J - I));
-      else
-        Tokens.push_back(std::string(Sql.substr(I, J - I)));
-      I = J;
-    } else if (std::isspace(static_cast<unsigned char>(C))) {
-      ++I;
+        Tokens.push_back(Part);
+      LastIsName = true;
+      NameGoesOn = false;
+    } else if (T.IsSymbol(Sql, '.') && LastIsName && !NameGoesOn) {
+      NameGoesOn = true;
     } else {
-      Tokens.push_back(std::string(1, C));
-      ++I;
+      Tokens.push_back(T.Kind == TSqlTokenKind::Literal ? std::string("'") : std::string(T.Text(Sql)));
+      LastIsName = NameGoesOn = false;
     }
   }
   auto Word = [](const std::string& T) { return !T.empty() && T[0] != '\x01' ? LowerCase(T) : std::string(); };
-  auto TableOf = [](std::string T) {
-    // The last part of a dotted name, without the marker of a quoted part.
-    const size_t Dot = T.rfind('.');
-    if (Dot != std::string::npos) T = T.substr(Dot + 1);
-    T.erase(std::remove(T.begin(), T.end(), '\x01'), T.end());
-    return T;
-  };
+  // A name without the marker of a quoted part.
+  auto TableOf = [](const std::string& T) { return !T.empty() && T[0] == '\x01' ? T.substr(1) : T; };
   static const char* const kEnd[] = {"where",   "group",     "order",  "having", "limit",        "union", "join",
                                      "on",      "left",      "right",  "inner",  "outer",        "cross", "full",
                                      "natural", "intersect", "except", "using",  "straight_join"};
@@ -653,7 +628,7 @@ const TCustomADODataSet::TBaseTable& TCustomADODataSet::BaseTable() {
   for (const auto& C : Columns_)
     if (!C.BaseTable.empty() && std::none_of(Tables.begin(), Tables.end(), [&](const std::string& T) { return SameText(T, C.BaseTable); }))
       Tables.push_back(C.BaseTable);
-  const TSelectShape Shape = CommandType_ == cmdText ? SelectShapeOf(CommandText_) : TSelectShape{};
+  const TSelectShape Shape = CommandType_ == cmdText ? SelectShapeOf(CommandText_, KnownDialect().value_or(TSqlDialect::Standard)) : TSelectShape{};
   if (Shape.Compound) {
     B.Error = "Der Datensatz kann nicht gespeichert werden: das Ergebnis setzt mehrere Abfragen zusammen.";
     return B;

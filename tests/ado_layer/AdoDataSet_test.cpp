@@ -227,6 +227,33 @@ TEST_P(AdoOnBoth, ResultsThatReadATableTwiceOrAreCompoundAreNotPosted) {
   }
 }
 
+TEST_P(AdoOnBoth, WordsInCommentsAndLiteralsDoNotStopThePost) {
+  CreateFixture(*Db);
+  // Each text reads KUNDEN once: UNION, JOIN and a second KUNDEN stand only in comments and literals.
+  std::vector<std::string> Texts = {
+      "SELECT ID, NAME FROM KUNDEN -- union join KUNDEN\r\nWHERE ID = 1",
+      "SELECT ID, NAME FROM KUNDEN /* , KUNDEN K2 */ WHERE ID = 1 AND ORT <> ' union '",
+  };
+  if (MySql())
+    Texts.push_back(R"(SELECT ID, NAME FROM KUNDEN # union join KUNDEN
+WHERE ID = 1 AND NAME <> 'it\'s union')");
+  else
+    Texts.push_back(R"(SELECT ID, NAME FROM KUNDEN WHERE ID = 1 AND NAME <> 'C:\' AND ORT <> ' union ')");
+  int N = 0;
+  for (const std::string& Sql : Texts) {
+    TADOQuery Q(nullptr);
+    Q.SetConnectionString(Db->ConnectionString());
+    Q.SQL.SetText(Sql);
+    Q.Open();
+    ASSERT_EQ(Q.RecordCount(), 1) << Sql;
+    Q.Edit();
+    const std::string Name = "Neu" + std::to_string(++N);
+    Q.FieldByName("NAME")->SetAsString(Name);
+    EXPECT_EQ(ErrorOf([&] { Q.Post(); }), "") << Sql;
+    EXPECT_EQ(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID = 1").AsString(), Name) << Sql;
+  }
+}
+
 TEST_P(AdoOnBoth, PostedRecordShowsWhatTheDatabaseStoredSoTheNextEditFindsIt) {
   Db->Exec("CREATE TABLE BETRAEGE (ID " + Db->IdentityColumn() + ", BETRAG DECIMAL(10,2), ANTEIL FLOAT)");
   Db->Exec("INSERT INTO BETRAEGE (BETRAG, ANTEIL) VALUES (1, 1)");
