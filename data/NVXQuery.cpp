@@ -13,6 +13,7 @@
 #include "framework/core/Text.h"
 #include "framework/db/DataSource.h"
 #include "framework/db/DatabaseError.h"
+#include "framework/db/Params.h"
 #include "framework/db/SqlLexer.h"
 
 namespace NVXQuery {
@@ -71,18 +72,6 @@ std::string MasterValueText(const fw::TField& Field, int Kind) {
 
 namespace {
 
-bool IsNameStart(unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_' || C >= 0x80; }
-
-// The parameter name of a ":" token at T[I] (":name" or :"name"), empty when it starts none.
-std::string MarkerName(std::string_view S, const std::vector<fw::TSqlToken>& T, size_t I) {
-  if (!T[I].IsSymbol(S, ':') || I + 1 >= T.size()) return std::string();
-  const fw::TSqlToken& N = T[I + 1];
-  if (N.Kind == fw::TSqlTokenKind::Word && IsNameStart(static_cast<unsigned char>(S[N.Pos])))
-    return std::string(N.Text(S));
-  if (S[N.Pos] == '"' && N.Closed && N.Len > 2) return std::string(S.substr(N.Pos + 1, N.Len - 2));
-  return std::string();
-}
-
 // R with its trailing blanks removed.
 void TrimRight(std::string& R) {
   while (!R.empty() && (R.back() == ' ' || R.back() == '\t' || R.back() == '\r' || R.back() == '\n')) R.pop_back();
@@ -125,7 +114,7 @@ bool SubstituteMasterValues(std::string& S, const std::vector<std::string>& Name
       ++I;
       continue;
     }
-    const std::string Name = MarkerName(S, T, I);
+    const std::string Name = fw::ParamNameAt(S, T, I);
     const fw::TField* F = nullptr;
     if (!Name.empty()) {
       for (const std::string& N : Names)

@@ -11,32 +11,33 @@ bool NameStart(unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && 
 
 }  // namespace
 
+std::string ParamNameAt(std::string_view Sql, const std::vector<TSqlToken>& Tokens, std::size_t I) {
+  if (!Tokens[I].IsSymbol(Sql, ':') || I + 1 >= Tokens.size()) return std::string();
+  const TSqlToken& Next = Tokens[I + 1];
+  if (Next.Kind == TSqlTokenKind::Word && NameStart(static_cast<unsigned char>(Sql[Next.Pos])))
+    return std::string(Next.Text(Sql));
+  // :"any text" names a parameter with blanks.
+  if (Sql[Next.Pos] == '"' && Next.Closed && Next.Len > 2 && Next.Text(Sql).find('"', 1) == Next.Len - 1)
+    return std::string(Sql.substr(Next.Pos + 1, Next.Len - 2));
+  return std::string();
+}
+
 TParsedSql ParseSqlParams(std::string_view Sql, TSqlDialect Dialect) {
   TParsedSql R;
   R.Sql.reserve(Sql.size());
   const std::vector<TSqlToken> Tokens = LexSql(Sql, Dialect);
   for (std::size_t I = 0; I < Tokens.size(); ++I) {
     const TSqlToken& T = Tokens[I];
-    if (T.IsSymbol(Sql, ':') && I + 1 < Tokens.size()) {
-      const TSqlToken& Next = Tokens[I + 1];
-      if (Next.IsSymbol(Sql, ':')) {
-        R.Sql += ':';
-        ++I;
-        continue;
-      }
-      if (Next.Kind == TSqlTokenKind::Word && NameStart(static_cast<unsigned char>(Sql[Next.Pos]))) {
-        R.Names.emplace_back(Next.Text(Sql));
-        R.Sql += '?';
-        ++I;
-        continue;
-      }
-      // :"any text" names a parameter with blanks.
-      if (Sql[Next.Pos] == '"' && Next.Closed && Next.Len > 2 && Next.Text(Sql).find('"', 1) == Next.Len - 1) {
-        R.Names.emplace_back(Sql.substr(Next.Pos + 1, Next.Len - 2));
-        R.Sql += '?';
-        ++I;
-        continue;
-      }
+    if (T.IsSymbol(Sql, ':') && I + 1 < Tokens.size() && Tokens[I + 1].IsSymbol(Sql, ':')) {
+      R.Sql += ':';
+      ++I;
+      continue;
+    }
+    if (std::string Name = ParamNameAt(Sql, Tokens, I); !Name.empty()) {
+      R.Names.push_back(std::move(Name));
+      R.Sql += '?';
+      ++I;
+      continue;
     }
     R.Sql.append(T.Text(Sql));
   }

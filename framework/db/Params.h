@@ -27,6 +27,9 @@ struct TParsedSql {
 // digits; :"any text" names a parameter with blanks. A ":" before anything else stays as it is
 // ("12:30", "#14:05#"). Never fails.
 TParsedSql ParseSqlParams(std::string_view Sql, TSqlDialect Dialect = TSqlDialect::Standard);
+// The parameter name that the ":" token Tokens[I] of Sql starts by the rules above; empty when it
+// starts none. For scanners that walk the tokens themselves (master values put into a text).
+std::string ParamNameAt(std::string_view Sql, const std::vector<TSqlToken>& Tokens, std::size_t I);
 
 class TParam {
  public:
