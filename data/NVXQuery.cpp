@@ -29,11 +29,7 @@ std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, int Kind) {
 namespace {
 
 // A master text as a quoted literal: quotes doubled, for MySQL backslashes too.
-std::string QuotedMasterText(const std::string& Text, int Kind) {
-  std::string S = ReplaceText(Text, "'", "''", ReplaceAll);
-  if (Kind == 2) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
-  return "'" + S + "'";
-}
+std::string QuotedMasterText(const std::string& Text, int Kind) { return "'" + EscapedLiteralText(Text, Kind) + "'"; }
 
 }  // namespace
 

@@ -104,6 +104,12 @@ std::string MillisecondsText(fw::TDateTime V) {
 
 }  // namespace
 
+std::string EscapedLiteralText(std::string_view S, int ProviderKind) {
+  std::string R = ReplaceText(S, "'", "''", ReplaceAll);
+  if (ProviderKind == 2) R = ReplaceText(R, "\\", "\\\\", ReplaceAll);
+  return R;
+}
+
 std::string FieldToSqlLiteral(fw::TField* Field) {
   std::string S = Field->AsString();
   if (S.empty()) return "NULL";
@@ -132,8 +138,7 @@ std::string FieldToSqlLiteral(fw::TField* Field) {
     }
   }
   std::string Quote = IsQuotedFieldType(Type) ? "'" : "";
-  S = ReplaceText(S, "'", "''", ReplaceAll);
-  if (MySql) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
+  S = EscapedLiteralText(S, CurrentProviderKind);
   // The locale's decimal comma; SQL reads only the point.
   if (Type == fw::ftFloat || Type == fw::ftCurrency || Type == fw::ftBCD) S = ReplaceText(S, ",", ".", ReplaceAll);
   if (Type == fw::ftBoolean) {
@@ -315,8 +320,7 @@ std::string ArgToSqlText(const TArgs& Args, int Index) {
   // Callers put the text between single quotes, so for MySQL only the backslash and the single
   // quote need escaping there; doubling double quotes and backticks as well would store them
   // doubled and make searches for such values find nothing.
-  if (CurrentProviderKind == 2) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
-  S = ReplaceText(S, "'", "''", ReplaceAll);
+  S = EscapedLiteralText(S, CurrentProviderKind);
   // A text that looks like a date stays as it is here: only the column decides whether it is one
   // (ColumnMayHoldDates), and the range conditions normalise the values of date columns.
   const bool StringKind = A.Kind == akShortString || A.Kind == akPChar || A.Kind == akAnsiString;

@@ -41,6 +41,10 @@ bool DateConversionActive();
 constexpr int ReplaceAll = 1;
 constexpr int IgnoreCase = 2;
 
+// S escaped for a place between single quotes in provider Kind's SQL: quotes doubled, for MySQL
+// (2) backslashes doubled as well.
+std::string EscapedLiteralText(std::string_view S, int ProviderKind);
+
 // Field types whose values are written between single quotes.
 bool IsQuotedFieldType(int DataType);
 // True for a text that SQL reads as one number as it stands: sign, digits with at most one decimal

@@ -217,9 +217,7 @@ std::string DeleteTableNameOf(std::string_view SqlText) { return FromTableNameOf
 
 std::string ValueTextLiteral(std::string_view V, int ProviderKind) {
   if (IsPlainNumber(V)) return std::string(V);
-  std::string S = ReplaceText(V, "'", "''", ReplaceAll);
-  if (ProviderKind == pkMySql) S = ReplaceText(S, "\\", "\\\\", ReplaceAll);
-  return "'" + S + "'";
+  return "'" + EscapedLiteralText(V, ProviderKind) + "'";
 }
 
 std::string SaveFailedText(std::string_view DatabaseMessage) {
