@@ -363,14 +363,6 @@ void TNVXQuery::DoBeforeOpen() {
 
 // ---- write-back hooks ----
 
-//==== The write-back hooks =======================================================================
-
-namespace {
-
-bool HasJoin(std::string_view Sql) { return fw::LowerCase(Sql).find(" join ") != std::string::npos; }
-
-}  // namespace
-
 void TNVXQuery::DoBeforePost() {
   WriteBack_.SavedRecNo = fw::TADOQuery::RecNo();
   WriteBack_.BeforePost(DetectProvider());
@@ -415,7 +407,7 @@ void TNVXQuery::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& 
 
 void TNVXQuery::DoAfterPost() {
   const TWriteBack& W = WriteBack_;
-  if (W.PostedBySql || HasJoin(SQL.Text())) {
+  if (W.PostedBySql || HasJoinText(SQL.Text())) {
     Requery();
     if (W.PostState == fw::dsInsert) {
       if (!IgnoreError("the last record is reached the framework's way", [&] {
@@ -437,7 +429,7 @@ void TNVXQuery::DoAfterPost() {
 }
 
 void TNVXQuery::InternalDelete() {
-  if (!HasJoin(CommandText())) {
+  if (!HasJoinText(CommandText())) {
     fw::TADOQuery::InternalDelete();
     return;
   }

@@ -1093,7 +1093,7 @@ void TNVXTable::DoAfterPost() {
         Disabled = true;
         TAfterScrollAway Away(this);
         IgnoreError("a record that cannot be shown leaves the table as it was requeried", [&] {
-          const std::string Q = HasText(fw::LowerCase(CommandText()), " join ") ? "[" + Base + "]." : std::string();
+          const std::string Q = SelectQualifier(CommandText(), Base);
           if (!N.empty()) {
             RequeryWithRetry();
             if (Filtered() && RecordCount() == 0) SetFiltered(false);
@@ -1125,7 +1125,7 @@ void TNVXTable::DoAfterPost() {
 }
 
 void TNVXTable::InternalDelete() {
-  if (!IsMultiTableView() && !HasText(fw::LowerCase(CommandText()), " join ")) {
+  if (!IsMultiTableView() && !HasJoinText(CommandText())) {
     fw::TADOTable::InternalDelete();
     return;
   }

@@ -294,8 +294,10 @@ std::string ProviderSelectText(std::string_view C, long long MaxRecords, int Pro
   return std::string(C);
 }
 
+bool HasJoinText(std::string_view Sql) { return Contains(fw::LowerCase(Sql), " join "); }
+
 std::string SelectQualifier(std::string_view CommandText, std::string_view TableName) {
-  if (Contains(fw::LowerCase(CommandText), " join ")) return "[" + std::string(TableName) + "].";
+  if (HasJoinText(CommandText)) return "[" + std::string(TableName) + "].";
   return std::string();
 }
 

@@ -49,7 +49,10 @@ bool HasRowLimit(std::string_view C, int ProviderKind);
 // unless the text holds a LIMIT; for the other kinds unless it holds a TOP.
 std::string ProviderSelectText(std::string_view C, long long MaxRecords, int ProviderKind);
 
-// "[" + TableName + "]." when the lower-cased command text contains " join ", else empty.
+// True when the lower-cased text contains " join ": a joined result, which the components write
+// back with statements of their own.
+bool HasJoinText(std::string_view Sql);
+// "[" + TableName + "]." when the command text has a join (HasJoinText), else empty.
 std::string SelectQualifier(std::string_view CommandText, std::string_view TableName);
 // " ORDER BY " + the bracketed key columns (each qualified by Q), or + OrderByOverride; empty for
 // no key columns or the override "<<".
