@@ -434,7 +434,7 @@ void TNVXQuery::InternalDelete() {
     return;
   }
   const int Kind = DetectProvider();
-  const std::string Table = BaseTableNameOf(DeleteTableNameOf(CommandText()));
+  const std::string Table = BaseTableNameOf(DeleteTableNameOf(CommandText(), Kind));
   const std::string First = Fields[0]->FieldName;
   std::string Stmt = "DELETE FROM [" + Table + "] WHERE [" + First + "]=" + FieldToSqlLiteral(Fields[0]);
   if (Kind == pkMySql) Stmt = BracketNamesToBackticks(Stmt);

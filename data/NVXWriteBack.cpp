@@ -213,7 +213,9 @@ std::string BareValueText(std::string_view V) {
   return R;
 }
 
-std::string DeleteTableNameOf(std::string_view SqlText) { return FromTableNameOf(SqlText, CurrentProviderKind, 5); }
+std::string DeleteTableNameOf(std::string_view SqlText, int ProviderKind) {
+  return FromTableNameOf(SqlText, ProviderKind, 5);
+}
 
 std::string ValueTextLiteral(std::string_view V, int ProviderKind) {
   if (IsPlainNumber(V)) return std::string(V);

@@ -93,8 +93,8 @@ std::string BareValueText(std::string_view V);
 bool IsPlainNumber(std::string_view V);
 
 // The table name of a query's DELETE: the name after the first FROM (FromTableNameOf, read with the
-// literal rules of CurrentProviderKind); empty when nothing follows the name.
-std::string DeleteTableNameOf(std::string_view SqlText);
+// literal rules of provider Kind); empty when nothing follows the name.
+std::string DeleteTableNameOf(std::string_view SqlText, int ProviderKind);
 
 // A text read from the database written as a literal of a condition: bare when it is a plain
 // number, else between single quotes with quotes doubled (for MySQL backslashes too), so that no

@@ -450,7 +450,7 @@ TEST(WriteBackText, DeleteTableNameOfAQuery) {
       {"SELECT p.*, a.TEXT\r\nFROM beleg\r\nJOIN ARTIKEL a ON a.NR=beleg.ART", "beleg"},
       {"SELECT 'from x' FROM\tbeleg b JOIN a ON 1=1", "beleg"},
   };
-  for (const auto& C : kCases) EXPECT_EQ(DeleteTableNameOf(C.Sql), C.Name) << C.Sql;
+  for (const auto& C : kCases) EXPECT_EQ(DeleteTableNameOf(C.Sql, pkSqlServer), C.Name) << C.Sql;
 }
 
 TEST(WriteBackText, BacktickRewriteLeavesLiteralsAlone) {
