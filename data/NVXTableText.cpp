@@ -101,6 +101,21 @@ std::string ArtCondition(const TKeyConditionParts& P, const std::string& F) {
 
 bool IsArt(const TKeyConditionParts& P, const std::string& F) { return !P.ArtList.empty() && fw::UpperCase(F) == "ART"; }
 
+// The condition of a key column that equals V: the ART list for the ART column, nothing for
+// MANDANT with SkipMandant.
+std::string EqualityCondition(const TKeyConditionParts& P, const std::string& Col, const std::string& V) {
+  if (P.SkipMandant && fw::UpperCase(Col) == "MANDANT") return std::string();
+  if (IsArt(P, Col)) return ArtCondition(P, Col);
+  return " (" + ColumnText(P.Q, Col) + "=" + QuotedValue(QuoteFor(P, Col, V), V) + ")";
+}
+
+// W with the condition C joined by " AND " (an empty C adds nothing).
+void AppendCondition(std::string& W, const std::string& C) {
+  if (C.empty()) return;
+  if (!W.empty()) W += " AND ";
+  W += C;
+}
+
 // Combines the key conditions W with ExtraWhere; Replace gives a leading "<<" its meaning.
 std::string WithExtraWhere(const TKeyConditionParts& P, std::string W, bool Replace) {
   if (P.ExtraWhere.empty()) return W;
@@ -345,11 +360,7 @@ std::string RangeWhere(const TKeyConditionParts& P, const std::vector<std::strin
     const std::string H = I < static_cast<int>(Hi.size()) ? KeyValueText(P, Col, Hi[I]) : std::string("NULL");
     std::string C;
     if (L == H) {
-      if (IsArt(P, Col))
-        C = ArtCondition(P, Col);
-      else
-        C = " (" + ColumnText(P.Q, Col) + "=" + QuotedValue(QuoteFor(P, Col, L), L) + ")";
-      if (P.SkipMandant && fw::UpperCase(Col) == "MANDANT") C.clear();
+      C = EqualityCondition(P, Col, L);
     } else if (Contains(H, "\x7F")) {
       C = PatternCondition(P, Col, H);
     } else {
@@ -361,10 +372,7 @@ std::string RangeWhere(const TKeyConditionParts& P, const std::vector<std::strin
       if (IsArt(P, Col)) C += " OR (" + ColumnText(P.Q, Col) + " IN (" + P.ArtList + ")) ";
       C += ")";
     }
-    if (!C.empty()) {
-      if (!W.empty()) W += " AND ";
-      W += C;
-    }
+    AppendCondition(W, C);
   }
   return WithExtraWhere(P, W, true);
 }
@@ -375,17 +383,7 @@ std::string MasterRangeWhere(const TKeyConditionParts& P, const std::vector<std:
   std::string W;
   for (int I = 0; I < N; ++I) {
     const std::string& Col = F[I];
-    const std::string V = KeyValueText(P, Col, Values[I]);
-    std::string C;
-    if (IsArt(P, Col))
-      C = ArtCondition(P, Col);
-    else
-      C = " (" + ColumnText(P.Q, Col) + "=" + QuotedValue(QuoteFor(P, Col, V), V) + ")";
-    if (P.SkipMandant && fw::UpperCase(Col) == "MANDANT") C.clear();
-    if (!C.empty()) {
-      if (!W.empty()) W += " AND ";
-      W += C;
-    }
+    AppendCondition(W, EqualityCondition(P, Col, KeyValueText(P, Col, Values[I])));
   }
   return WithExtraWhere(P, W, false);
 }
