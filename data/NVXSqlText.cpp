@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "data/NVXTable.h"
 #include "data/NVXTableText.h"
@@ -432,53 +433,58 @@ std::string ReplaceText(std::string_view S, std::string_view Old, std::string_vi
   return R;
 }
 
-std::string FieldQuoteCharOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::string_view Name,
-                             std::string_view ValueText) {
+namespace {
+
+// The type of column Name: the open Table's field, else the Structure's definition (read when it
+// has none yet); none when neither knows the column or reading fails.
+std::optional<fw::TFieldType> ColumnTypeOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::string_view Name) {
   try {
     if (Table && Table->Active()) {
-      if (fw::TField* F = Table->FindField(std::string(Name))) return IsQuotedFieldType(F->DataType) ? "'" : "";
+      if (fw::TField* F = Table->FindField(Name)) return F->DataType;
     }
     if (Structure) {
       if (Structure->FieldDefs.Count() == 0) Structure->FieldDefs.Update();
-      if (const fw::TFieldDef* D = Structure->FieldDefs.Find(std::string(Name)))
-        return IsQuotedFieldType(D->DataType) ? "'" : "";
+      if (const fw::TFieldDef* D = Structure->FieldDefs.Find(std::string(Name))) return D->DataType;
     }
   } catch (const std::exception&) {
-    // An unreadable structure falls back to the NULL rule below.
+    // An unreadable structure leaves the column unknown.
   }
+  return std::nullopt;
+}
+
+// The same for a table, whose structure data set is prepared when it has none.
+std::optional<fw::TFieldType> TableColumnTypeOf(TNVXTable* Table, std::string_view Name) {
+  if (!Table) return std::nullopt;
+  try {
+    if (Table->Active()) {
+      if (fw::TField* F = Table->FindField(Name)) return F->DataType;
+    }
+    if (!Table->Structure()) Table->PrepareStructure();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return ColumnTypeOf(nullptr, Table->Structure(), Name);
+}
+
+std::string QuoteCharOf(std::optional<fw::TFieldType> Type, std::string_view ValueText) {
+  if (Type) return IsQuotedFieldType(*Type) ? "'" : "";
   return ValueText == "NULL" ? "" : "'";
 }
 
+}  // namespace
+
+std::string FieldQuoteCharOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::string_view Name,
+                             std::string_view ValueText) {
+  return QuoteCharOf(ColumnTypeOf(Table, Structure, Name), ValueText);
+}
+
 std::string FieldQuoteChar(TNVXTable* Table, std::string_view Name, std::string_view ValueText) {
-  if (!Table) return ValueText == "NULL" ? "" : "'";
-  try {
-    if (Table->Active()) {
-      if (fw::TField* F = Table->FindField(Name)) return IsQuotedFieldType(F->DataType) ? "'" : "";
-    }
-    if (!Table->Structure()) Table->PrepareStructure();
-  } catch (const std::exception&) {
-    // An unreadable structure falls back to the NULL rule.
-    return ValueText == "NULL" ? "" : "'";
-  }
-  return FieldQuoteCharOf(nullptr, Table->Structure(), Name, ValueText);
+  return QuoteCharOf(TableColumnTypeOf(Table, Name), ValueText);
 }
 
 bool ColumnMayHoldDates(TNVXTable* Table, std::string_view Name) {
-  if (!Table) return true;
-  try {
-    if (Table->Active()) {
-      if (fw::TField* F = Table->FindField(Name)) return fw::IsDateFieldType(static_cast<fw::TFieldType>(F->DataType));
-    }
-    if (!Table->Structure()) Table->PrepareStructure();
-    if (fw::TDataSet* S = Table->Structure()) {
-      if (S->FieldDefs.Count() == 0) S->FieldDefs.Update();
-      if (const fw::TFieldDef* D = S->FieldDefs.Find(std::string(Name)))
-        return fw::IsDateFieldType(static_cast<fw::TFieldType>(D->DataType));
-    }
-  } catch (const std::exception&) {
-    // An unreadable structure leaves the column unknown: it may hold dates.
-  }
-  return true;
+  const std::optional<fw::TFieldType> Type = TableColumnTypeOf(Table, Name);
+  return !Type || fw::IsDateFieldType(*Type);
 }
 
 namespace {
