@@ -289,8 +289,7 @@ void TNVXTable::OpenTable() {
   FindKeyCache.clear();
   FindKeyFirstValue.clear();
   InMasterChange = false;
-  if (StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName()))
-    WriteBack_.DropStructure();
+  if (StructureOfOtherTable()) WriteBack_.DropStructure();
   if (StructureDataSet) RebindConnection();
   if (fw::TADOConnection* C = Connection()) {
     CursorLocation = C->CursorLocation;
@@ -696,6 +695,18 @@ bool TNVXTable::FindKey(const TArgs& KeyValues, bool NoRange, bool ShowSteps) {
   return Found;
 }
 
+bool TNVXTable::StructureOfOtherTable() const {
+  return StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName());
+}
+
+void TNVXTable::PrepareRange() {
+  if (Active())
+    CheckBrowseMode();
+  else if (StructureOfOtherTable())
+    WriteBack_.DropStructure();
+  if (!StructureDataSet) PrepareStructure();
+}
+
 TRangeSelect TNVXTable::RangeSettings() {
   TRangeSelect R;
   R.Select.TableName = TableName();
@@ -782,12 +793,7 @@ void TNVXTable::SetRange(const TArgs& StartValues, const TArgs& EndValues, bool 
   std::string Err;
   bool Failed = false;
   try {
-    if (Active()) {
-      CheckBrowseMode();
-    } else if (StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName())) {
-      WriteBack_.DropStructure();
-    }
-    if (!StructureDataSet) PrepareStructure();
+    PrepareRange();
     TRangeSelect R = RangeSettings();
     if (R.Keys.Keys.empty() && StructureDataSet) {
       if (StructureDataSet->FieldDefs.Count() == 0) StructureDataSet->FieldDefs.Update();
@@ -815,12 +821,7 @@ void TNVXTable::SetRange(const TArgs& StartValues, const TArgs& EndValues, bool 
 }
 
 void TNVXTable::ApplyMasterRange(const std::vector<std::string>& Values, int Retry) {
-  if (Active()) {
-    CheckBrowseMode();
-  } else if (StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName())) {
-    WriteBack_.DropStructure();
-  }
-  if (!StructureDataSet) PrepareStructure();
+  PrepareRange();
   TRangeSelect R = RangeSettings();
   if (FieldCount() > 0) R.FirstFieldName = Fields[0]->FieldName;
   std::vector<std::string> Escaped;

@@ -180,6 +180,11 @@ class TNVXTable : public fw::TADOTable {
 
  private:
   void LanguageCheck();
+  // True when the structure data set belongs to another table name (a ".db" aside).
+  bool StructureOfOtherTable() const;
+  // Before a range: an open table ends a pending edit (CheckBrowseMode), a closed one drops the structure of another
+  // table name; the structure is prepared when missing.
+  void PrepareRange();
   TRangeSelect RangeSettings();
   void ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool MasterRange, const std::vector<std::string>* Values,
                      int Retry);
