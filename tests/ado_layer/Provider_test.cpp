@@ -12,7 +12,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
 #include "data/ado_layer/AdoConnection.h"
-#include "tests/support/TestDatabases.h"
+#include "tests/support/DbTest.h"
 #include "tests/support/TestServers.h"
 #include "tests/support/TestSqliteTool.h"
 
@@ -233,10 +233,9 @@ TEST(SqliteProvider, TextsWrittenAs8BitBytesByAnotherProgramAreReadAsTheyAre) {
   EXPECT_EQ(Db.Scalar("SELECT hex(S) FROM T WHERE rowid = 2").AsString(), "4DC3BC6C6C6572");
 }
 
-class ProviderOnBoth : public testing::TestWithParam<TTestDbKind> {};
+class ProviderOnBoth : public nvx_test::TDbTest {};
 
 TEST_P(ProviderOnBoth, BoundValuesReachTheDatabaseUnchangedAndChangeNothingElse) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   Db->Exec("CREATE TABLE KUNDEN (ID " + Db->IdentityColumn() + ", NAME VARCHAR(60), ORT VARCHAR(30))");
   Db->Exec("INSERT INTO KUNDEN (NAME, ORT) VALUES ('Meier', 'Bonn'); INSERT INTO KUNDEN (NAME, ORT) VALUES ('Schulz', 'K\xF6" "ln')");
   constexpr const char* kValues[] = {
@@ -268,7 +267,6 @@ TEST_P(ProviderOnBoth, BoundValuesReachTheDatabaseUnchangedAndChangeNothingElse)
 }
 
 TEST_P(ProviderOnBoth, ValuesOfEveryKindRoundTrip) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   Db->Exec("CREATE TABLE V (ID " + Db->IdentityColumn() + ", I INTEGER, F DOUBLE, C DECIMAL(12,2), D DATE, T DATETIME, B " +
            Db->BooleanType() + ", M " + Db->MemoType() + ", S VARCHAR(20))");
   const TDateTime When = EncodeDate(2013, 1, 2) + EncodeTime(14, 5, 9, 0);
@@ -296,7 +294,6 @@ TEST_P(ProviderOnBoth, ValuesOfEveryKindRoundTrip) {
 }
 
 TEST_P(ProviderOnBoth, DescribesColumnsWithTheirBaseTable) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   Db->Exec("CREATE TABLE A (ID " + Db->IdentityColumn() + ", NAME VARCHAR(30) NOT NULL, BETRAG DOUBLE)");
   Db->Exec("CREATE TABLE B (ID " + Db->IdentityColumn() + ", A_ID INTEGER, TEXT1 VARCHAR(10))");
   auto C = Db->Provider().Execute("SELECT A.ID, A.NAME, B.TEXT1, A.BETRAG * 2 AS DOPPELT FROM A LEFT JOIN B ON B.A_ID = A.ID", {});
@@ -318,7 +315,6 @@ TEST_P(ProviderOnBoth, DescribesColumnsWithTheirBaseTable) {
 }
 
 TEST_P(ProviderOnBoth, CatalogColumnsAndIndexes) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   Db->Exec("CREATE TABLE K (ID " + Db->IdentityColumn() +
            ", MANDANT INTEGER NOT NULL, NUMMER VARCHAR(10) NOT NULL, NAME VARCHAR(40), NOTIZ " + Db->MemoType() + ")");
   Db->Exec("CREATE UNIQUE INDEX IX_NUMMER ON K (MANDANT, NUMMER)");
@@ -356,7 +352,6 @@ TEST_P(ProviderOnBoth, CatalogColumnsAndIndexes) {
 }
 
 TEST_P(ProviderOnBoth, DatabaseErrorsCarryTheDatabaseText) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   const std::string Msg = ErrorOf([&] { Db->Exec("SELEKT * FROM nirgends"); });
   EXPECT_FALSE(Msg.empty());
   EXPECT_NE(Msg.find("SELEKT"), std::string::npos) << Msg;
@@ -365,7 +360,6 @@ TEST_P(ProviderOnBoth, DatabaseErrorsCarryTheDatabaseText) {
 }
 
 TEST_P(ProviderOnBoth, EngineMessagesComeWithAGermanTextThatKeepsTheEnginesWords) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
   const bool Jet = GetParam() == TTestDbKind::Jet;
   Db->Exec("CREATE TABLE KUNDEN (ID INT PRIMARY KEY, NAME VARCHAR(20) NOT NULL)");
   Db->Exec("INSERT INTO KUNDEN (ID, NAME) VALUES (1, 'Albers')");
