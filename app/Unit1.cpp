@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include <algorithm>
+
 #include "app/BicLookup.h"
 #include "app/Designer.h"
 #include "app/Unit2.h"
@@ -74,6 +76,9 @@ TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
   LB_Warnung = Place<fw::TLabel>(this, this, "LB_Warnung", 190, 230, 5, 22);
   LB_Warnung->SetFont(designer::Font("Arial", 19, fw::clRed, true));
   LB_Warnung->SetCaption("");
+  // Long notes (two account notes, the folder warning) break into lines up to the window's edge.
+  LB_Warnung->SetBounds(190, 230, 595, 22);
+  LB_Warnung->SetWordWrap(true);
   Label6 = Place<fw::TLabel>(this, this, "Label6", 25, 285, 155, 13);
   Label6->SetCaption("Wo liegt die BIC.mdb Datenbank");
 
@@ -142,7 +147,17 @@ TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
 void TForm1::FormCreate(fw::TComponent*) {
   const std::string Folder = fw::ProgramFolder();
   Edit6->SetText(fw::Utf8ToCp1252(Folder) + "bic.mdb");
-  if (!PathFitsTheWindow(Folder)) LB_Warnung->SetCaption(kFolderNotShown);
+  if (!PathFitsTheWindow(Folder)) SetWarning(kFolderNotShown);
+}
+
+// LB_Warnung keeps its place for one or two lines; a longer text grows upwards into the free space
+// below Edit5, so that it never covers Edit6.
+void TForm1::SetWarning(const std::string& Text) {
+  LB_Warnung->SetCaption(Text);
+  const int Lowest = Edit6->Top() - 2 - LB_Warnung->Height();
+  const int Highest = Edit5->Top() + Edit5->Height() + 2;
+  LB_Warnung->SetBounds(LB_Warnung->Left(), std::max(Highest, std::min(230, Lowest)), LB_Warnung->Width(),
+                        LB_Warnung->Height());
 }
 
 // Closing the main window ends the program: the SEPA window closes first, with its question about
@@ -159,33 +174,33 @@ void TForm1::Edit2Change(fw::TComponent*) { Edit4->SetText(""); }
 void TForm1::Button1Click(fw::TComponent*) {
   std::string Iban;
   Edit3->SetColor(fw::clWindow);
-  LB_Warnung->SetCaption("");
+  SetWarning("");
   WarnText.clear();
   NVX_SEPA1->ComputeIban("DE", Edit1->Text(), Edit2->Text(), WarnText, Iban);
   Edit3->SetText(Iban);
   // Notes on the German account (missing, not only digits, cut, wrong check digits) follow.
-  LB_Warnung->SetCaption(NVX_Konto::JoinNotes(WarnText, NVX_Konto::AccountNotes(Edit1->Text(), Edit2->Text(), Iban)));
+  SetWarning(NVX_Konto::JoinNotes(WarnText, NVX_Konto::AccountNotes(Edit1->Text(), Edit2->Text(), Iban)));
 }
 
 // A red check says why in LB_Warnung: the engine's reason, or the check digits.
 void TForm1::Button2Click(fw::TComponent*) {
   Edit3->SetColor(fw::clWindow);
-  LB_Warnung->SetCaption("");
+  SetWarning("");
   if (Edit3->Text().empty()) return;
   const bool Valid = NVX_SEPA1->CheckIban(Edit3->Text());
   Edit3->SetColor(Valid ? clCheckValid : clCheckInvalid);
   if (!Valid) {
     const std::string& Reason = NVX_SEPA1->IbanCheckMessage();
-    LB_Warnung->SetCaption(Reason.empty() ? kInvalidCheckDigits : Reason);
+    SetWarning(Reason.empty() ? kInvalidCheckDigits : Reason);
   }
 }
 
 void TForm1::Button4Click(fw::TComponent*) {
   Edit5->SetColor(fw::clWindow);
-  LB_Warnung->SetCaption("");
+  SetWarning("");
   const bool Valid = NVX_SEPA1->CheckCreditorId(Edit5->Text());
   Edit5->SetColor(Valid ? clCheckValid : clCheckInvalid);
-  if (!Valid) LB_Warnung->SetCaption(kInvalidCreditorId);
+  if (!Valid) SetWarning(kInvalidCreditorId);
 }
 
 // Looks the bank code of Edit2 up in the table BLZ of the database named in Edit6; the BIC found
@@ -196,9 +211,9 @@ void TForm1::Button3Click(fw::TComponent*) {
   const BicLookup::TBicAnswer Answer = BicLookup::FindBic(*ADO_BIC_DATA, fw::Trim(Edit2->Text()));
   Edit4->SetText(Answer.Bic);
   if (!Answer.Warning.empty())
-    LB_Warnung->SetCaption(Answer.Warning);
+    SetWarning(Answer.Warning);
   else if (BicLookup::IsBicWarning(LB_Warnung->Caption()))
-    LB_Warnung->SetCaption("");
+    SetWarning("");
 }
 
 // An open SEPA window follows a changed Edit6 before it comes to the front.

@@ -60,6 +60,7 @@ class TForm1 : public fw::TForm {
   void ADO_BIC_DATABeforeOpen(fw::TDataSet* DataSet);
 
  private:
+  void SetWarning(const std::string& Text);
   std::string WarnText;  // messages of the last IBAN computation
 };
 

@@ -252,6 +252,12 @@ void TLabel::SetAutoSize(bool AutoSize) {
   AdjustSize();
 }
 
+void TLabel::SetWordWrap(bool WordWrap) {
+  WordWrap_ = WordWrap;
+  if (auto* L = static_cast<QLabel*>(Widget())) L->setWordWrap(WordWrap);
+  AdjustSize();
+}
+
 void TLabel::ApplyLook() {
   TControl::ApplyLook();
   if (QWidget* W = Widget()) W->setAutoFillBackground(!Transparent && Color_ != clDefault);
@@ -260,6 +266,10 @@ void TLabel::ApplyLook() {
 void TLabel::AdjustSize() {
   if (!AutoSize_) return;
   if (auto* L = static_cast<QLabel*>(Widget())) {
+    if (WordWrap_) {
+      L->resize(L->width(), std::max(L->heightForWidth(L->width()), L->fontMetrics().height()));
+      return;
+    }
     // As high as its text, so that a label does not reach into the field below it.
     QSize S = L->sizeHint();
     L->resize(S.width(), std::max(S.height(), L->fontMetrics().height()));

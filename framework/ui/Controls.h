@@ -139,6 +139,10 @@ class TLabel : public TControl {
   // A label sizes itself to its text (width and height) unless AutoSize is false.
   bool AutoSize() const { return AutoSize_; }
   void SetAutoSize(bool AutoSize);
+  // A word-wrapping label breaks its text into lines at its width; AutoSize then sets only the
+  // height.
+  bool WordWrap() const { return WordWrap_; }
+  void SetWordWrap(bool WordWrap);
   bool Transparent = false;
 
  protected:
@@ -148,6 +152,7 @@ class TLabel : public TControl {
  private:
   std::string Caption_;
   bool AutoSize_ = true;
+  bool WordWrap_ = false;
 };
 
 class TEdit : public TControl {

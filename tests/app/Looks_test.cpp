@@ -110,3 +110,45 @@ TEST_F(LooksTest, TheMemoStaysAboveDatei_speichernWhenTheWindowGrows) {
 }
 
 }   // namespace
+
+namespace {
+
+// LB_Warnung is read where it stands: every line of a long note inside the window, nothing
+// hidden under the fields around it.
+void ExpectWarningReadable() {
+  QApplication::processEvents();
+  auto* L = static_cast<QLabel*>(Form1->LB_Warnung->Widget());
+  const QRect G = L->geometry();
+  SCOPED_TRACE(fw::Cp1252ToUtf8(Form1->LB_Warnung->Caption()));
+  EXPECT_LE(G.right(), Form1->Widget()->width());
+  EXPECT_GE(G.height(), L->heightForWidth(G.width()));
+  for (fw::TControl* Other : {static_cast<fw::TControl*>(Form1->Edit5), static_cast<fw::TControl*>(Form1->Edit6),
+                              static_cast<fw::TControl*>(Form1->Button6), static_cast<fw::TControl*>(Form1->Button4)})
+    EXPECT_FALSE(G.intersects(Other->Widget()->geometry())) << Other->Name;
+}
+
+}  // namespace
+
+TEST_F(LooksTest, LongWarningsBreakIntoLinesInsideTheWindow) {
+  // Account numbers that give one, two and three notes after "IBAN Berechnen".
+  for (const char* Account : {"206891", "1234567x", "12345678901x"}) {
+    Form1->Edit1->SetText(Account);
+    Form1->Button1->Click();
+    ASSERT_FALSE(Form1->LB_Warnung->Caption().empty()) << Account;
+    ExpectWarningReadable();
+  }
+  Form1->Button1->Click();
+  Form1->Edit1->SetText("206890");
+  Form1->Button1->Click();
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+  EXPECT_EQ(Form1->LB_Warnung->Top(), 230);
+}
+
+class LooksCyrillicFolderTest : public TAppTest {
+  std::string ProgramSubfolder() const override { return "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8/"; }
+};
+
+TEST_F(LooksCyrillicFolderTest, TheFolderWarningCanBeReadWhole) {
+  ASSERT_NE(Form1->LB_Warnung->Caption().find("Programmordner"), std::string::npos);
+  ExpectWarningReadable();
+}
