@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <utility>
 
@@ -21,13 +22,15 @@ TOpenDialogHandler& OpenHandler() {
   return H;
 }
 
-// "Text|*.txt|Alle|*" -> "Text (*.txt);;Alle (*)".
+// "Text|*.txt|Alle|*" -> "Text (*.txt);;Alle (*)". A name that shows its patterns already
+// ("Text (*.txt)|*.txt") gets them once, in the dialog's form (blanks between the patterns).
 QStringList NameFilters(const std::string& Filter) {
+  static const QRegularExpression ListedPatterns(QStringLiteral("\\s*\\([^()]*[*?][^()]*\\)\\s*$"));
   QStringList Parts = ToQString(Filter).split(QLatin1Char('|'));
   QStringList R;
   for (qsizetype I = 0; I + 1 < Parts.size(); I += 2)
-    R << Parts[I] + QStringLiteral(" (") + QString(Parts[I + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-             QLatin1Char(')');
+    R << QString(Parts[I]).remove(ListedPatterns) + QStringLiteral(" (") +
+             QString(Parts[I + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
   return R;
 }
 

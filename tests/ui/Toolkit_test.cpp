@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -488,6 +489,37 @@ TEST(DialogsTest, InstalledHandlerReceivesTheBytesAndCanBeRestored) {
   fw::ShowMessage("drei");
   fw::SetMessageBoxHandler(std::move(Prev));
   EXPECT_EQ(Got, (std::vector<std::string>{"eins", "zwei:x", "drei"}));
+}
+
+// The file dialogs list each filter once: "Text (*.txt)|*.txt" does not become "Text (*.txt) (*.txt)".
+TEST_F(ToolkitTest, FileDialogsShowEachFilterOnce) {
+  // The real dialogs, not the recorder's.
+  fw::TSaveDialogHandler PrevSave = fw::SetSaveDialogHandler(nullptr);
+  fw::TOpenDialogHandler PrevOpen = fw::SetOpenDialogHandler(nullptr);
+  std::string Shown;
+  auto ReadAndCancel = [&Shown] {
+    QTimer::singleShot(0, [&Shown] {
+      if (auto* D = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        Shown = D->nameFilters().join(QStringLiteral(" | ")).toStdString();
+        D->reject();
+      }
+    });
+  };
+  const std::string Filter = "SEPA-XML-Dateien (*.xml)|*.xml|Alle Dateien|*|Texte (*.txt;*.csv)|*.txt;*.csv";
+  const std::string Expected = "SEPA-XML-Dateien (*.xml) | Alle Dateien (*) | Texte (*.txt *.csv)";
+  fw::TSaveDialog Save(nullptr);
+  Save.Filter = Filter;
+  ReadAndCancel();
+  EXPECT_FALSE(Save.Execute());
+  EXPECT_EQ(Shown, Expected);
+  Shown.clear();
+  fw::TOpenDialog Open(nullptr);
+  Open.Filter = Filter;
+  ReadAndCancel();
+  EXPECT_FALSE(Open.Execute());
+  EXPECT_EQ(Shown, Expected);
+  fw::SetSaveDialogHandler(std::move(PrevSave));
+  fw::SetOpenDialogHandler(std::move(PrevOpen));
 }
 
 }  // namespace
