@@ -393,6 +393,7 @@ void TForm2::Button1Click(fw::TComponent*) {
   if (Tbl_DTA->State() == fw::dsEdit || Tbl_DTA->State() == fw::dsInsert) Tbl_DTA->UpdateRecord();
   if (Tbl_DTA->IsEmpty()) {
     Memo1->Clear();
+    DocumentInputs_.clear();
     fw::ShowMessage("Keine Belege vorhanden");
     return;
   }
@@ -416,10 +417,27 @@ void TForm2::Button1Click(fw::TComponent*) {
   std::string Xml;
   NVX_SEPA1->WriteSepaXml(Kind, Xml);
   Memo1->SetText(Xml);
+  DocumentInputs_ = DocumentInputs();
+}
+
+std::string TForm2::DocumentInputs() const {
+  std::string R;
+  if (Tbl_DTA->Active())
+    for (int I = 0; I < Tbl_DTA->FieldCount(); ++I)
+      R += Tbl_DTA->Fields[I]->FieldName + "=" + Tbl_DTA->Fields[I]->AsString() + "\n";
+  R += RB_Lastschrift->Checked() ? (RB_LA_B2B->Checked() ? "B2B\n" : "CORE\n") : "TRF\n";
+  R += RB_Format2009->Checked() ? "2009\n" : "2019\n";
+  return R + ED_GL_ID->Text();
 }
 
 void TForm2::Button2Click(fw::TComponent*) {
   if (Tbl_DTA->Active() && (Tbl_DTA->State() == fw::dsEdit || Tbl_DTA->State() == fw::dsInsert))
     Tbl_DTA->UpdateRecord();
+  // The memo is saved as it stands, but a record or choice changed since "SEPA Ausgabe" would
+  // give a file other than the screen shows: the user is asked first.
+  if (!DocumentInputs_.empty() && !Memo1->Text().empty() && DocumentInputs() != DocumentInputs_ &&
+      !fw::ConfirmMessage("Beleg oder Auswahl wurden nach \x84SEPA Ausgabe\x93 ge\xE4ndert; das Textfeld zeigt noch "
+                          "das vorige Dokument. Trotzdem speichern?"))
+    return;
   SepaFile::SaveMemo(*SaveDialog1, Memo1->Text());
 }

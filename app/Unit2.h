@@ -94,7 +94,10 @@ class TForm2 : public fw::TForm {
 
  private:
   void OpenTable();
-  std::string OpenedPath_;   // the Edit6 text the table was last opened with
+  // The record's values and the window's choices, as a text to compare.
+  std::string DocumentInputs() const;
+  std::string OpenedPath_;       // the Edit6 text the table was last opened with
+  std::string DocumentInputs_;   // DocumentInputs() when "SEPA Ausgabe" last filled the memo
   std::string OpenError_;    // why the last opening failed; empty when it did not
 };
 

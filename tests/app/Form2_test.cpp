@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "framework/core/Text.h"
 #include "framework/db/Field.h"
@@ -780,6 +781,58 @@ TEST_F(Form2EditTest, SaveFinishesThePendingEditFirst) {
   EXPECT_EQ(Boxes->Errors.size(), 1u);
   EXPECT_EQ(Boxes->SaveDialogRuns, 0);
   EXPECT_FALSE(fw::FileExists(Folder() + "datei.xml"));
+}
+
+// The memo holds the document of the moment "SEPA Ausgabe" was clicked. Saving it after the record
+// or a choice changed asks first, so that a file with the old amount is not taken for the new one.
+TEST_F(Form2EditTest, SavingAnOlderDocumentThanTheScreenShowsAsksFirst) {
+  TBeleg Second = Record17();
+  Second.ID = 18;
+  const struct {
+    const char* Change;
+    std::function<void()> Make;
+  } kCases[] = {
+      {"nothing", [] {}},
+      {"amount typed", [this] { Retype(Form2->DBEdit5, "99,00"); }},
+      {"date typed", [this] { Retype(Form2->DBEdit9, "31.12.2027"); }},
+      {"direct debit chosen", [this] { Click(Form2->RB_Lastschrift); }},
+      {"2009 chosen", [this] { Click(Form2->RB_Format2009); }},
+      {"next record", [] { Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbNext); }},
+  };
+  for (const auto& C : kCases) {
+    SCOPED_TRACE(C.Change);
+    OpenWith({Record17(), Second});
+    Click(Form2->Button1);
+    const std::string Shown = Memo();
+    C.Make();
+    const bool Changed = std::string(C.Change) != "nothing";
+    const std::string Target = Folder() + "zahlung.xml";
+    std::filesystem::remove(Target);
+    Boxes->SaveAs = Target;
+    Boxes->Questions.clear();
+    // Answered "no": nothing is written.
+    Boxes->ConfirmAnswer = false;
+    Click(Form2->Button2);
+    EXPECT_EQ(Boxes->Questions.size(), Changed ? 1u : 0u);
+    if (Changed) {
+      EXPECT_NE(Boxes->Questions[0].find("das vorige Dokument"), std::string::npos) << Boxes->Questions[0];
+      EXPECT_FALSE(fw::FileExists(Target));
+      // Answered "yes": the memo as it stands.
+      Boxes->ConfirmAnswer = true;
+      Click(Form2->Button2);
+    }
+    EXPECT_EQ(fw::ReadFileBytes(Target), Shown);
+    // A new "SEPA Ausgabe" matches the screen again: saved without a question.
+    std::filesystem::remove(Target);
+    Boxes->Questions.clear();
+    Boxes->ConfirmAnswer = false;
+    Click(Form2->Button1);
+    Click(Form2->Button2);
+    EXPECT_TRUE(Boxes->Questions.empty());
+    EXPECT_EQ(fw::ReadFileBytes(Target), Memo());
+    Form2->Close();
+  }
+  EXPECT_TRUE(Boxes->Errors.empty()) << Boxes->Errors.front();
 }
 
 TEST_F(Form2EditTest, MovingToAnotherRecordSavesTheEdit) {
