@@ -112,6 +112,50 @@ void MarkExecuted(const std::string& Connection, nvx_SEPA::TNVX_SEPA& S) {
   Db.Close();
 }
 
+// The columns of BELEGE that the window's set-up reads.
+constexpr const char* kColumns[] = {
+    "ID",     "Name",   "IBAN", "BIC",   "MandatsID", "Verwendungszweck1", "Verwendungszweck2",
+    "Betrag", "Termin", "Tage", "Datum", "Gebucht",   "Lastschriftart",    "Mandatsdatum",
+    "Name2",  "IBAN2",  "BIC2"};
+
+// Opens the records of BELEGE; a database without that table, or a table that lacks columns,
+// is a German error naming what is missing.
+void OpenPayments(fw::TADODataSet& Tbl, const std::string& Connection) {
+  try {
+    Tbl.Open();
+  } catch (const fw::Exception&) {
+    bool HasTable = true;
+    try {
+      fw::TADOConnection Db(nullptr);
+      Db.SetConnectionString(Connection);
+      Db.Open();
+      HasTable = false;
+      for (const std::string& T : Db.GetTableNames())
+        if (fw::SameText(T, "BELEGE")) HasTable = true;
+    } catch (const fw::Exception&) {
+    }
+    if (!HasTable)
+      throw fw::Exception(
+          "Die Datenbank enth\xE4lt keine Tabelle BELEGE (sepatool beispieldatenbank PFAD legt eine "
+          "Beispieldatenbank an).");
+    throw;
+  }
+  std::string Missing;
+  for (const char* C : kColumns)
+    if (Tbl.FindField(C) == nullptr) Missing += std::string(Missing.empty() ? "" : ", ") + C;
+  if (!Missing.empty()) throw fw::Exception("Der Tabelle BELEGE fehlen die Spalten " + Missing + ".");
+}
+
+// Runs Read on the current record; an error in one of its values names the record.
+template <typename F>
+void OnRecord(fw::TADODataSet& Tbl, F&& Read) {
+  try {
+    Read();
+  } catch (const fw::Exception& E) {
+    throw fw::Exception("Beleg " + Tbl.FieldByName("ID")->AsString() + ": " + E.Message);
+  }
+}
+
 }  // namespace
 
 // The Jet connection string of the database file Path (Windows-1252), quoted as the SEPA window
@@ -210,7 +254,7 @@ int RunXml(const TArgs& Args) {
     Tbl.SetCommandText("SELECT * FROM BELEGE WHERE ID = :ID");
     Tbl.Parameters.ParamByName("ID").SetAsInteger(Id);
   }
-  Tbl.Open();
+  OpenPayments(Tbl, Connection);
   if (Tbl.Eof()) {
     WriteErrLine(All ? std::string("sepatool xml: die Tabelle BELEGE enth\xE4lt keine Belege")
                      : "sepatool xml: kein Beleg mit der ID " + fw::IntToStr(Id) + " in BELEGE");
@@ -220,7 +264,11 @@ int RunXml(const TArgs& Args) {
   nvx_SEPA::TNVX_SEPA S(nullptr);
   SetUpAsTheWindow(S, &Tbl);
   S.Format = Format;
-  auto IsExecuted = [&] { return OnlyOpen && Tbl.FieldByName(S.Field_Ausgefuehrt)->AsBoolean(); };
+  auto IsExecuted = [&] {
+    bool Executed = false;
+    OnRecord(Tbl, [&] { Executed = OnlyOpen && Tbl.FieldByName(S.Field_Ausgefuehrt)->AsBoolean(); });
+    return Executed;
+  };
   while (!Tbl.Eof() && IsExecuted()) Tbl.Next();
   if (Tbl.Eof()) {
     WriteErrLine(All ? std::string("sepatool xml: keine offenen Belege in BELEGE")
@@ -229,21 +277,22 @@ int RunXml(const TArgs& Args) {
   }
 
   // "SEPA Ausgabe" of the SEPA window, on the first record read.
-  S.MessageID = Tbl.Fields(0)->AsString();
-  S.Kontoinhaber = Tbl.FieldByName("Name2")->AsString();
-  S.IBAN = Tbl.FieldByName("IBAN2")->AsString();
-  S.BIC = Tbl.FieldByName("BIC2")->AsString();
+  OnRecord(Tbl, [&] {
+    S.MessageID = Tbl.Fields(0)->AsString();
+    S.Kontoinhaber = Tbl.FieldByName("Name2")->AsString();
+    S.IBAN = Tbl.FieldByName("IBAN2")->AsString();
+    S.BIC = Tbl.FieldByName("BIC2")->AsString();
+    S.Datum = Tbl.FieldByName("Termin")->AsString().empty() ? fw::Now() : Tbl.FieldByName("Termin")->AsDateTime();
+  });
   S.GlaeubigerID = P.Get("glaeubiger-id", kDefaultCreditorId);
   S.Kontoauszug_Sammler = false;
-  S.Datum = Tbl.FieldByName("Termin")->AsString().empty() ? fw::Now()
-                                                          : Tbl.FieldByName("Termin")->AsDateTime();
   S.ClearPayments();
 
   // One record at a time, so that a long run can show how far it is.
   const bool Progress = All && isatty(fileno(stderr)) != 0;
   int Read = 0;
   while (!Tbl.Eof()) {
-    if (!IsExecuted()) Read += S.ReadPayments(true);
+    if (!IsExecuted()) OnRecord(Tbl, [&] { Read += S.ReadPayments(true); });
     if (!All) break;
     Tbl.Next();
     if (Progress && Read % 1000 == 0) std::fprintf(stderr, "\rBelege gelesen: %d", Read);

@@ -357,6 +357,40 @@ TEST_F(SepatoolXml, ErrorsAndWrongCalls) {
   EXPECT_EQ(NoDb.Rc, 2);
 }
 
+// A database that is not the payments database, or a record whose value cannot be read: a German
+// error that names what is missing or which record holds the value, and no document.
+TEST_F(SepatoolXml, DatabaseWithoutThePaymentsTableOrItsColumnsIsNamed) {
+  const std::string Empty = Folder.Path() + "leer.mdb";
+  fw::WriteFileBytes(Empty, "");
+  const TRun NoTable = Run({"xml", "--datenbank", Empty, "--alle"});
+  EXPECT_EQ(NoTable.Rc, 1);
+  EXPECT_EQ(NoTable.Out, "");
+  EXPECT_NE(NoTable.Err.find("keine Tabelle BELEGE"), std::string::npos) << NoTable.Err;
+  EXPECT_EQ(NoTable.Err.find("no such"), std::string::npos) << NoTable.Err;
+
+  Exec("CREATE TABLE ALT (ID INTEGER PRIMARY KEY, Name VARCHAR(70))", 0);
+  Exec("INSERT INTO ALT (ID, Name) VALUES (1, 'x')");
+  Exec("DROP TABLE BELEGE", 0);
+  Exec("ALTER TABLE ALT RENAME TO BELEGE", 0);
+  const TRun Missing = Run({"xml", "--datenbank", Db, "--alle"});
+  EXPECT_EQ(Missing.Rc, 1);
+  EXPECT_EQ(Missing.Out, "");
+  EXPECT_NE(Missing.Err.find("Der Tabelle BELEGE fehlen die Spalten IBAN, BIC, "), std::string::npos) << Missing.Err;
+  EXPECT_NE(Missing.Err.find("Name2"), std::string::npos) << Missing.Err;
+}
+
+TEST_F(SepatoolXml, UnreadableValueNamesItsRecord) {
+  Exec("UPDATE BELEGE SET Termin = 'kaputt' WHERE ID = 8");
+  for (const std::vector<std::string>& Which : {std::vector<std::string>{"--alle"}, {"--id", "8"}}) {
+    std::vector<std::string> Args{"xml", "--datenbank", Db, "--art", "basis"};
+    Args.insert(Args.end(), Which.begin(), Which.end());
+    const TRun R = Run(Args);
+    EXPECT_EQ(R.Rc, 1) << R.Err;
+    EXPECT_EQ(R.Out, "");
+    EXPECT_NE(R.Err.find("Beleg 8: 'kaputt' ist kein g\xC3\xBCltiges Datum"), std::string::npos) << R.Err;
+  }
+}
+
 TEST_F(SepatoolXml, DocumentThatCannotBeWrittenToStdoutIsAFailure) {
   // /dev/full takes the open and refuses every write.
   if (!fw::FileExists("/dev/full")) GTEST_SKIP() << "/dev/full fehlt auf diesem System";
