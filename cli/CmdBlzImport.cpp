@@ -18,24 +18,34 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);   // Commands.cpp
+int FinishOutput(int Rc);     // Commands.cpp
+const TArgs& RawArguments();  // main.cpp
 
 int RunBlzImport(const TArgs& Args) {
   const TParsedArgs P = ParseArgs(Args, {"datenbank"});
   if (P.Positional.size() != 1) throw EUsage("genau eine Bankleitzahlendatei erwartet: DATEI");
   if (!P.Has("datenbank")) throw EUsage("die Datenbank fehlt (--datenbank PFAD)");
-  // The arguments arrive as Windows-1252 text: the file system takes the paths in UTF-8 again, the
-  // database layer as they are.
+  // The converted arguments (Windows-1252) serve the messages and the database layer; the file
+  // system gets the paths in the bytes they were given in.
+  const TParsedArgs Native = ParseArgs(RawArguments().size() == Args.size() ? RawArguments() : Args, {"datenbank"});
   const std::string& File = P.Positional.front();
+  const std::string& NativeFile = Native.Positional.front();
   const std::string Database = P.Get("datenbank");
-  if (!fw::FileExists(fw::Cp1252ToUtf8(Database)))
+  const std::string NativeDatabase = Native.Get("datenbank");
+  // The database layer takes the path as Windows-1252 text; a name it cannot hold would open
+  // another file.
+  if (fw::Cp1252ToUtf8(Database) != NativeDatabase)
+    throw EUsage(
+        "der Pfad der Datenbank enth\xE4lt Zeichen, die die Datenbankanbindung nicht "
+        "darstellen kann: " +
+        Database);
+  if (!fw::FileExists(NativeDatabase))
     throw fw::EInOutError("Die Datenbank " + Database +
                           " gibt es nicht (sepatool beispieldatenbank PFAD legt eine an).");
-  if (!fw::FileExists(fw::Cp1252ToUtf8(File))) throw fw::EInOutError("Die Datei " + File + " gibt es nicht.");
+  if (!fw::FileExists(NativeFile)) throw fw::EInOutError("Die Datei " + File + " gibt es nicht.");
 
   size_t Records = 0;
-  const std::vector<BlzFile::TBlzRow> Rows =
-      BlzFile::ParseBlzFile(fw::ReadFileBytes(fw::Cp1252ToUtf8(File)), File, Records);
+  const std::vector<BlzFile::TBlzRow> Rows = BlzFile::ParseBlzFile(fw::ReadFileBytes(NativeFile), File, Records);
 
   // Progress on stderr while it is a terminal.
   std::function<void(size_t, size_t)> Progress;

@@ -429,6 +429,24 @@ TEST_F(SepatoolBankTest, ImportTakesPathsWithUmlauts) {
   EXPECT_EQ(Count->Fields(0).AsInt(), 1);
 }
 
+TEST_F(SepatoolBankTest, ImportReadsAFileWhoseNameWindows1252CannotHold) {
+  // Only the database path crosses into Windows-1252; the bank-code file is opened by its bytes.
+  const std::string Cyrillic = "\xD0\x91\xD0\x9B\xD0\x97";
+  const std::string File = WriteFile(Cyrillic + ".txt", nvx_test::SampleBlzFile());
+  const std::string Database = Dir() + "bic.mdb";
+  ASSERT_EQ(Run({"beispieldatenbank", Database}).Exit, 0);
+  const TProcessResult R = Run({"blz-import", File, "--datenbank", Database});
+  EXPECT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_EQ(R.Err, "");
+
+  // A database under such a name cannot be opened by the layer: said so, not "gibt es nicht".
+  const std::string Other = Dir() + Cyrillic + ".mdb";
+  std::filesystem::copy_file(Database, Other);
+  const TProcessResult Db = Run({"blz-import", File, "--datenbank", Other});
+  EXPECT_EQ(Db.Exit, 2);
+  EXPECT_NE(Db.Err.find(U("nicht darstellen")), std::string::npos) << Db.Err;
+}
+
 TEST_F(SepatoolBankTest, XmlWarnsForAGermanIbanWhoseAccountFailsItsCheckDigits) {
   const std::string Db = Dir() + "bic.mdb";
   ASSERT_EQ(Run({"beispieldatenbank", Db}).Exit, 0);
