@@ -55,8 +55,10 @@ class TBatch {
     if (Cmd == "iban") {
       std::string_view Land = Field(L, 1);
       if (Land.empty()) Land = "DE";
-      NVX_IBAN::ComputeIban(std::string(Land), std::string(Field(L, 2)), std::string(Field(L, 3)), Messages_,
-                            Iban_);
+      const std::string_view Konto = Field(L, 2), Blz = Field(L, 3);
+      NVX_IBAN::ComputeIban(std::string(Land), std::string(Konto), std::string(Blz), Messages_, Iban_);
+      // The notes on a German account, as sepatool iban gives them.
+      Messages_ = NVX_Konto::JoinNotes(Messages_, NVX_Konto::AccountNotes(Konto, Blz, Iban_));
       Result_ += Iban_;
       Result_ += '\t';
       Result_ += Messages_;

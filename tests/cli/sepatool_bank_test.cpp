@@ -300,13 +300,20 @@ TEST_F(SepatoolBankTest, IbanNotesOnTheGermanAccount) {
        "90",
        "12345", "AT", ""},   // notes only for German accounts
   };
+  // The batch command answers with the same notes, after a TAB.
+  std::string In, Expected;
   for (const auto& C : kCases) {
     std::string Messages, Iban;
     NVX_IBAN::ComputeIban(C.Land, C.Konto, C.Blz, Messages, Iban);
     const TProcessResult R = Run({"iban", "--konto", U(C.Konto), "--blz", C.Blz, "--land", C.Land});
     EXPECT_EQ(R.Exit, 0) << C.Konto;
     EXPECT_EQ(R.Out, U(Iban + "\n" + (C.Notes.empty() ? "" : C.Notes + "\n"))) << C.Konto;
+    In += "iban\t" + C.Land + "\t" + C.Konto + "\t" + C.Blz + "\n";
+    Expected += Iban + "\t" + C.Notes + "\n";
   }
+  const TProcessResult B = Run({"stapel", "--kodierung", "cp1252"}, In);
+  EXPECT_EQ(B.Exit, 0);
+  EXPECT_EQ(B.Out, Expected);
   // No notes beside an error text.
   EXPECT_EQ(Run({"iban", "--konto", "", "--blz", "5326014"}).Out,
             U("Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (7)\n"));
