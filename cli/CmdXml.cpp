@@ -205,6 +205,9 @@ int RunXml(const TArgs& Args) {
     throw EUsage("die Datenbank fehlt (--datenbank PFAD oder --verbindung VERBINDUNG)");
   if (P.Has("datenbank") && P.Has("verbindung"))
     throw EUsage("--datenbank und --verbindung schlie\xDF" "en sich aus");
+  // An empty name would silently send the document to stdout (and leave the records unmarked).
+  if (P.Has("ausgabe") && P.Get("ausgabe").empty()) throw EUsage("--ausgabe ohne Dateinamen");
+  if (P.Has("datenbank") && P.Get("datenbank").empty()) throw EUsage("--datenbank ohne Pfad");
   if (Mark && !P.Has("ausgabe"))
     throw EUsage("--markieren braucht --ausgabe DATEI: markiert wird erst, wenn die Datei ganz geschrieben ist");
 

@@ -341,6 +341,8 @@ TEST_F(SepatoolXml, ErrorsAndWrongCalls) {
       {"id not a number", 2, {"--id", "eins"}},
       {"unknown kind", 2, {"--id", "1", "--art", "scheck"}},
       {"unknown option", 2, {"--id", "1", "--farbe", "rot"}},
+      {"empty output name", 2, {"--id", "1", "--ausgabe", "", "--markieren"}},
+      {"empty output name after =", 2, {"--id", "1", "--ausgabe="}},
   };
   for (const auto& C : kCases) {
     std::vector<std::string> Args{"xml", "--datenbank", Db};
@@ -355,6 +357,8 @@ TEST_F(SepatoolXml, ErrorsAndWrongCalls) {
   EXPECT_NE(Missing.Err.find("fehlt.mdb"), std::string::npos) << Missing.Err;
   const TRun NoDb = Run({"xml", "--id", "1"});
   EXPECT_EQ(NoDb.Rc, 2);
+  const TRun EmptyDb = Run({"xml", "--datenbank", "", "--id", "1"});
+  EXPECT_EQ(EmptyDb.Rc, 2) << EmptyDb.Err;
 }
 
 // A database that is not the payments database, or a record whose value cannot be read: a German
