@@ -15,6 +15,7 @@
 #include "framework/core/Text.h"
 #include "iban/NVX_BIC.h"
 #include "iban/NVX_IBAN.h"
+#include "iban/NVX_Konto.h"
 
 namespace {
 
@@ -253,7 +254,8 @@ TEST_F(SepatoolTest, LargeBatchGivesOneLinePerInputLine) {
       case 0:
         In += "iban\tDE\t" + Account + "\t" + BankCode + "\n";
         NVX_IBAN::ComputeIban("DE", Account, BankCode, Messages, Iban);
-        Expected.push_back(Iban + "\t" + Messages);
+        // With the notes on the German account that sepatool iban gives.
+        Expected.push_back(Iban + "\t" + NVX_Konto::JoinNotes(Messages, NVX_Konto::AccountNotes(Account, BankCode, Iban)));
         break;
       case 1: {
         NVX_IBAN::ComputeIban("DE", Account, BankCode, Messages, Iban);
