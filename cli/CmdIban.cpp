@@ -19,8 +19,11 @@ int RunIban(const TArgs& Args) {
   Messages = NVX_Konto::JoinNotes(Messages, NVX_Konto::AccountNotes(P.Get("konto"), P.Get("blz"), Iban));
   WriteLine(Iban);
   if (!Messages.empty()) WriteLine(Messages);
-  // A rule file that could not be read leaves an IBAN without its replacements: no success either.
-  return FinishOutput(fw::StartsText("Fehler: ", Iban) || fw::StartsText("Fehler: ", Messages) ? 1 : 0);
+  // A rule file that could not be read leaves an IBAN without its replacements: no success either;
+  // nor is a result whose length or check digits make it no IBAN (its note says why).
+  const bool Failed =
+      fw::StartsText("Fehler: ", Iban) || fw::StartsText("Fehler: ", Messages) || !NVX_IBAN::CheckIban(Iban);
+  return FinishOutput(Failed ? 1 : 0);
 }
 
 int RunPruefeIban(const TArgs& Args) {

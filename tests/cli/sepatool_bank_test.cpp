@@ -306,7 +306,7 @@ TEST_F(SepatoolBankTest, IbanNotesOnTheGermanAccount) {
     std::string Messages, Iban;
     NVX_IBAN::ComputeIban(C.Land, C.Konto, C.Blz, Messages, Iban);
     const TProcessResult R = Run({"iban", "--konto", U(C.Konto), "--blz", C.Blz, "--land", C.Land});
-    EXPECT_EQ(R.Exit, 0) << C.Konto;
+    EXPECT_EQ(R.Exit, C.Konto == "1-2" ? 1 : 0) << C.Konto;  // "1-2" gives no valid IBAN
     EXPECT_EQ(R.Out, U(Iban + "\n" + (C.Notes.empty() ? "" : C.Notes + "\n"))) << C.Konto;
     In += "iban\t" + C.Land + "\t" + C.Konto + "\t" + C.Blz + "\n";
     Expected += Iban + "\t" + C.Notes + "\n";

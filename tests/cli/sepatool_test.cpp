@@ -93,14 +93,21 @@ TEST_F(SepatoolTest, HelpInGermanOnBothSpellings) {
 }
 
 TEST_F(SepatoolTest, SingleCommands) {
-  const struct { std::vector<std::string> Args; std::string Out; int Exit; } kCases[] = {
+  const struct { std::vector<std::string> Args; std::string Out; int Exit;
+  } kCases[] = {
       {{"iban", "--konto", "206890", "--blz", "53260145"}, "DE51532601450000206890\n", 0},
       {{"iban", "--blz", "53260145", "--konto", "206890", "--land", "DE"}, "DE51532601450000206890\n", 0},
       {{"iban", "--konto=1", "--blz=1", "--land", U("\xD6sterreich")}, "AT500000100000000001\n", 0},
+      // A result that is no valid IBAN is printed with its note, but is no success.
       {{"iban", "--konto", "1-2", "--blz", "12345", "--land", "AT"},
-       "AT9712345000000001-2\n" + U("Achtung Pr\xFC" "fziffer liegt au\xDF" "erhalb des erlaubten Bereichs!\n"), 0},
+       "AT9712345000000001-2\n" + U("Achtung Pr\xFC"
+                                    "fziffer liegt au\xDF"
+                                    "erhalb des erlaubten Bereichs!\n"),
+       1},
       {{"iban", "--konto", "12345678", "--blz", "BNBG9661", "--land", "BG"},
-       "BG56BNBG966112345678\n" + U("Achtung IBAN L\xE4nge stimmt nicht \xFC" "berein! (22)\n"), 0},
+       "BG56BNBG966112345678\n" + U("Achtung IBAN L\xE4nge stimmt nicht \xFC"
+                                    "berein! (22)\n"),
+       1},
       {{"iban", "--konto", "1", "--blz", "5326014"}, U("Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (7)\n"), 1},
       {{"iban", "--konto", "", "--blz", ""}, U("Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (0)\n"), 1},
       {{"pruefe-iban", "DE89370400440532013000"}, U("g\xFCltig\n"), 0},
