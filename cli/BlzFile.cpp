@@ -202,8 +202,8 @@ void WriteBlzTable(fw::TADOConnection& Db, const std::vector<TBlzRow>& Rows,
 std::string JetConnectionString(const std::string& Path) {
   std::string Source = Path;
   if (Path.find_first_of(";\"'") != std::string::npos ||
-      (!Path.empty() &&
-       (static_cast<unsigned char>(Path.front()) <= ' ' || static_cast<unsigned char>(Path.back()) <= ' '))) {
+      (!Path.empty() && (Path.front() == '{' || static_cast<unsigned char>(Path.front()) <= ' ' ||
+                         static_cast<unsigned char>(Path.back()) <= ' '))) {
     Source = "\"";
     for (char C : Path) {
       if (C == '"') Source += '"';

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/BlzFile.h"
 #include "cli/Commands.h"
 #include "data/ado_layer/AdoConnection.h"
 #include "data/ado_layer/AdoDataSet.h"
@@ -26,8 +27,6 @@ int FinishOutput(int Rc);     // Commands.cpp
 const TArgs& RawArguments();  // main.cpp
 
 namespace {
-
-bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 0x20; }
 
 // The creditor id the SEPA window shows at start.
 constexpr const char* kDefaultCreditorId = "DE98ZZZ09999999999";
@@ -160,21 +159,7 @@ void OnRecord(fw::TADODataSet& Tbl, F&& Read) {
 
 // The Jet connection string of the database file Path (Windows-1252), quoted as the SEPA window
 // quotes it, so that blanks at the ends, quotes, a leading brace and ";" stay part of the path.
-std::string JetConnectionString(const std::string& Path) {
-  std::string Source = Path;
-  const bool Quote = Path.find(';') != std::string::npos ||
-                     (!Path.empty() && (Path.front() == '"' || Path.front() == '\'' || Path.front() == '{' ||
-                                        IsBlank(Path.front()) || IsBlank(Path.back())));
-  if (Quote) {
-    Source = "\"";
-    for (char C : Path) {
-      if (C == '"') Source += '"';  // a quote inside the value is doubled
-      Source += C;
-    }
-    Source += '"';
-  }
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Source + ";Persist Security Info=False";
-}
+std::string JetConnectionString(const std::string& Path) { return BlzFile::JetConnectionString(Path); }
 
 int RunXml(const TArgs& Args) {
   bool All = false, OnlyOpen = false, Mark = false;

@@ -436,6 +436,29 @@ TEST_F(SepatoolBankTest, ImportTakesPathsWithUmlauts) {
   EXPECT_EQ(Count->Fields(0).AsInt(), 1);
 }
 
+TEST_F(SepatoolBankTest, ImportOpensExactlyTheNamedDatabase) {
+  // Characters that mean something in a connection string stay part of the path.
+  // Relative paths from the test's folder, so that a name can begin with the brace.
+  struct TBack {
+    std::filesystem::path To = std::filesystem::current_path();
+    ~TBack() { std::filesystem::current_path(To); }
+  } Back;
+  std::filesystem::current_path(Dir());
+  const std::string File = WriteFile("blz.txt", nvx_test::SampleBlzFile());
+  for (const std::string Name : {"{Klammer}.mdb", "a;b.mdb", " Rand .mdb", "Zitat\"'.mdb"}) {
+    const std::string Database = Dir() + Name;
+    ASSERT_EQ(Run({"beispieldatenbank", Name}).Exit, 0) << Name;
+    const TProcessResult R = Run({"blz-import", "blz.txt", "--datenbank", Name});
+    EXPECT_EQ(R.Exit, 0) << Name << ": " << R.Err;
+    // Looked at under a plain name, so that the check does not depend on the quoting it tests.
+    const std::string Plain = Dir() + "plain.mdb";
+    std::filesystem::copy_file(Database, Plain, std::filesystem::copy_options::overwrite_existing);
+    fw::TADOConnection C(nullptr);
+    C.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Plain);
+    EXPECT_EQ(C.Execute("SELECT COUNT(*) FROM BLZ WHERE PLZ IS NOT NULL")->Fields(0).AsInt(), 8) << Name;
+  }
+}
+
 TEST_F(SepatoolBankTest, ImportReadsAFileWhoseNameWindows1252CannotHold) {
   // Only the database path crosses into Windows-1252; the bank-code file is opened by its bytes.
   const std::string Cyrillic = "\xD0\x91\xD0\x9B\xD0\x97";
