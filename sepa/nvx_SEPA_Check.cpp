@@ -1,5 +1,6 @@
 // The checks before a document is written: what banks reject, and payments already made, as
 // German warnings (the part of the unit that sepatool and the SEPA window share).
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -32,6 +33,21 @@ std::string DateForMessage(fw::TDateTime D) {
 }
 
 bool InCalendarRange(fw::TDateTime D) { return D >= kFirstDay1900 && D < kAfterLastDay; }
+
+// Whether a finite amount has a part below the cent that writing rounds away. Binary fractions
+// never hold cents exactly; what differs from whole cents by less than a thousandth of a cent is
+// taken as the cents it stands for.
+bool HasThirdDecimal(double Betrag) {
+  const long double Cents = static_cast<long double>(Betrag) * 100;
+  return std::fabs(Cents - std::nearbyintl(Cents)) > 0.001L;
+}
+
+// The shortest text that reads back as V, with a decimal point.
+std::string ShortestText(double V) {
+  char Buf[32];
+  const auto R = std::to_chars(Buf, Buf + sizeof Buf, V);
+  return std::string(Buf, R.ptr);
+}
 
 }  // namespace
 
@@ -94,6 +110,9 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
       Add(R->ID, "der Betrag " + Amount +
                      " ist gr\xF6\xDF"
                      "er als 999999999.99");
+    if (std::isfinite(R->Betrag) && HasThirdDecimal(R->Betrag))
+      Add(R->ID,
+          "der Betrag " + ShortestText(R->Betrag) + " hat mehr als zwei Nachkommastellen; geschrieben wird " + Amount);
     if (fw::Trim(WrittenName(R->Name)).empty()) Add(R->ID, "der Name ist leer");
     if (EscapeXmlText(R->Referenz, false).size() > kIdLength)
       Add(R->ID, "die Referenz \"" + R->Referenz + "\" ist l\xE4nger als 35 Zeichen");
