@@ -58,7 +58,13 @@ int RunBlzImport(const TArgs& Args) {
   fw::TADOConnection Db(nullptr);
   Db.SetConnectionString(BlzFile::JetConnectionString(Database));
   Db.Open();
-  BlzFile::WriteBlzTable(Db, Rows, Progress);
+  try {
+    BlzFile::WriteBlzTable(Db, Rows, Progress);
+  } catch (const fw::Exception& E) {
+    // The reason comes from the database; the user learns what it means for the table.
+    throw fw::EInOutError("Die Tabelle BLZ von " + Database +
+                          " kann die Bankleitzahlen nicht aufnehmen; sie bleibt unver\xE4ndert (" + E.Message + ").");
+  }
   Db.Close();
   WriteLine(fw::IntToStr(static_cast<long long>(Rows.size())) + " Bankleitzahlen aus " +
             fw::IntToStr(static_cast<long long>(Records)) + " S\xE4tzen in die Tabelle BLZ von " + Database +

@@ -186,6 +186,23 @@ TEST_F(SepatoolBankTest, MalformedFileIsAGermanErrorNamingItsLineAndChangesNothi
   }
 }
 
+TEST_F(SepatoolBankTest, TableThatCannotTakeTheRowsIsAGermanErrorAndKeepsItsRows) {
+  nvx_test::TTempJetDatabase Db("bic.mdb");
+  // An older table with a column of its own that must not be empty.
+  Db.Exec("CREATE TABLE BLZ (BLZ VARCHAR(8) PRIMARY KEY, Bank VARCHAR(70) NOT NULL)");
+  Db.Exec("INSERT INTO BLZ (BLZ, Bank) VALUES ('99999999', 'Alt')");
+  const std::string File = WriteFile("blz.txt", nvx_test::SampleBlzFile());
+  const TProcessResult R = Run({"blz-import", File, "--datenbank", Db.Path()});
+  EXPECT_EQ(R.Exit, 1);
+  EXPECT_EQ(R.Out, "");
+  EXPECT_NE(R.Err.find(U("Die Tabelle BLZ von " + Db.Path() +
+                         " kann die Bankleitzahlen nicht aufnehmen; sie bleibt "
+                         "unver\xE4ndert")),
+            std::string::npos)
+      << R.Err;
+  EXPECT_EQ(Db.Count("BLZ"), 1);
+}
+
 TEST_F(SepatoolBankTest, ImportNeedsAnExistingDatabaseAndAFile) {
   const std::string File = WriteFile("blz.txt", nvx_test::SampleBlzFile());
   const TProcessResult Missing = Run({"blz-import", File, "--datenbank", Dir() + "fehlt.mdb"});
