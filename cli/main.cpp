@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "cli/Commands.h"
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
     WriteErr("sepatool " + CmdName + ": " + E.what() +
              "\n(sepatool --hilfe zeigt den Aufruf)\n");
     return 2;
+  } catch (const std::bad_alloc&) {
+    WriteErr("sepatool: Fehler: zu wenig Arbeitsspeicher f\xFCr diese Eingabe\n");
+    return 1;
   } catch (const std::exception& E) {
     WriteErr(std::string("sepatool: Fehler: ") + E.what() + "\n");
     return 1;

@@ -370,6 +370,17 @@ TEST_F(SepatoolBankTest, BatchAnswersEachLineBeforeItWaitsForMore) {
   }
 }
 
+TEST_F(SepatoolBankTest, InputBeyondTheMemoryIsAGermanError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "unter AddressSanitizer gilt keine Grenze des Adressraums";
+#endif
+  // One line of 60 MB without a line end, for a process that may use 40 MB.
+  const TProcessResult R = nvx_test::RunProcess("/bin/sh", {"-c", "ulimit -v 40000 && exec \"$0\" stapel", Tool()},
+                                                std::string(60 << 20, 'x'));
+  EXPECT_EQ(R.Exit, 1);
+  EXPECT_EQ(R.Err, U("sepatool: Fehler: zu wenig Arbeitsspeicher f\xFCr diese Eingabe\n"));
+}
+
 TEST_F(SepatoolBankTest, RuleFileThatIsAFifoOrADeviceIsAnErrorTextInsteadOfAHang) {
   ASSERT_EQ(mkfifo((Dir() + "DE_SONDERBLZ.csv").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", Dir() + "DE_SONDERKONTEN.csv");
