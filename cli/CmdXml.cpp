@@ -83,7 +83,8 @@ bool SameFile(const std::string& A, const std::string& B) {
 }
 
 // Marks the records of the list as executed with today's date, in one transaction; on an error
-// nothing is marked and the error is raised.
+// nothing is marked and the error is raised. Only records that are still open are marked: one
+// that another run has marked since it was read is paid twice now, which the error says.
 void MarkExecuted(const std::string& Connection, nvx_SEPA::TNVX_SEPA& S) {
   fw::TADOConnection Db(nullptr);
   Db.SetConnectionString(Connection);
@@ -91,7 +92,8 @@ void MarkExecuted(const std::string& Connection, nvx_SEPA::TNVX_SEPA& S) {
   fw::TADOCommand Mark(nullptr);
   Mark.SetConnection(&Db);
   Mark.SetCommandText("UPDATE BELEGE SET " + S.Field_Ausgefuehrt + " = :Gebucht, " + S.Field_Datum +
-                      " = :Datum WHERE " + S.Field_ID + " = :ID");
+                      " = :Datum WHERE " + S.Field_ID + " = :ID AND (" + S.Field_Ausgefuehrt + " IS NULL OR " +
+                      S.Field_Ausgefuehrt + " = :Offen)");
   const fw::TDateTime Today = fw::Date();
   Db.BeginTrans();
   try {
@@ -99,9 +101,14 @@ void MarkExecuted(const std::string& Connection, nvx_SEPA::TNVX_SEPA& S) {
       Mark.Parameters.ParamByName("Gebucht").SetAsBoolean(true);
       Mark.Parameters.ParamByName("Datum").SetAsDateTime(Today);
       Mark.Parameters.ParamByName("ID").SetAsInteger(R->ID);
+      Mark.Parameters.ParamByName("Offen").SetAsBoolean(false);
       long long Affected = 0;
       Mark.Execute(Affected);
-      if (Affected != 1) throw fw::Exception("der Beleg " + fw::IntToStr(R->ID) + " ist nicht mehr in BELEGE");
+      if (Affected != 1)
+        throw fw::Exception("der Beleg " + fw::IntToStr(R->ID) +
+                            " ist nicht mehr in BELEGE oder inzwischen schon als ausgef\xFChrt markiert (die Datei "
+                            "enth\xE4lt ihn trotzdem: vor dem Senden pr\xFC"
+                            "fen)");
     }
     Db.CommitTrans();
   } catch (...) {

@@ -466,6 +466,24 @@ TEST_F(SepatoolXml, MarkingNeedsACompleteFileWithoutWarnings) {
   for (int Id = 1; Id <= 12; ++Id) EXPECT_EQ(Gebucht.at(Id), Id == 5 ? "Wahr" : "Falsch") << Id;
 }
 
+TEST_F(SepatoolXml, MarkingStopsWhenAnotherRunMarkedARecordMeanwhile) {
+  // Another run marks the other records while this one marks its first: their payments are in
+  // two files now, and this run must not mark them once more as if it alone had paid them.
+  Exec(
+      "CREATE TRIGGER Nebenlauf AFTER UPDATE OF Gebucht ON BELEGE BEGIN "
+      "UPDATE BELEGE SET Gebucht = 1 WHERE ID <> NEW.ID; END",
+      0);
+  const std::string File = Folder.Path() + "zahlung.xml";
+  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--markieren", "--ausgabe", File});
+  EXPECT_EQ(R.Rc, 1);
+  EXPECT_NE(R.Err.find("die Datei ist geschrieben, aber die Belege sind nicht als ausgef\xC3\xBChrt markiert"),
+            std::string::npos)
+      << R.Err;
+  EXPECT_NE(R.Err.find("schon als ausgef\xC3\xBChrt markiert"), std::string::npos) << R.Err;
+  const std::map<int, std::string> Gebucht = Column("Gebucht");
+  for (int Id = 1; Id <= 12; ++Id) EXPECT_EQ(Gebucht.at(Id), Id == 5 ? "Wahr" : "Falsch") << Id;
+}
+
 TEST_F(SepatoolXml, OutputFileIsWholeOrTheOldOne) {
   const std::string File = Folder.Path() + "zahlung.xml";
   fw::WriteFileBytes(File, "vorher");
