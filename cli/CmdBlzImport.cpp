@@ -45,7 +45,9 @@ int RunBlzImport(const TArgs& Args) {
   if (!fw::FileExists(NativeFile)) throw fw::EInOutError("Die Datei " + File + " gibt es nicht.");
 
   size_t Records = 0;
-  const std::vector<BlzFile::TBlzRow> Rows = BlzFile::ParseBlzFile(fw::ReadFileBytes(NativeFile), File, Records);
+  std::string Bytes;
+  WithNativePath(NativeFile, [&] { Bytes = fw::ReadFileBytes(NativeFile); });
+  const std::vector<BlzFile::TBlzRow> Rows = BlzFile::ParseBlzFile(Bytes, File, Records);
 
   // Progress on stderr while it is a terminal.
   std::function<void(size_t, size_t)> Progress;

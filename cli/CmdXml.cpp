@@ -307,7 +307,7 @@ int RunXml(const TArgs& Args) {
     std::fwrite(Xml.data(), 1, Xml.size(), stdout);
     return FinishOutput(Warnings.empty() ? 0 : 3);
   }
-  fw::WriteFileAtomic(Output, Xml);
+  WithNativePath(Output, [&] { fw::WriteFileAtomic(Output, Xml); });
   if (Mark) {
     if (!Warnings.empty()) {
       // A file with findings may come back from the bank; its records stay open.

@@ -118,6 +118,20 @@ void WriteLine(std::string_view Text) {
   std::fwrite(Out.data(), 1, Out.size(), stdout);
 }
 
+std::string NativePathAsText(const std::string& Message, const std::string& Native) {
+  const std::string Text = fw::Utf8ToCp1252(Native);
+  if (Native.empty() || Text == Native) return Message;
+  std::string Out;
+  size_t From = 0;
+  for (size_t At = Message.find(Native); At != std::string::npos; At = Message.find(Native, From)) {
+    Out.append(Message, From, At - From);
+    Out += Text;
+    From = At + Native.size();
+  }
+  Out.append(Message, From, std::string::npos);
+  return Out;
+}
+
 // Flushes stdout and gives Rc; when the output could not be written completely (a full disk, a
 // closed file), says so on stderr and gives 1, so that a script never takes a lost result for one
 // that was written. Called by the commands at their end.

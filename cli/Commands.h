@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/Exceptions.h"
+
 namespace sepatool {
 
 // The arguments behind the command name, converted to Windows-1252.
@@ -40,5 +42,21 @@ TParsedArgs ParseArgs(const TArgs& Args, std::initializer_list<const char*> Allo
 
 // One line (Windows-1252 text) on stdout, converted to UTF-8, with LF.
 void WriteLine(std::string_view Text);
+
+// Runs a file operation on Native (a path in the file system's bytes, UTF-8). The framework's
+// file errors name the path as they got it; the error raised instead names it as Windows-1252
+// text, so that the terminal shows it as typed.
+template <typename F>
+void WithNativePath(const std::string& Native, F&& Operation);
+std::string NativePathAsText(const std::string& Message, const std::string& Native);
+
+template <typename F>
+void WithNativePath(const std::string& Native, F&& Operation) {
+  try {
+    Operation();
+  } catch (const fw::EInOutError& E) {
+    throw fw::EInOutError(NativePathAsText(E.Message, Native));
+  }
+}
 
 }  // namespace sepatool

@@ -484,6 +484,20 @@ TEST_F(SepatoolXml, MarkingStopsWhenAnotherRunMarkedARecordMeanwhile) {
   for (int Id = 1; Id <= 12; ++Id) EXPECT_EQ(Gebucht.at(Id), Id == 5 ? "Wahr" : "Falsch") << Id;
 }
 
+TEST_F(SepatoolXml, FileErrorsShowTheNameAsTyped) {
+  // "M\xE4rz" in UTF-8, as the terminal gives it; the message must not show its bytes as two
+  // Windows-1252 characters each ("M\xC3\xA4rz").
+  const std::string Missing = Folder.Path() + "fehlt/Zahlung_M\xC3\xA4rz";
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"xml", "--datenbank", Db, "--id", "1", "--ausgabe", Missing + ".xml"},
+        {"beispieldatenbank", Missing + ".mdb"}}) {
+    const TRun R = Run(Args);
+    EXPECT_EQ(R.Rc, 1) << Args.front();
+    EXPECT_NE(R.Err.find("Datei \"" + Missing), std::string::npos) << R.Err;
+    EXPECT_EQ(R.Err.find("\xC3\x83"), std::string::npos) << R.Err;
+  }
+}
+
 TEST_F(SepatoolXml, OutputFileIsWholeOrTheOldOne) {
   const std::string File = Folder.Path() + "zahlung.xml";
   fw::WriteFileBytes(File, "vorher");
