@@ -364,17 +364,15 @@ TEST_F(SepatoolXml, ErrorsAndWrongCalls) {
 // A database that is not the payments database, or a record whose value cannot be read: a German
 // error that names what is missing or which record holds the value, and no document.
 TEST_F(SepatoolXml, DatabaseWithoutThePaymentsTableOrItsColumnsIsNamed) {
-  const std::string Empty = Folder.Path() + "leer.mdb";
-  fw::WriteFileBytes(Empty, "");
-  const TRun NoTable = Run({"xml", "--datenbank", Empty, "--alle"});
+  Exec("CREATE TABLE ALT (ID INTEGER PRIMARY KEY, Name VARCHAR(70))", 0);
+  Exec("INSERT INTO ALT (ID, Name) VALUES (1, 'x')");
+  Exec("DROP TABLE BELEGE", 0);
+  const TRun NoTable = Run({"xml", "--datenbank", Db, "--alle"});
   EXPECT_EQ(NoTable.Rc, 1);
   EXPECT_EQ(NoTable.Out, "");
   EXPECT_NE(NoTable.Err.find("keine Tabelle BELEGE"), std::string::npos) << NoTable.Err;
   EXPECT_EQ(NoTable.Err.find("no such"), std::string::npos) << NoTable.Err;
 
-  Exec("CREATE TABLE ALT (ID INTEGER PRIMARY KEY, Name VARCHAR(70))", 0);
-  Exec("INSERT INTO ALT (ID, Name) VALUES (1, 'x')");
-  Exec("DROP TABLE BELEGE", 0);
   Exec("ALTER TABLE ALT RENAME TO BELEGE", 0);
   const TRun Missing = Run({"xml", "--datenbank", Db, "--alle"});
   EXPECT_EQ(Missing.Rc, 1);
