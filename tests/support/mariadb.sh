@@ -65,7 +65,7 @@ run_server() {
     --port="$port" --bind-address=127.0.0.1 --pid-file="$dir/mariadb.pid" \
     --log-error="$dir/error.log" --skip-name-resolve --character-set-server=latin1 \
     --collation-server=latin1_swedish_ci --innodb-buffer-pool-size=32M \
-    --max-connections=200 >/dev/null 2>&1 &
+    --max-connections=200 --tmpdir="$dir/tmp" >/dev/null 2>&1 &
   echo $! >"$dir/mariadbd.pid"
   echo "$port" >"$dir/port"
 
@@ -112,16 +112,18 @@ start() {
   mkdir -p "$base"
   dir=$(mktemp -d "$base/nvx-mariadb.XXXXXX")
   chmod 700 "$dir"
-  mkdir -p "$dir/data" "$dir/odbc"
+  # Each server keeps its temporary tables in a folder of its own, so that no other program's
+  # clean-up of the common temporary folder can take them away mid-statement.
+  mkdir -p "$dir/data" "$dir/odbc" "$dir/tmp"
 
   if [ "$(id -u)" = 0 ]; then
     user_opt=(--user=root)
   fi
 
   log "Datenordner $dir"
-  if ! mariadb-install-db --no-defaults --datadir="$dir/data" "${user_opt[@]}" \
+  if ! TMPDIR="$dir/tmp" mariadb-install-db --no-defaults --datadir="$dir/data" "${user_opt[@]}" \
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1; then
-    log "mariadb-install-db fehlgeschlagen: $(tail -n 3 "$dir/install.log" | tr '\n' ' ')"
+    log "mariadb-install-db fehlgeschlagen: $(grep -i -m 5 -E 'error|fehler' "$dir/install.log" | tr '\n' ' ') $(tail -n 3 "$dir/install.log" | tr '\n' ' ')"
     rm -rf "$dir"
     return 1
   fi
