@@ -24,6 +24,7 @@
 #include "data/ado_layer/TypeMap.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Text.h"
+#include "framework/db/FieldConvert.h"
 
 namespace fw::ado {
 
@@ -337,11 +338,24 @@ TDateTime FromTimestamp(const SQL_TIMESTAMP_STRUCT& T) {
 Variant ReadValue(SQLHSTMT St, SQLUSMALLINT Col, TFieldType T, const std::vector<std::string>& Password) {
   SQLLEN Ind = 0;
   switch (T) {
+    case ftLargeint: {
+      // BIGINT UNSIGNED goes beyond the signed 64 bits: read as text, held as the integer when it
+      // fits and as its digits when not.
+      std::string S;
+      if (!GetLong(St, Col, SQL_C_CHAR, S, Password)) return Variant::Null();
+      return dbconv::IntegerValue(Trim(S));
+    }
+    case ftBCD: {
+      // DECIMAL as the database's exact text: a double would lose digits beyond about 15 and
+      // CurrToStr every decimal beyond four.
+      std::string S;
+      if (!GetLong(St, Col, SQL_C_CHAR, S, Password)) return Variant::Null();
+      return dbconv::DecimalValue(Trim(S));
+    }
     case ftSmallint:
     case ftInteger:
     case ftWord:
-    case ftAutoInc:
-    case ftLargeint: {
+    case ftAutoInc: {
       SQLBIGINT V = 0;
       Check(SQLGetData(St, Col, SQL_C_SBIGINT, &V, sizeof V, &Ind), SQL_HANDLE_STMT, St, Password);
       if (Ind == SQL_NULL_DATA) return Variant::Null();
@@ -354,8 +368,7 @@ Variant ReadValue(SQLHSTMT St, SQLUSMALLINT Col, TFieldType T, const std::vector
       return Variant(V != 0);
     }
     case ftFloat:
-    case ftCurrency:
-    case ftBCD: {
+    case ftCurrency: {
       double V = 0;
       Check(SQLGetData(St, Col, SQL_C_DOUBLE, &V, sizeof V, &Ind), SQL_HANDLE_STMT, St, Password);
       if (Ind == SQL_NULL_DATA) return Variant::Null();

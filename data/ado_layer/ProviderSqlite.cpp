@@ -17,6 +17,7 @@
 #include "framework/core/Format.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
+#include "framework/db/FieldConvert.h"
 
 namespace fw::ado {
 
@@ -286,8 +287,22 @@ Variant ReadValue(sqlite3_stmt* St, int I, TFieldType T) {
         if (ParseBoolText(S, B)) return Variant(B);
         return Variant(std::move(S));
       }
-    case ftFloat:
     case ftBCD:
+      // The engine keeps a DECIMAL value as a double (or an integer, or a text that is no plain
+      // number); it is held so that it shows and finds its row as stored.
+      if (Type == SQLITE_FLOAT) return dbconv::DecimalValue(sqlite3_column_double(St, I));
+      if (Type == SQLITE_INTEGER) {
+        // Integers beyond 2^53 have no exact double.
+        const long long V = sqlite3_column_int64(St, I);
+        if (V > -(1LL << 53) && V < (1LL << 53)) return Variant(static_cast<double>(V));
+        return Variant(IntToStr(V));
+      }
+      {
+        std::string S = Text(), Dec;
+        if (dbconv::DecimalText(Trim(S), Dec) && !dbconv::HeldExactlyByCurrency(Dec)) return Variant(std::move(S));
+      }
+      [[fallthrough]];
+    case ftFloat:
     case ftCurrency: {
       double D;
       if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT) {

@@ -1,6 +1,7 @@
 #include "framework/db/Field.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
@@ -112,7 +113,14 @@ std::string TField::AsString() const {
       if (V.Kind() == TVarKind::String) return V.AsString();
       return FloatToStr(V.AsFloat());
     case ftBCD:
-      if (V.Kind() == TVarKind::String) return V.AsString();
+      if (V.Kind() == TVarKind::String) {
+        // An exact decimal text shows with the decimal comma like every other amount.
+        std::string S = V.AsString(), Dec;
+        if (S.find(',') == std::string::npos && dbconv::DecimalText(S, Dec))
+          for (char& C : S)
+            if (C == '.') C = FormatSettings.DecimalSeparator;
+        return S;
+      }
       return CurrToStr(V.AsFloat());
     case ftSmallint:
     case ftInteger:
@@ -131,6 +139,9 @@ long long TField::AsInteger() const {
   const Variant& V = ValueRef();
   if (V.IsNullOrEmpty()) return 0;
   if (V.Kind() == TVarKind::Int) return V.AsInt();
+  std::string Dec;
+  if (DataType == ftBCD && V.Kind() == TVarKind::String && dbconv::DecimalText(V.AsString(), Dec))
+    return dbconv::RoundToInteger(std::strtod(Dec.c_str(), nullptr));
   return dbconv::ToFieldValue(ftLargeint, V, FieldName).AsInt();
 }
 
@@ -143,8 +154,14 @@ double TField::AsFloat() const {
     case TVarKind::Currency:
     case TVarKind::DateTime:
       return V.AsFloat();
-    default:
+    default: {
+      // The exact texts of DECIMAL and large unsigned integer columns carry a decimal point.
+      std::string Dec;
+      if ((DataType == ftBCD || DataType == ftLargeint) && V.Kind() == TVarKind::String &&
+          dbconv::DecimalText(V.AsString(), Dec))
+        return std::strtod(Dec.c_str(), nullptr);
       return dbconv::ToFieldValue(ftFloat, V, FieldName).AsFloat();
+    }
   }
 }
 

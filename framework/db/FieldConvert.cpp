@@ -1,6 +1,8 @@
 #include "framework/db/FieldConvert.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
@@ -70,7 +72,104 @@ std::string Suffix(std::string_view FieldName) {
   throw EConvertError("'" + Text + "' " + What + Suffix(FieldName));
 }
 
+// The decimal text Dec ("." form) without a plus sign, leading zeros, trailing decimal zeros or a
+// trailing point; "-0" becomes "0".
+std::string NormalDecimal(std::string_view Dec) {
+  std::string S(Dec);
+  bool Neg = false;
+  if (!S.empty() && (S[0] == '-' || S[0] == '+')) {
+    Neg = S[0] == '-';
+    S.erase(0, 1);
+  }
+  if (S.find('.') != std::string::npos) {
+    while (!S.empty() && S.back() == '0') S.pop_back();
+    if (!S.empty() && S.back() == '.') S.pop_back();
+  }
+  size_t Lead = 0;
+  while (Lead + 1 < S.size() && S[Lead] == '0' && S[Lead + 1] != '.') ++Lead;
+  S.erase(0, Lead);
+  if (S.empty() || S[0] == '.') S.insert(0, "0");
+  if (S == "0") return S;
+  return Neg ? "-" + S : S;
+}
+
+// The shortest text without an exponent that reads back as D (|D| below 1e21).
+std::string ShortestFixedText(double D) {
+  char Buf[64];
+  const auto Res = std::to_chars(Buf, Buf + sizeof Buf, D, std::chars_format::fixed);
+  return Res.ec == std::errc() ? std::string(Buf, Res.ptr) : std::string();
+}
+
 }  // namespace
+
+bool DecimalText(std::string_view S, std::string& Out) {
+  size_t I = 0;
+  std::string R;
+  if (I < S.size() && (S[I] == '-' || S[I] == '+')) R += S[I++];
+  size_t Digits = 0, Points = 0;
+  for (; I < S.size(); ++I) {
+    const char C = S[I];
+    if (C >= '0' && C <= '9') {
+      ++Digits;
+      R += C;
+    } else if ((C == '.' || C == ',') && ++Points == 1) {
+      R += '.';
+    } else {
+      return false;
+    }
+  }
+  if (Digits == 0) return false;
+  Out = std::move(R);
+  return true;
+}
+
+bool HeldExactlyByCurrency(std::string_view Dec) {
+  const std::string N = NormalDecimal(Dec);
+  const double D = std::strtod(N.c_str(), nullptr);
+  if (!std::isfinite(D)) return false;
+  std::string Shown = CurrToStr(D);
+  for (char& C : Shown)
+    if (C == FormatSettings.DecimalSeparator) C = '.';
+  return Shown == N;
+}
+
+Variant DecimalValue(std::string_view Text) {
+  std::string Dec;
+  if (!DecimalText(Text, Dec)) return Variant(Text);
+  if (HeldExactlyByCurrency(Dec)) return Variant(std::strtod(Dec.c_str(), nullptr));
+  return Variant(std::move(Dec));
+}
+
+Variant DecimalValue(double D) {
+  // A value of 1e21 and more is far outside what a DECIMAL column holds exactly anyway.
+  if (!std::isfinite(D) || std::fabs(D) >= 1e21) return Variant(D);
+  const std::string S = ShortestFixedText(D);
+  if (S.empty() || HeldExactlyByCurrency(S)) return Variant(D);
+  return Variant(S);
+}
+
+bool UnsignedBigText(std::string_view S, std::string& Out) {
+  size_t I = 0;
+  if (I < S.size() && S[I] == '+') ++I;
+  while (I + 1 < S.size() && S[I] == '0') ++I;
+  const std::string_view D = S.substr(I);
+  if (D.empty() || D.size() > 20) return false;
+  for (char C : D)
+    if (C < '0' || C > '9') return false;
+  // Above 9223372036854775807 and at most 18446744073709551615 (same length compares as text).
+  if (D.size() < 19 || (D.size() == 19 && D <= "9223372036854775807")) return false;
+  if (D.size() == 20 && D > "18446744073709551615") return false;
+  Out = std::string(D);
+  return true;
+}
+
+Variant IntegerValue(std::string_view Text) {
+  long long I = 0;
+  if (TryStrToInt(std::string(Text), I)) return Variant(I);
+  std::string Big;
+  if (UnsignedBigText(Text, Big)) return Variant(std::move(Big));
+  return Variant(Text);
+}
 
 long long RoundToInteger(double D) {
   if (!std::isfinite(D) || std::fabs(D) > 9.2e18) throw EConvertError("Wert au\xDF" "erhalb des Integerbereichs");
@@ -132,6 +231,8 @@ Variant ToFieldValue(TFieldType T, const Variant& V, std::string_view FieldName)
       if (IsText) {
         long long I = 0;
         const std::string S = V.AsString();
+        std::string Big;
+        if (T == ftLargeint && UnsignedBigText(Trim(S), Big)) return Variant(std::move(Big));
         if (!TryStrToInt(Trim(S), I)) Fail(S, "ist kein g\xFCltiger Integerwert", FieldName);
         return Variant(I);
       }
@@ -154,6 +255,8 @@ Variant ToFieldValue(TFieldType T, const Variant& V, std::string_view FieldName)
       double D = 0;
       if (IsText) {
         const std::string S = V.AsString();
+        std::string Dec;
+        if (T == ftBCD && DecimalText(Trim(S), Dec) && !HeldExactlyByCurrency(Dec)) return Variant(std::move(Dec));
         if (!TryStrToFloat(Trim(S), D)) Fail(S, "ist kein g\xFCltiger Gleitkommawert", FieldName);
       } else if (V.Kind() == TVarKind::Bool) {
         D = V.AsBool() ? 1 : 0;

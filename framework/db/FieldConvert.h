@@ -46,4 +46,28 @@ bool TryTextToTime(std::string_view S, TDateTime& Out);
 // Rounds halves to the even neighbour; EConvertError outside the 64-bit range.
 long long RoundToInteger(double D);
 
+// Exact numbers. A DECIMAL value that a double shown with four decimals (CurrToStr) cannot give
+// back digit for digit (more than about 15 digits, more than four decimals) is held as its exact
+// text with "." ("1234567890123456.1234"); so is a BIGINT UNSIGNED value above the signed 64-bit
+// range ("18446744073709551615"). Such a text shows with the decimal comma, reads through AsFloat,
+// and goes back to the database unchanged.
+//
+// The text S as a plain decimal number in the database's form: sign, digits, at most one "." or
+// "," as the decimal separator, made a "."; false for anything else (exponents, blanks inside).
+bool DecimalText(std::string_view S, std::string& Out);
+// True when the double nearest to the decimal text Dec ("." form) shows all of its digits again.
+bool HeldExactlyByCurrency(std::string_view Dec);
+// A DECIMAL column's value from its exact text: the number (a double) when it keeps every digit,
+// else the text itself (its decimal comma made a point). A text that is no number stays as it is.
+Variant DecimalValue(std::string_view Text);
+// A DECIMAL column's value from a double the database stored: the double when it shows as stored,
+// else its shortest exact text.
+Variant DecimalValue(double D);
+// An integer column's value from its text: the integer when it fits in 64 signed bits, the digits
+// when the value is a larger unsigned one, else the text as it is.
+Variant IntegerValue(std::string_view Text);
+// The digits of a whole number above the signed and within the unsigned 64-bit range; false for
+// every other text.
+bool UnsignedBigText(std::string_view S, std::string& Out);
+
 }  // namespace fw::dbconv
