@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "data/ado_layer/TypeMap.h"
@@ -477,7 +478,8 @@ const TJetColumn* FindColumn(const std::vector<TJetColumn>& Cols, const std::str
 // A date or time literal in the form the engine stores for a column of Kind; the literal itself
 // when it is none or does not fit the column.
 std::string StoredLiteral(const std::string& Lit, TJetColumnKind Kind) {
-  if (Kind == TJetColumnKind::Other || Lit.size() < 3 || Lit.front() != '\'') return Lit;
+  if ((Kind != TJetColumnKind::Date && Kind != TJetColumnKind::Time) || Lit.size() < 3 || Lit.front() != '\'')
+    return Lit;
   std::string Inner;
   for (size_t I = 1; I + 1 < Lit.size(); ++I) {
     Inner += Lit[I];
@@ -491,32 +493,17 @@ std::string StoredLiteral(const std::string& Lit, TJetColumnKind Kind) {
   return "'" + StoredDateText(V, TimeOnly) + "'";
 }
 
-// The literals next to date and time columns, written in the form the engine stores.
-class TDateLiterals {
+// The kinds of the columns a statement names, through the tables it names.
+class TStatementColumns {
  public:
-  TDateLiterals(std::vector<TToken>& Toks, const TJetSchema& Schema) : Toks_(Toks), Schema_(Schema) {}
+  TStatementColumns(std::vector<TToken>& Toks, const TJetSchema& Schema) : Toks_(Toks), Schema_(Schema) {}
 
-  void Run() {
-    for (size_t L = 0; L < Toks_.size(); ++L) {
-      if (Toks_[L].Kind != TTok::Literal || !MayBeDate(Toks_[L].Text)) continue;
-      const size_t C = SubjectOf(L);
-      if (C == std::string::npos) continue;
-      Toks_[L].Text = StoredLiteral(Toks_[L].Text, KindAt(C));
-    }
-    Inserts();
-  }
-
- private:
-  // A literal that reads as a date or a time; only then are the columns looked at.
-  static bool MayBeDate(const std::string& Lit) {
-    if (Lit.size() < 3 || !std::isdigit(static_cast<unsigned char>(Lit[1]))) return false;
-    return StoredLiteral(Lit, TJetColumnKind::Date) != Lit || StoredLiteral(Lit, TJetColumnKind::Time) != Lit;
-  }
-
+ protected:
   // The tables the statement names (every name the database knows as a table).
   const std::vector<std::pair<std::string, const std::vector<TJetColumn>*>>& Tables() {
     if (TablesRead_) return Tables_;
     TablesRead_ = true;
+    if (!Schema_) return Tables_;
     for (const auto& T : Toks_) {
       if (!IsName(T)) continue;
       const std::string N = NameOf(T);
@@ -550,6 +537,34 @@ class TDateLiterals {
       Found = true;
     }
     return K;
+  }
+
+  std::vector<TToken>& Toks_;
+  const TJetSchema& Schema_;
+  bool TablesRead_ = false;
+  std::vector<std::pair<std::string, const std::vector<TJetColumn>*>> Tables_;
+};
+
+// The literals next to date and time columns, written in the form the engine stores.
+class TDateLiterals : public TStatementColumns {
+ public:
+  using TStatementColumns::TStatementColumns;
+
+  void Run() {
+    for (size_t L = 0; L < Toks_.size(); ++L) {
+      if (Toks_[L].Kind != TTok::Literal || !MayBeDate(Toks_[L].Text)) continue;
+      const size_t C = SubjectOf(L);
+      if (C == std::string::npos) continue;
+      Toks_[L].Text = StoredLiteral(Toks_[L].Text, KindAt(C));
+    }
+    Inserts();
+  }
+
+ private:
+  // A literal that reads as a date or a time; only then are the columns looked at.
+  static bool MayBeDate(const std::string& Lit) {
+    if (Lit.size() < 3 || !std::isdigit(static_cast<unsigned char>(Lit[1]))) return false;
+    return StoredLiteral(Lit, TJetColumnKind::Date) != Lit || StoredLiteral(Lit, TJetColumnKind::Time) != Lit;
   }
 
   // The name before P, skipping a NOT; npos when there is none.
@@ -658,11 +673,129 @@ class TDateLiterals {
       I = K;
     }
   }
+};
 
-  std::vector<TToken>& Toks_;
-  const TJetSchema& Schema_;
-  bool TablesRead_ = false;
-  std::vector<std::pair<std::string, const std::vector<TJetColumn>*>> Tables_;
+// Jet's + joins two texts; the engine's + always adds numbers (a text that is no number counts as
+// 0), its string operator is ||. A + whose operands are both texts becomes ||; one between a text
+// and an operand that may be no text is refused, as is a joining + next to - * / % (|| binds more
+// strongly than those, Jet's + as strongly as -).
+class TPlusOperator : public TStatementColumns {
+ public:
+  using TStatementColumns::TStatementColumns;
+
+  void Run() {
+    for (size_t I = 0; I < Toks_.size(); ++I) {
+      if (!IsPunct(Toks_[I], '+')) continue;
+      const size_t L = PrevSolid(Toks_, I);
+      // A sign, not an operator.
+      if (L == std::string::npos || (Toks_[L].Kind == TTok::Punct && !IsPunct(Toks_[L], ')')) || IsClauseWord(Toks_[L]))
+        continue;
+      const TOperand A = LeftOperand(L), B = RightOperand(NextSolid(Toks_, I + 1));
+      if (A == TOperand::Null || B == TOperand::Null) continue;  // NULL either way
+      const bool TextA = A == TOperand::Text || A == TOperand::NumberText;
+      const bool TextB = B == TOperand::Text || B == TOperand::NumberText;
+      if (!TextA && !TextB) continue;
+      if (TextA && TextB) {
+        if (MixedWithArithmetic(I))
+          throw Exception(
+              "Der Ausdruck verbindet Texte mit + und rechnet zugleich mit - * /; die eingebettete Datenbank wertet "
+              "das in anderer Reihenfolge aus. Bitte die Rechnung in Klammern setzen oder die Texte mit & verbinden.");
+        Toks_[I].Text = "||";
+        continue;
+      }
+      // A number given as text next to a number adds on both databases.
+      const TOperand Other = TextA ? B : A;
+      const TOperand Txt = TextA ? A : B;
+      if (Txt == TOperand::NumberText && Other == TOperand::Number) continue;
+      throw Exception(
+          "Der Operator + verbindet hier einen Text mit einem Wert, von dem nicht feststeht, ob er ein Text ist; die "
+          "eingebettete Datenbank w\xFCrde die beiden als Zahlen addieren. Bitte Texte mit & verbinden oder die Zahl "
+          "ohne Anf\xFChrungszeichen schreiben.");
+    }
+  }
+
+ private:
+  enum class TOperand { Unknown, Text, NumberText, Number, Null };
+
+  // The kind of a string literal: a number in quotes or another text.
+  static TOperand LiteralKind(const std::string& Lit) {
+    std::string Inner = Lit.size() >= 2 ? Trim(Lit.substr(1, Lit.size() - 2)) : std::string();
+    for (char& C : Inner)
+      if (C == ',') C = '.';
+    if (Inner.empty()) return TOperand::Text;
+    char* End = nullptr;
+    std::strtod(Inner.c_str(), &End);
+    return End == Inner.c_str() + Inner.size() ? TOperand::NumberText : TOperand::Text;
+  }
+
+  TOperand ColumnKind(size_t C) {
+    switch (KindAt(C)) {
+      case TJetColumnKind::Text:
+        return TOperand::Text;
+      case TJetColumnKind::Number:
+        return TOperand::Number;
+      default:
+        break;
+    }
+    return TOperand::Unknown;
+  }
+
+  TOperand TokenKind(size_t K) {
+    const TToken& T = Toks_[K];
+    if (T.Kind == TTok::Literal) return LiteralKind(T.Text);
+    if (T.Kind == TTok::Number) return TOperand::Number;
+    if (IsWord(T, "NULL")) return TOperand::Null;
+    if (IsName(T)) return ColumnKind(K);
+    return TOperand::Unknown;
+  }
+
+  // The operand that ends at token L: a parenthesis closes an expression or a call.
+  TOperand LeftOperand(size_t L) { return IsPunct(Toks_[L], ')') ? TOperand::Unknown : TokenKind(L); }
+
+  // The operand that starts at token R, a qualified name (T.Name) read by its last part; a call
+  // or a parenthesis is an expression.
+  TOperand RightOperand(size_t R) {
+    if (R >= Toks_.size()) return TOperand::Unknown;
+    while (IsName(Toks_[R]) && R + 2 < Toks_.size() && IsPunct(Toks_[R + 1], '.') && IsName(Toks_[R + 2])) R += 2;
+    const size_t N = NextSolid(Toks_, R + 1);
+    if (N < Toks_.size() && IsPunct(Toks_[N], '(')) return TOperand::Unknown;
+    return TokenKind(R);
+  }
+
+  // True when the expression of the + at I also holds - * / % at its own level.
+  bool MixedWithArithmetic(size_t I) const {
+    const auto Other = [&](size_t K) { return IsArithmetic(Toks_[K]) && !IsPunct(Toks_[K], '+'); };
+    int Depth = 0;
+    for (size_t K = I; K-- > 0;) {
+      if (IsPunct(Toks_[K], ')')) {
+        ++Depth;
+      } else if (IsPunct(Toks_[K], '(')) {
+        if (Depth == 0) break;
+        --Depth;
+      } else if (Depth == 0 && EndsOperand(Toks_[K])) {
+        break;
+      } else if (Depth == 0 && Other(K)) {
+        // A sign in front of a number is no operator.
+        const size_t P = PrevSolid(Toks_, K);
+        if (P != std::string::npos && (IsPunct(Toks_[P], ')') || Toks_[P].Kind != TTok::Punct)) return true;
+      }
+    }
+    Depth = 0;
+    for (size_t K = I + 1; K < Toks_.size(); ++K) {
+      if (IsPunct(Toks_[K], '(')) {
+        ++Depth;
+      } else if (IsPunct(Toks_[K], ')')) {
+        if (Depth == 0) break;
+        --Depth;
+      } else if (Depth == 0 && EndsOperand(Toks_[K])) {
+        break;
+      } else if (Depth == 0 && Other(K)) {
+        const size_t P = PrevSolid(Toks_, K);
+        if (P != std::string::npos && (IsPunct(Toks_[P], ')') || Toks_[P].Kind != TTok::Punct)) return true;
+      }
+    }
+    return false;
+  }
 };
 
 }  // namespace
@@ -670,7 +803,8 @@ class TDateLiterals {
 std::string TranslateJetSql(std::string_view Sql, const TJetSchema& Schema) {
   // Most statements need nothing; the tokenizer runs only when a word of interest occurs.
   const bool Dates = Schema && MayHoldDateLiteral(Sql);
-  if (!MayNeedRewrite(Sql) && !Dates) return std::string(Sql);
+  const bool Plus = Sql.find('+') != std::string_view::npos;
+  if (!MayNeedRewrite(Sql) && !Dates && !Plus) return std::string(Sql);
   std::vector<TToken> Toks = Tokenize(Sql);
   for (auto& T : Toks) {
     if (IsWord(T, "@@IDENTITY")) T.Text = "last_insert_rowid()";
@@ -681,6 +815,7 @@ std::string TranslateJetSql(std::string_view Sql, const TJetSchema& Schema) {
     }
   }
   RewriteAmpersand(Toks);
+  if (Plus) TPlusOperator(Toks, Schema).Run();
   RewriteTop(Toks);
   RewriteCreateTable(Toks);
   if (Dates) TDateLiterals(Toks, Schema).Run();

@@ -20,7 +20,11 @@
 //   collation JETDATE, which the provider still offers);
 // - with the database's columns at hand (Schema), a date or time literal compared with, set into
 //   or inserted into a date or time column is written in the stored form: '02.01.2013' becomes
-//   '2013-01-02', a time '14:05' becomes '14:05:00'. Literals next to text columns stay as they are.
+//   '2013-01-02', a time '14:05' becomes '14:05:00'. Literals next to text columns stay as they are;
+// - Jet's + on two texts (string literals, text columns of the Schema) joins them and becomes ||;
+//   a + between a text and an operand whose kind is not known (an expression, a parameter, a
+//   column the Schema does not know, a number next to a text that is no number) is refused, since
+//   the engine would add the two as numbers.
 // What cannot be translated faithfully raises fw::Exception with a German text.
 #include <functional>
 #include <string>
@@ -31,7 +35,8 @@
 
 namespace fw::ado {
 
-enum class TJetColumnKind { Other, Date, Time };
+// Text and Number tell the string operator + from the arithmetic one; Other is a column of no known kind.
+enum class TJetColumnKind { Other, Date, Time, Text, Number };
 
 struct TJetColumn {
   std::string Name;

@@ -781,6 +781,10 @@ class TSqliteProvider : public TProvider {
             C.Kind = TJetColumnKind::Date;
           else if (Info.DataType == ftTime)
             C.Kind = TJetColumnKind::Time;
+          else if (IsStringFieldType(Info.DataType))
+            C.Kind = TJetColumnKind::Text;
+          else if (IsIntegerFieldType(Info.DataType) || IsFloatFieldType(Info.DataType) || Info.DataType == ftBoolean)
+            C.Kind = TJetColumnKind::Number;
           Cols.push_back(std::move(C));
         }
       }
