@@ -9,6 +9,7 @@
 #include "data/ado_layer/TypeMap.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Text.h"
+#include "framework/db/SqlLexer.h"
 
 namespace fw::ado {
 
@@ -39,53 +40,69 @@ size_t DateLiteralEnd(std::string_view S, size_t I) {
   return 0;
 }
 
-std::vector<TToken> Tokenize(std::string_view S) {
-  std::vector<TToken> R;
-  size_t I = 0;
-  while (I < S.size()) {
+// The SQL between literals, names and comments, cut into words (with Jet's @ and $), numbers
+// (3, 2.5, 1e3), date literals and single characters. A date literal may hold blanks and "--", so
+// at its end the text is handed to the lexer anew (Resume).
+void CodeTokens(std::string_view S, size_t From, size_t To, std::vector<TToken>& R, size_t& Resume) {
+  size_t I = From;
+  while (I < To) {
     const unsigned char C = S[I];
     const size_t Start = I;
     TTok Kind;
     if (C <= 0x20) {
-      while (I < S.size() && static_cast<unsigned char>(S[I]) <= 0x20) ++I;
+      while (I < To && static_cast<unsigned char>(S[I]) <= 0x20) ++I;
       Kind = TTok::Space;
-    } else if (C == '\'' || C == '"' || C == '`' || C == '[') {
-      const char Close = C == '[' ? ']' : static_cast<char>(C);
-      ++I;
-      while (I < S.size()) {
-        if (S[I] == Close) {
-          // A doubled quote inside a literal or quoted name stands for one.
-          if (Close != ']' && I + 1 < S.size() && S[I + 1] == Close) {
-            I += 2;
-            continue;
-          }
-          ++I;
-          break;
-        }
-        ++I;
-      }
-      Kind = C == '\'' ? TTok::Literal : TTok::Quoted;
-    } else if (C == '-' && I + 1 < S.size() && S[I + 1] == '-') {
-      while (I < S.size() && S[I] != '\n') ++I;
-      Kind = TTok::Comment;
-    } else if (C == '/' && I + 1 < S.size() && S[I + 1] == '*') {
-      const size_t End = S.find("*/", I + 2);
-      I = End == std::string_view::npos ? S.size() : End + 2;
-      Kind = TTok::Comment;
     } else if (C == '#' && DateLiteralEnd(S, I) != 0) {
       I = DateLiteralEnd(S, I);
-      Kind = TTok::DateLit;
+      R.push_back({TTok::DateLit, std::string(S.substr(Start, I - Start))});
+      if (I > To) {
+        Resume = I;
+        return;
+      }
+      continue;
     } else if (std::isdigit(C)) {
-      while (I < S.size() && (std::isalnum(static_cast<unsigned char>(S[I])) || S[I] == '.')) ++I;
+      while (I < To && (std::isalnum(static_cast<unsigned char>(S[I])) || S[I] == '.')) ++I;
       Kind = TTok::Number;
     } else if (IsWordChar(C)) {
-      while (I < S.size() && IsWordChar(static_cast<unsigned char>(S[I]))) ++I;
+      while (I < To && IsWordChar(static_cast<unsigned char>(S[I]))) ++I;
       Kind = TTok::Word;
     } else {
       ++I;
       Kind = TTok::Punct;
     }
     R.push_back({Kind, std::string(S.substr(Start, I - Start))});
+  }
+}
+
+// The tokens of a Jet text. Literals, quoted names and comments are those of the shared SQL
+// lexer; the rest is cut by CodeTokens.
+std::vector<TToken> Tokenize(std::string_view S) {
+  std::vector<TToken> R;
+  size_t From = 0;
+  while (From < S.size()) {
+    const std::string_view Rest = S.substr(From);
+    const std::vector<TSqlToken> Lexed = LexSql(Rest, TSqlDialect::Standard);
+    size_t Resume = 0;
+    size_t Code = std::string::npos;  // start of the pending run of words and symbols
+    for (const TSqlToken& T : Lexed) {
+      const size_t Pos = From + T.Pos;
+      if (T.Kind == TSqlTokenKind::Word || T.Kind == TSqlTokenKind::Symbol || T.Kind == TSqlTokenKind::Blank) {
+        if (Code == std::string::npos) Code = Pos;
+        continue;
+      }
+      if (Code != std::string::npos) {
+        CodeTokens(S, Code, Pos, R, Resume);
+        Code = std::string::npos;
+        if (Resume) break;
+      }
+      const TTok Kind = T.Kind == TSqlTokenKind::Comment   ? TTok::Comment
+                        : T.Kind == TSqlTokenKind::Literal ? TTok::Literal
+                                                           : TTok::Quoted;
+      R.push_back({Kind, std::string(T.Text(Rest))});
+    }
+    if (!Resume && Code != std::string::npos) CodeTokens(S, Code, S.size(), R, Resume);
+    if (!Resume) break;
+    From = Resume;
   }
   return R;
 }

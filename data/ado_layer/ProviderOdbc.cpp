@@ -25,6 +25,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/Text.h"
 #include "framework/db/FieldConvert.h"
+#include "framework/db/SqlLexer.h"
 
 namespace fw::ado {
 
@@ -594,37 +595,26 @@ class TOdbcCursor : public TCursor {
   long long Affected_ = -1;
 };
 
-// Statements of a text separated by ";" outside literals, quoted names and comments.
+// Statements of a MySQL text separated by ";" outside literals, quoted names and comments
+// (-- with a blank after it, #, /* */), as the shared lexer finds them. A part of nothing but
+// blanks and comments is no statement (the server would call it an empty query).
 std::vector<std::string> SplitStatements(const std::string& Sql) {
   std::vector<std::string> R;
-  std::string Cur;
-  char Quote = 0;
-  for (size_t I = 0; I < Sql.size(); ++I) {
-    const char C = Sql[I];
-    if (Quote) {
-      Cur += C;
-      if (C == '\\' && Quote != '`' && Quote != ']' && I + 1 < Sql.size()) {
-        Cur += Sql[++I];
-      } else if (C == Quote) {
-        Quote = 0;
-      }
+  size_t Start = 0;
+  bool Code = false;
+  const auto Take = [&](size_t End) {
+    if (Code) R.push_back(Sql.substr(Start, End - Start));
+    Code = false;
+  };
+  for (const TSqlToken& T : LexSql(Sql, TSqlDialect::MySql)) {
+    if (!T.IsSymbol(Sql, ';')) {
+      Code = Code || !T.IsSpace();
       continue;
     }
-    if (C == '\'' || C == '"' || C == '`') Quote = C;
-    else if (C == '[') Quote = ']';
-    if (C == '-' && I + 1 < Sql.size() && Sql[I + 1] == '-') {
-      while (I < Sql.size() && Sql[I] != '\n') Cur += Sql[I++];
-      if (I < Sql.size()) Cur += Sql[I];
-      continue;
-    }
-    if (C == ';') {
-      if (!Trim(Cur).empty()) R.push_back(Cur);
-      Cur.clear();
-      continue;
-    }
-    Cur += C;
+    Take(T.Pos);
+    Start = T.End();
   }
-  if (!Trim(Cur).empty()) R.push_back(Cur);
+  Take(Sql.size());
   return R;
 }
 
@@ -746,6 +736,7 @@ class TOdbcProvider : public TProvider {
         }
         return Last;
       }
+      if (Parts.size() == 1) return ExecuteOne(Parts[0], Params);
     }
     return ExecuteOne(Sql, Params);
   }
