@@ -6,6 +6,7 @@
 #include "data/ado_layer/ConnectionString.h"
 #include "framework/core/Text.h"
 #include "framework/db/DatabaseError.h"
+#include "framework/db/FieldConvert.h"
 
 namespace fw {
 
@@ -175,9 +176,14 @@ ado::TProvider* BoundProvider(TADOConnection* Connection, const std::string& Con
   return Own.get();
 }
 
-int CompareValues(const Variant& A, const Variant& B) {
+int CompareValues(const Variant& A, const Variant& B, TFieldType T) {
   const bool Na = A.IsNullOrEmpty(), Nb = B.IsNullOrEmpty();
   if (Na || Nb) return Na == Nb ? 0 : (Na ? -1 : 1);
+  // The exact text of a DECIMAL or BIGINT UNSIGNED value sorts as the number it is.
+  int Exact = 0;
+  if ((T == ftBCD || T == ftLargeint) && (A.Kind() == TVarKind::String || B.Kind() == TVarKind::String) &&
+      dbconv::CompareExactNumbers(A, B, Exact))
+    return Exact;
   if (A.Kind() == TVarKind::String || B.Kind() == TVarKind::String) {
     const std::string Sa = UpperCase(VarToStr(A)), Sb = UpperCase(VarToStr(B));
     return Sa < Sb ? -1 : (Sb < Sa ? 1 : 0);
@@ -406,7 +412,7 @@ void TCustomADODataSet::SortRows() {
   for (int R = 0; R < N; ++R) Rows().Decode(R, Cols, All[static_cast<size_t>(R)]);
   std::stable_sort(All.begin(), All.end(), [&](const std::vector<Variant>& A, const std::vector<Variant>& B) {
     for (int K : Keys) {
-      const int C = CompareValues(A[static_cast<size_t>(K)], B[static_cast<size_t>(K)]);
+      const int C = CompareValues(A[static_cast<size_t>(K)], B[static_cast<size_t>(K)], FieldDefs[K].DataType);
       if (C != 0) return C < 0;
     }
     return false;

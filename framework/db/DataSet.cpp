@@ -58,6 +58,10 @@ bool KeyEquals(TFieldType T, const Variant& Value, const Variant& Key, TLocateOp
   if (!dbconv::TryToFieldValue(T, Value, V) || !dbconv::TryToFieldValue(T, Key, K)) return false;
   if (V.Kind() == TVarKind::Int && K.Kind() == TVarKind::Int) return V.AsInt() == K.AsInt();
   if (V.Kind() == TVarKind::Bool) return V.AsBool() == K.AsBool();
+  // The exact text of a DECIMAL or BIGINT UNSIGNED value matches the number it is.
+  int Exact = 0;
+  if ((V.Kind() == TVarKind::String || K.Kind() == TVarKind::String) && dbconv::CompareExactNumbers(V, K, Exact))
+    return Exact == 0;
   if (V.Kind() == TVarKind::String) return V.AsString() == K.AsString();
   return V.AsFloat() == K.AsFloat();
 }

@@ -1,5 +1,6 @@
 #include "framework/db/FieldConvert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -169,6 +170,57 @@ Variant IntegerValue(std::string_view Text) {
   std::string Big;
   if (UnsignedBigText(Text, Big)) return Variant(std::move(Big));
   return Variant(Text);
+}
+
+namespace {
+
+// The decimal text of a number value or of a decimal text; false for anything else.
+bool ExactText(const Variant& V, std::string& Out) {
+  switch (V.Kind()) {
+    case TVarKind::Int:
+      Out = IntToStr(V.AsInt());
+      return true;
+    case TVarKind::Float:
+    case TVarKind::Currency: {
+      const double D = V.AsFloat();
+      if (!std::isfinite(D)) return false;
+      Out = ShortestFixedText(D);
+      return !Out.empty();
+    }
+    case TVarKind::String:
+      return DecimalText(Trim(V.AsString()), Out);
+    default:
+      return false;
+  }
+}
+
+// Compares two non-negative normal decimal texts.
+int CompareMagnitudes(const std::string& A, const std::string& B) {
+  const size_t Pa = std::min(A.find('.'), A.size()), Pb = std::min(B.find('.'), B.size());
+  if (Pa != Pb) return Pa < Pb ? -1 : 1;
+  const size_t N = std::max(A.size(), B.size());
+  for (size_t I = 0; I < N; ++I) {
+    const char Ca = I < A.size() ? A[I] : '0', Cb = I < B.size() ? B[I] : '0';
+    if (Ca != Cb) return Ca == '.' ? -1 : Cb == '.' ? 1 : (Ca < Cb ? -1 : 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool CompareExactNumbers(const Variant& A, const Variant& B, int& Result) {
+  std::string Ta, Tb;
+  if (!ExactText(A, Ta) || !ExactText(B, Tb)) return false;
+  Ta = NormalDecimal(Ta);
+  Tb = NormalDecimal(Tb);
+  const bool Na = Ta[0] == '-', Nb = Tb[0] == '-';
+  if (Na != Nb) {
+    Result = Na ? -1 : 1;
+    return true;
+  }
+  const int M = CompareMagnitudes(Na ? Ta.substr(1) : Ta, Nb ? Tb.substr(1) : Tb);
+  Result = Na ? -M : M;
+  return true;
 }
 
 long long RoundToInteger(double D) {

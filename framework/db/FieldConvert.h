@@ -69,5 +69,8 @@ Variant IntegerValue(std::string_view Text);
 // The digits of a whole number above the signed and within the unsigned 64-bit range; false for
 // every other text.
 bool UnsignedBigText(std::string_view S, std::string& Out);
+// Compares two numbers exactly when at least one is such an exact text and the other a number or
+// one too: Result below, equal to or above 0. False when they are not both numbers.
+bool CompareExactNumbers(const Variant& A, const Variant& B, int& Result);
 
 }  // namespace fw::dbconv

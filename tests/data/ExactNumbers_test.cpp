@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/NVXQuery.h"
+#include "data/ado_layer/AdoDataSet.h"
 #include "data/NVXTable.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
@@ -144,6 +145,36 @@ TEST_P(ExactNumbers, AnExactValueTypedWithTheDecimalCommaIsStoredExactly) {
   D->FieldByName("ORT")->SetAsString("Aachen");
   D->Post();
   EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT ORT FROM BETRAEGE")), "Aachen");
+}
+
+// The embedded engine keeps a DECIMAL as a double: only MySQL has exact texts to sort.
+TEST(ExactNumbersOnMariaDb, ExactValuesSortAndAreFoundAsTheNumbersTheyAre) {
+  NVX_MARIADB_OR_SKIP(Db);
+  Db->Exec("CREATE TABLE REIHE (NR BIGINT UNSIGNED NOT NULL PRIMARY KEY, BETRAG DECIMAL(20,4))");
+  Db->Exec(
+      "INSERT INTO REIHE VALUES (18446744073709551615, 1234567890123456.1234);"
+      "INSERT INTO REIHE VALUES (9, 2.5);"
+      "INSERT INTO REIHE VALUES (18446744073709551614, 999999999999999.9999);"
+      "INSERT INTO REIHE VALUES (10, -1234567890123456.1234)");
+  fw::TADOQuery Q(nullptr);
+  Q.SetConnectionString(Db->ConnectionString());
+  Q.SQL.SetText("SELECT NR, BETRAG FROM REIHE");
+  Q.Open();
+  const auto Order = [&](const char* Field) {
+    std::vector<std::string> R;
+    for (Q.First(); !Q.Eof(); Q.Next()) R.push_back(Q.FieldByName(Field)->AsString());
+    return R;
+  };
+  Q.SetIndexFieldNames("BETRAG");
+  EXPECT_EQ(Order("BETRAG"), (std::vector<std::string>{"-1234567890123456,1234", "2,5", "999999999999999,9999",
+                                                       "1234567890123456,1234"}));
+  Q.SetIndexFieldNames("NR");
+  EXPECT_EQ(Order("NR"), (std::vector<std::string>{"9", "10", "18446744073709551614", "18446744073709551615"}));
+  ASSERT_TRUE(Q.Locate("BETRAG", fw::Variant("1234567890123456,1234")));
+  EXPECT_EQ(Q.FieldByName("NR")->AsString(), "18446744073709551615");
+  ASSERT_TRUE(Q.Locate("NR", fw::Variant("18446744073709551614")));
+  EXPECT_EQ(Q.FieldByName("BETRAG")->AsString(), "999999999999999,9999");
+  EXPECT_FALSE(Q.Locate("BETRAG", fw::Variant("1234567890123456,1235")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ExactNumbers, nvx_test::AllDbKinds, nvx_test::DbKindName);
