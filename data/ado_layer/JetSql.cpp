@@ -98,6 +98,14 @@ std::vector<TToken> Tokenize(std::string_view S) {
       const TTok Kind = T.Kind == TSqlTokenKind::Comment   ? TTok::Comment
                         : T.Kind == TSqlTokenKind::Literal ? TTok::Literal
                                                            : TTok::Quoted;
+      if (Kind == TTok::Comment && T.Text(Rest).substr(0, 2) == "--" && T.End() < Rest.size() &&
+          Rest[T.End()] == '\r') {
+        // The engine ends a "--" comment only at a line feed; a lone CR stays inside.
+        const size_t Lf = S.find('\n', Pos);
+        Resume = Lf == std::string_view::npos ? S.size() : Lf;
+        R.push_back({TTok::Comment, std::string(S.substr(Pos, Resume - Pos))});
+        break;
+      }
       R.push_back({Kind, std::string(T.Text(Rest))});
     }
     if (!Resume && Code != std::string::npos) CodeTokens(S, Code, S.size(), R, Resume);

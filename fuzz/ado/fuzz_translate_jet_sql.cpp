@@ -20,7 +20,7 @@ using fuzz_ado::Check;
 // The words and characters the rewrite looks at; a text without any of them (ASCII case ignored,
 // anywhere) has nothing to rewrite.
 bool HasRewriteWord(std::string_view S) {
-  for (std::string_view W : {"TOP", "@@IDENTITY", "DISTINCTROW", "CREATE", "ALTER", "#", "&"})
+  for (std::string_view W : {"TOP", "@@IDENTITY", "DISTINCTROW", "CREATE", "ALTER", "#", "&", "+"})
     if (fw::ContainsText(S, W)) return true;
   return false;
 }

@@ -83,6 +83,9 @@ TEST(SqlScanners, TheJetRewriteLeavesLiteralsNamesAndCommentsAlone) {
   for (const TCase& C : std::initializer_list<TCase>{
            {"SELECT TOP 2 N FROM T -- TOP 5 & #1/2/2013#\nORDER BY N",
             "SELECT N FROM T -- TOP 5 & #1/2/2013#\nORDER BY N LIMIT 2"},
+           // The engine ends a -- comment only at a line feed.
+           {"SELECT N FROM T -- note\r& 'x' + 'y'\r\nWHERE A = 1",
+            "SELECT N FROM T -- note\r& 'x' + 'y'\r\nWHERE A = 1"},
            {"SELECT N & 'a''&' FROM T WHERE D = #2013-12-31 10:30#",
             "SELECT N || 'a''&' FROM T WHERE D = '2013-12-31 10:30:00'"},
        }) {
