@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <unordered_map>
@@ -825,6 +826,9 @@ std::shared_ptr<TSqliteDb> OpenDb(const std::string& Path, int Flags) {
 
 std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path, const TOpenOptions& Options) {
   const std::string Native = Cp1252ToUtf8(Path);
+  std::error_code Ec;
+  if (std::filesystem::is_directory(Native, Ec))
+    throw Exception("'" + Path + "' ist ein Ordner und keine Datenbankdatei. Bitte die Datei darin angeben.");
   std::ifstream F(Native, std::ios::binary);
   if (!F) {
     if (!FileExists(Native))

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "framework/core/DateTime.h"
@@ -72,6 +73,12 @@ TEST(SqliteProvider, FileThatIsNoDatabaseIsRefused) {
     EXPECT_NE(Msg.find(Path), std::string::npos) << Msg;
     // The file is left as it was.
     EXPECT_EQ(ReadFileBytes(Path), std::string(C.Bytes, C.Size)) << C.Name;
+  }
+  // A folder is named as one, not as an empty file.
+  std::filesystem::create_directory(Dir.Path() + "ordner.mdb");
+  for (const std::string& Path : {Dir.Path() + "ordner.mdb", Dir.Path() + "ordner.mdb/", Dir.Path()}) {
+    const std::string Msg = ErrorOf([&] { OpenProvider("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path); });
+    EXPECT_NE(Msg.find("ist ein Ordner"), std::string::npos) << Path << ": " << Msg;
   }
 }
 
