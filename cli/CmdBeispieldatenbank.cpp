@@ -191,7 +191,7 @@ int RunBeispieldatenbank(const TArgs& Args) {
   const std::string Native = Raw.size() == 1 ? Raw.front() : Args.front();
   if (fw::Cp1252ToUtf8(fw::Utf8ToCp1252(Native)) != Native)
     throw EUsage("der Pfad enth\xE4lt Zeichen, die die Datenbankanbindung nicht darstellen kann: " + Args.front());
-  WithNativePath(Native, [&] { CreateSampleDatabase(Native); });
+  CreateSampleDatabase(Native);
   WriteLine("Beispieldatenbank angelegt: " + Args.front());
   return FinishOutput(0);
 }

@@ -45,9 +45,7 @@ int RunBlzImport(const TArgs& Args) {
   if (!fw::FileExists(NativeFile)) throw fw::EInOutError("Die Datei " + File + " gibt es nicht.");
 
   size_t Records = 0;
-  std::string Bytes;
-  WithNativePath(NativeFile, [&] { Bytes = fw::ReadFileBytes(NativeFile); });
-  const std::vector<BlzFile::TBlzRow> Rows = BlzFile::ParseBlzFile(Bytes, File, Records);
+  const std::vector<BlzFile::TBlzRow> Rows = BlzFile::ParseBlzFile(fw::ReadFileBytes(NativeFile), File, Records);
 
   // Progress on stderr while it is a terminal.
   std::function<void(size_t, size_t)> Progress;

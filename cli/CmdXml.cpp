@@ -169,28 +169,15 @@ void OnRecord(fw::TADODataSet& Tbl, F&& Read) {
 std::string JetConnectionString(const std::string& Path) { return BlzFile::JetConnectionString(Path); }
 
 int RunXml(const TArgs& Args) {
-  bool All = false, OnlyOpen = false, Mark = false;
-  TArgs Rest, RawRest;
   const TArgs& Raw = RawArguments();
-  for (size_t I = 0; I < Args.size(); ++I) {
-    const std::string& A = Args[I];
-    if (A == "--alle") {
-      All = true;
-    } else if (A == "--nur-offene") {
-      OnlyOpen = true;
-    } else if (A == "--markieren") {
-      Mark = true;
-    } else {
-      Rest.push_back(A);
-      RawRest.push_back(I < Raw.size() ? Raw[I] : A);
-    }
-  }
   auto Parse = [](const TArgs& A) {
-    return ParseArgs(A, {"datenbank", "id", "art", "glaeubiger-id", "verbindung", "ausgabe", "format"});
+    return ParseArgs(A, {"datenbank", "id", "art", "glaeubiger-id", "verbindung", "ausgabe", "format"},
+                     {"alle", "nur-offene", "markieren"});
   };
-  const TParsedArgs P = Parse(Rest);
+  const TParsedArgs P = Parse(Args);
   // File names keep the bytes the file system has; only the data become Windows-1252.
-  const TParsedArgs Native = Parse(RawRest);
+  const TParsedArgs Native = Parse(Raw.size() == Args.size() ? Raw : Args);
+  const bool All = P.Has("alle"), OnlyOpen = P.Has("nur-offene"), Mark = P.Has("markieren");
   if (!P.Positional.empty()) throw EUsage("unerwartetes Argument: " + P.Positional.front());
   if (All == P.Has("id")) throw EUsage("entweder --id N oder --alle angeben");
   if (!P.Has("datenbank") && !P.Has("verbindung"))
@@ -307,7 +294,7 @@ int RunXml(const TArgs& Args) {
     std::fwrite(Xml.data(), 1, Xml.size(), stdout);
     return FinishOutput(Warnings.empty() ? 0 : 3);
   }
-  WithNativePath(Output, [&] { fw::WriteFileAtomic(Output, Xml); });
+  fw::WriteFileAtomic(Output, Xml);
   if (Mark) {
     if (!Warnings.empty()) {
       // A file with findings may come back from the bank; its records stay open.

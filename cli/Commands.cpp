@@ -84,7 +84,8 @@ std::string TParsedArgs::Get(std::string_view Name, std::string Default) const {
   return Default;
 }
 
-TParsedArgs ParseArgs(const TArgs& Args, std::initializer_list<const char*> Allowed) {
+TParsedArgs ParseArgs(const TArgs& Args, std::initializer_list<const char*> Allowed,
+                      std::initializer_list<const char*> Flags) {
   TParsedArgs R;
   for (size_t I = 0; I < Args.size(); ++I) {
     const std::string& A = Args[I];
@@ -98,6 +99,14 @@ TParsedArgs ParseArgs(const TArgs& Args, std::initializer_list<const char*> Allo
       Value = Name.substr(Eq + 1);
       Name.resize(Eq);
       HasValue = true;
+    }
+    bool Flag = false;
+    for (const char* K : Flags)
+      if (Name == K) Flag = true;
+    if (Flag) {
+      if (HasValue) throw EUsage("die Option --" + Name + " hat keinen Wert: " + A);
+      R.Options.emplace_back(std::move(Name), std::string());
+      continue;
     }
     bool Known = false;
     for (const char* K : Allowed)
@@ -116,20 +125,6 @@ void WriteLine(std::string_view Text) {
   std::string Out = fw::Cp1252ToUtf8(Text);
   Out += '\n';
   std::fwrite(Out.data(), 1, Out.size(), stdout);
-}
-
-std::string NativePathAsText(const std::string& Message, const std::string& Native) {
-  const std::string Text = fw::Utf8ToCp1252(Native);
-  if (Native.empty() || Text == Native) return Message;
-  std::string Out;
-  size_t From = 0;
-  for (size_t At = Message.find(Native); At != std::string::npos; At = Message.find(Native, From)) {
-    Out.append(Message, From, At - From);
-    Out += Text;
-    From = At + Native.size();
-  }
-  Out.append(Message, From, std::string::npos);
-  return Out;
 }
 
 // Flushes stdout and gives Rc; when the output could not be written completely (a full disk, a

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/core/Exceptions.h"
-
 namespace sepatool {
 
 // The arguments behind the command name, converted to Windows-1252.
@@ -31,32 +29,18 @@ const std::vector<TCommand>& Commands();
 const TCommand* FindCommand(std::string_view Name);
 
 // "--name value" and "--name=value" options and the positional arguments of a call. Options not in
-// Allowed, and options without a value, are usage errors.
+// Allowed or Flags, options in Allowed without a value, and flags given one ("--alle=ja") are usage
+// errors. A flag is listed in Options with an empty value.
 struct TParsedArgs {
   std::vector<std::pair<std::string, std::string>> Options;
   std::vector<std::string> Positional;
   bool Has(std::string_view Name) const;
   std::string Get(std::string_view Name, std::string Default = {}) const;
 };
-TParsedArgs ParseArgs(const TArgs& Args, std::initializer_list<const char*> Allowed);
+TParsedArgs ParseArgs(const TArgs& Args, std::initializer_list<const char*> Allowed,
+                      std::initializer_list<const char*> Flags = {});
 
 // One line (Windows-1252 text) on stdout, converted to UTF-8, with LF.
 void WriteLine(std::string_view Text);
-
-// Runs a file operation on Native (a path in the file system's bytes, UTF-8). The framework's
-// file errors name the path as they got it; the error raised instead names it as Windows-1252
-// text, so that the terminal shows it as typed.
-template <typename F>
-void WithNativePath(const std::string& Native, F&& Operation);
-std::string NativePathAsText(const std::string& Message, const std::string& Native);
-
-template <typename F>
-void WithNativePath(const std::string& Native, F&& Operation) {
-  try {
-    Operation();
-  } catch (const fw::EInOutError& E) {
-    throw fw::EInOutError(NativePathAsText(E.Message, Native));
-  }
-}
 
 }  // namespace sepatool

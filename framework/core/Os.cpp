@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "framework/core/Exceptions.h"
+#include "framework/core/Text.h"
 
 namespace fw {
 
@@ -65,6 +66,23 @@ std::string ErrnoText() {
   }
 }
 
+// A path (the file system's bytes, UTF-8) as Windows-1252 text for a message; a character that
+// Windows-1252 cannot hold, and a byte that is no UTF-8, shows as '?'.
+std::string PathText(const std::string& Path) { return Utf8ToCp1252(Path); }
+
+[[noreturn]] void ReadFailed(const std::string& Path) {
+  throw EInOutError("Datei \"" + PathText(Path) + "\" kann nicht gelesen werden: " + ErrnoText());
+}
+
+[[noreturn]] void WriteFailed(const std::string& Path) {
+  throw EInOutError("Datei \"" + PathText(Path) + "\" kann nicht geschrieben werden: " + ErrnoText());
+}
+
+[[noreturn]] void WriteFailed(const std::string& Path, int Error) {
+  errno = Error;
+  WriteFailed(Path);
+}
+
 struct FileCloser {
   void operator()(std::FILE* F) const {
     if (F) std::fclose(F);
@@ -88,12 +106,12 @@ bool FileExists(const std::string& Path) { return !Path.empty() && access(Path.c
 
 std::string ReadFileBytes(const std::string& Path) {
   FileHandle F(std::fopen(Path.c_str(), "rb"));
-  if (!F) throw EInOutError("Datei \"" + Path + "\" kann nicht gelesen werden: " + ErrnoText());
+  if (!F) ReadFailed(Path);
   std::string Data;
   char Buf[65536];
   size_t N;
   while ((N = std::fread(Buf, 1, sizeof Buf, F.get())) > 0) Data.append(Buf, N);
-  if (std::ferror(F.get())) throw EInOutError("Datei \"" + Path + "\" kann nicht gelesen werden: " + ErrnoText());
+  if (std::ferror(F.get())) ReadFailed(Path);
   return Data;
 }
 
@@ -116,11 +134,9 @@ std::vector<std::string> ReadTextFileLines(const std::string& Path) {
 
 static void WriteMode(const std::string& Path, const std::string& Bytes, const char* Mode) {
   FileHandle F(std::fopen(Path.c_str(), Mode));
-  if (!F) throw EInOutError("Datei \"" + Path + "\" kann nicht geschrieben werden: " + ErrnoText());
-  if (!Bytes.empty() && std::fwrite(Bytes.data(), 1, Bytes.size(), F.get()) != Bytes.size())
-    throw EInOutError("Datei \"" + Path + "\" kann nicht geschrieben werden: " + ErrnoText());
-  if (std::fclose(F.release()) != 0)
-    throw EInOutError("Datei \"" + Path + "\" kann nicht geschrieben werden: " + ErrnoText());
+  if (!F) WriteFailed(Path);
+  if (!Bytes.empty() && std::fwrite(Bytes.data(), 1, Bytes.size(), F.get()) != Bytes.size()) WriteFailed(Path);
+  if (std::fclose(F.release()) != 0) WriteFailed(Path);
 }
 
 void WriteFileBytes(const std::string& Path, const std::string& Bytes) { WriteMode(Path, Bytes, "wb"); }
@@ -128,11 +144,6 @@ void WriteFileBytes(const std::string& Path, const std::string& Bytes) { WriteMo
 void AppendTextFile(const std::string& Path, const std::string& Text) { WriteMode(Path, Text, "ab"); }
 
 namespace {
-
-[[noreturn]] void WriteFailed(const std::string& Path, int Error) {
-  errno = Error;
-  throw EInOutError("Datei \"" + Path + "\" kann nicht geschrieben werden: " + ErrnoText());
-}
 
 // The file a write to Path lands in: the target of a symbolic link, else Path.
 std::string WriteTarget(const std::string& Path) {
@@ -183,6 +194,9 @@ void FinishTemp(int Fd, const std::string& Temp, const std::string& Target, cons
   if (fchmod(Fd, NewFileMode(Target)) != 0) Error = errno;
   if (Error == 0 && fsync(Fd) != 0) Error = errno;
   if (close(Fd) != 0 && Error == 0) Error = errno;
+  // A folder is never replaced by the file (renaming onto "folder/" would name the wrong reason).
+  struct stat St {};
+  if (Error == 0 && Replace && stat(Target.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) Error = EISDIR;
   if (Error == 0) {
     if (Replace) {
       if (rename(Temp.c_str(), Target.c_str()) != 0) Error = errno;
@@ -196,7 +210,7 @@ void FinishTemp(int Fd, const std::string& Temp, const std::string& Target, cons
   if (Error != 0) {
     unlink(Temp.c_str());
     if (Error == EEXIST)
-      throw EInOutError("Die Datei " + Path +
+      throw EInOutError("Die Datei " + PathText(Path) +
                         " gibt es schon; sie wird nicht \xFC"
                         "berschrieben.");
     WriteFailed(Path, Error);
@@ -210,10 +224,13 @@ void WriteFileAtomic(const std::string& Path, const std::string& Bytes) {
   if (Path.empty()) WriteFailed(Path, ENOENT);
   const std::string Target = WriteTarget(Path);
   struct stat St {};
-  if (stat(Target.c_str(), &St) == 0 && !S_ISREG(St.st_mode) && !S_ISDIR(St.st_mode)) {
-    // A device or a pipe (/dev/stdout) takes the bytes as they come; it cannot be replaced.
-    WriteFileBytes(Target, Bytes);
-    return;
+  if (stat(Target.c_str(), &St) == 0) {
+    if (S_ISDIR(St.st_mode)) WriteFailed(Path, EISDIR);
+    if (!S_ISREG(St.st_mode)) {
+      // A device or a pipe (/dev/stdout) takes the bytes as they come; it cannot be replaced.
+      WriteFileBytes(Target, Bytes);
+      return;
+    }
   }
   std::string Temp;
   const int Fd = CreateTempBeside(Target, Temp);

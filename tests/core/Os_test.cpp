@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -214,4 +215,46 @@ TEST_F(OsFiles, CommitWithoutReplacingKeepsAnExistingFile) {
   EXPECT_THROW(fw::CommitTempFile(Second, Path, false), fw::EInOutError);
   EXPECT_EQ(fw::ReadFileBytes(Path), "neu");
   EXPECT_FALSE(fw::FileExists(Second));
+}
+
+TEST_F(OsFiles, FileErrorsNameThePathAsText) {
+  // The file system's bytes are UTF-8; messages are Windows-1252 text.
+  const std::string Missing = Dir + "fehlt/Zahlung_M\xC3\xA4rz";
+  const std::string MissingText = Dir + "fehlt/Zahlung_M\xE4rz";
+  std::filesystem::create_directory(Dir + "ordner");
+  const struct {
+    const char* What;
+    std::function<void()> Call;
+    std::string Expected;
+  } kCases[] = {
+      {"read", [&] { fw::ReadFileBytes(Missing + ".csv"); }, "Datei \"" + MissingText + ".csv\" kann nicht gelesen"},
+      {"write", [&] { fw::WriteFileBytes(Missing + ".xml", "x"); },
+       "Datei \"" + MissingText + ".xml\" kann nicht geschrieben"},
+      {"atomic write", [&] { fw::WriteFileAtomic(Missing + ".xml", "x"); }, "Datei \"" + MissingText + ".xml\""},
+      {"no Windows-1252 character", [&] { fw::WriteFileAtomic(Dir + "fehlt/\xD0\x96.xml", "x"); },
+       "Datei \"" + Dir + "fehlt/?.xml\""},
+      {"folder", [&] { fw::WriteFileAtomic(Dir + "ordner", "x"); },
+       "Datei \"" + Dir + "ordner\" kann nicht geschrieben werden: Es ist ein Ordner"},
+      {"folder with a slash", [&] { fw::WriteFileAtomic(Dir + "ordner/", "x"); },
+       "Datei \"" + Dir + "ordner/\" kann nicht geschrieben werden: Es ist ein Ordner"},
+  };
+  for (const auto& C : kCases) {
+    try {
+      C.Call();
+      ADD_FAILURE() << C.What << ": no error";
+    } catch (const fw::EInOutError& E) {
+      EXPECT_NE(E.Message.find(C.Expected), std::string::npos) << C.What << "\n" << E.Message;
+    }
+  }
+  // A temporary file that is renamed over a folder.
+  const std::string Temp = fw::NewTempFileBeside(Dir + "ordner");
+  fw::WriteFileBytes(Temp, "x");
+  try {
+    fw::CommitTempFile(Temp, Dir + "ordner/", true);
+    ADD_FAILURE() << "no error";
+  } catch (const fw::EInOutError& E) {
+    EXPECT_NE(E.Message.find("Es ist ein Ordner"), std::string::npos) << E.Message;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(Dir + "ordner"));
+  EXPECT_EQ(FilesIn(Dir), std::vector<std::string>{"ordner"});
 }

@@ -496,6 +496,34 @@ TEST_F(SepatoolXml, FileErrorsShowTheNameAsTyped) {
   }
 }
 
+TEST_F(SepatoolXml, WrongCallsSayWhatIsWrong) {
+  std::filesystem::create_directory(Folder.Path() + "ordner");
+  const struct {
+    std::vector<std::string> Args;
+    int Rc;
+    std::string Expected;
+  } kCases[] = {
+      {{"--alle=ja"}, 2, "die Option --alle hat keinen Wert: --alle=ja"},
+      {{"--id", "1", "--ausgabe", Folder.Path() + "z.xml", "--markieren=nein"},
+       2,
+       "die Option --markieren hat keinen Wert"},
+      {{"--alle", "--nur-offene="}, 2, "die Option --nur-offene hat keinen Wert"},
+      {{"--id", "1", "--ausgabe", Folder.Path() + "ordner/"},
+       1,
+       "Datei \"" + Folder.Path() + "ordner/\" kann nicht geschrieben werden: Es ist ein Ordner"},
+      {{"--id", "1", "--ausgabe", Folder.Path() + "ordner"}, 1, "Es ist ein Ordner"},
+  };
+  for (const auto& C : kCases) {
+    std::vector<std::string> Args{"xml", "--datenbank", Db};
+    Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+    const TRun R = Run(Args);
+    EXPECT_EQ(R.Rc, C.Rc) << C.Args.front() << ": " << R.Err;
+    EXPECT_NE(R.Err.find(C.Expected), std::string::npos) << C.Args.front() << ": " << R.Err;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(Folder.Path() + "ordner"));
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "z.xml"));
+}
+
 TEST_F(SepatoolXml, OutputFileIsWholeOrTheOldOne) {
   const std::string File = Folder.Path() + "zahlung.xml";
   fw::WriteFileBytes(File, "vorher");
