@@ -363,6 +363,14 @@ std::string EscapeXmlText(std::string_view Text, bool Entities) {
   return Out;
 }
 
+std::string WrittenMandateId(std::string_view Mandat, TSepaFormat Format) {
+  std::string Out = EscapeXmlText(Mandat, false);
+  if (Format != TSepaFormat::Pain2019) return Out;
+  Out.erase(std::remove(Out.begin(), Out.end(), ' '), Out.end());
+  if (Out.size() > kIdLength) Out.resize(kIdLength);
+  return Out;
+}
+
 double RoundDecimals(int Digits, double Value) {
   // The factor is "1" followed by Digits zeros, read as a 32-bit integer: 0 to 9 digits fit; the
   // text of any other count is not a valid 32-bit integer.

@@ -147,6 +147,10 @@ class TNVX_SEPA : public fw::TComponent {
 // then only the SEPA basic character set kept ("#", "&", ";" too when Entities). No length limit.
 std::string EscapeXmlText(std::string_view Text, bool Entities);
 
+// The mandate id as the document of Format carries it: escaped (transliterating); the 2019
+// documents drop blanks and cut it to 35 characters as well.
+std::string WrittenMandateId(std::string_view Mandat, TSepaFormat Format);
+
 // Rounds Value to Digits decimals (0 to 9; others raise fw::EConvertError), halves to even on the
 // extended-precision product after an offset of 0.000001 away from zero.
 double RoundDecimals(int Digits, double Value);

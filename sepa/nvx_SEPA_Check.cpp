@@ -121,14 +121,20 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
     else if (std::floor(R->Termin) < Today)
       Add(R->ID, TerminName + DateForMessage(R->Termin) + " liegt vor heute");
     if (DirectDebit) {
-      const std::string Mandat = EscapeXmlText(R->Mandat, false);
-      if (fw::Trim(Mandat).empty())
+      // The bank matches the id against the signed mandate: an id the document carries in another
+      // form is named with that form.
+      const std::string Mandat = WrittenMandateId(R->Mandat, S.Format);
+      if (fw::Trim(Mandat).empty()) {
         Add(R->ID, "die Mandats-ID ist leer");
-      else if (Mandat != R->Mandat || Mandat.size() > kIdLength || Mandat.find(' ') != std::string::npos)
-        Add(R->ID, "die Mandats-ID \"" + R->Mandat +
-                       "\" ist keine SEPA-Kennung (h\xF6"
-                       "chstens 35 Zeichen aus A-Z, a-z, 0-9 und "
-                       "+?/-:().,' ohne Leerzeichen)");
+      } else if (Mandat != R->Mandat || Mandat.size() > kIdLength || Mandat.find(' ') != std::string::npos) {
+        std::string Text = "die Mandats-ID \"" + R->Mandat +
+                           "\" ist keine SEPA-Kennung (h\xF6"
+                           "chstens 35 Zeichen aus A-Z, a-z, 0-9 und "
+                           "+?/-:().,' ohne Leerzeichen)";
+        if (Mandat != R->Mandat)
+          Text += "; geschrieben wird \"" + Mandat + "\", das weicht vom unterschriebenen Mandat ab";
+        Add(R->ID, Text);
+      }
       if (!InCalendarRange(R->MandatDatum))
         Add(R->ID, "das Datum der Mandatsunterschrift " + DateForMessage(R->MandatDatum) +
                        " liegt nicht zwischen 1900 und 9999");

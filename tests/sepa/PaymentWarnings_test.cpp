@@ -154,3 +154,66 @@ TEST_F(PaymentWarnings, EachFindingNamesTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mandate id between <MndtId> and </MndtId> of a document.
+std::string MandateIdIn(const std::string& Xml) {
+  const size_t Start = Xml.find("<MndtId>");
+  if (Start == std::string::npos) return "<no MndtId>";
+  const size_t From = Start + 8;
+  return Xml.substr(From, Xml.find("</MndtId>", From) - From);
+}
+
+TEST_F(PaymentWarnings, MandateIdChangedByWritingNamesTheWrittenForm) {
+  const struct {
+    const char* Stored;
+    TSepaFormat Format;
+    const char* Written;  // empty: written as stored
+  } kCases[] = {
+      {"Mandat \xC4 1", TSepaFormat::Pain2019, "MandatAe1"},
+      {"Mandat \xC4 1", TSepaFormat::Pain2009, "Mandat Ae 1"},
+      {"M\xFCller-1", TSepaFormat::Pain2009, "Mueller-1"},
+      {"MANDAT 1001", TSepaFormat::Pain2019, "MANDAT1001"},
+      {"MANDAT 1001", TSepaFormat::Pain2009, ""},
+      {"M<1>", TSepaFormat::Pain2019, "Mlt1gt"},
+      {"M1234567890123456789012345678901234567890", TSepaFormat::Pain2019, "M1234567890123456789012345678901234"},
+      {"M1234567890123456789012345678901234567890", TSepaFormat::Pain2009, ""},
+  };
+  for (const auto& C : kCases) {
+    Fill();
+    S.Format = C.Format;
+    R->Mandat = C.Stored;
+    const std::string W = Warnings(10);
+    const std::string What = std::string(C.Stored) + (C.Format == TSepaFormat::Pain2019 ? " 2019" : " 2009");
+    EXPECT_NE(W.find("Beleg 5: die Mandats-ID \"" + std::string(C.Stored) + "\" ist keine SEPA-Kennung"),
+              std::string::npos)
+        << What << "\n"
+        << W;
+    std::string Xml;
+    S.WriteSepaXml(10, Xml);
+    if (*C.Written == 0) {
+      EXPECT_EQ(W.find("geschrieben wird"), std::string::npos) << What << "\n" << W;
+      EXPECT_EQ(MandateIdIn(Xml), C.Stored) << What;
+    } else {
+      EXPECT_NE(
+          W.find("; geschrieben wird \"" + std::string(C.Written) + "\", das weicht vom unterschriebenen Mandat ab"),
+          std::string::npos)
+          << What << "\n"
+          << W;
+      EXPECT_EQ(MandateIdIn(Xml), C.Written) << What;
+    }
+  }
+  // An id that fits is written as stored and gives no warning.
+  for (TSepaFormat F : {TSepaFormat::Pain2009, TSepaFormat::Pain2019}) {
+    Fill();
+    S.Format = F;
+    R->Mandat = "A-z0+?/-:().,9";
+    EXPECT_EQ(Warnings(10), "");
+    std::string Xml;
+    S.WriteSepaXml(10, Xml);
+    EXPECT_EQ(MandateIdIn(Xml), "A-z0+?/-:().,9");
+  }
+}
+
+}  // namespace
