@@ -10,6 +10,7 @@
 #include "framework/core/Os.h"
 #include "framework/core/Variant.h"
 #include "sepa/nvx_SEPA.h"
+#include "tests/support/DbTest.h"
 #include "tests/support/TestDatabases.h"
 
 namespace {
@@ -21,15 +22,6 @@ struct TFixedClock : fw::TClock {
   fw::TDateTime At = 0;
   fw::TDateTime Now() override { return At; }
 };
-
-void CreateBelege(nvx_test::TTestDatabase& Db) {
-  Db.Exec("CREATE TABLE BELEGE (ID " + Db.IdentityColumn() +
-          ", Name VARCHAR(70), IBAN VARCHAR(34), BIC VARCHAR(11), Betrag DOUBLE,"
-          " Verwendungszweck1 VARCHAR(35), Verwendungszweck2 VARCHAR(35), Name2 VARCHAR(70),"
-          " IBAN2 VARCHAR(34), BIC2 VARCHAR(11), MandatsID VARCHAR(35), Lastschriftart VARCHAR(4),"
-          " Tage INTEGER, Mandatsdatum DATETIME, Termin DATETIME, Datum DATETIME, Gebucht " +
-          Db.BooleanType() + ")");
-}
 
 void Insert(nvx_test::TTestDatabase& Db, const std::string& Name, double Betrag,
             const std::string& Zweck1, const Variant& Zweck2, const Variant& Tage,
@@ -44,9 +36,12 @@ void Insert(nvx_test::TTestDatabase& Db, const std::string& Name, double Betrag,
        Variant::FromDateTime(fw::EncodeDate(2014, 3, 1)), false});
 }
 
-class ReadPaymentsDb : public ::testing::TestWithParam<nvx_test::TTestDbKind> {
+class ReadPaymentsDb : public nvx_test::TDbTest {
  protected:
   void SetUp() override {
+    TDbTest::SetUp();
+    if (!Db) return;  // skipped or failed
+    nvx_test::CreatePaymentsTable(*Db);
     Clock.At = fw::EncodeDate(2014, 3, 7) + fw::EncodeTime(9, 5, 3, 0);
     Previous = fw::SetClock(&Clock);
     S.Field_ID = "ID";
@@ -67,7 +62,8 @@ class ReadPaymentsDb : public ::testing::TestWithParam<nvx_test::TTestDbKind> {
   }
   void TearDown() override {
     S.DataSet = nullptr;
-    fw::SetClock(Previous);
+    if (Db) fw::SetClock(Previous);
+    TDbTest::TearDown();
   }
   TFixedClock Clock;
   fw::TClock* Previous = nullptr;
@@ -75,8 +71,6 @@ class ReadPaymentsDb : public ::testing::TestWithParam<nvx_test::TTestDbKind> {
 };
 
 TEST_P(ReadPaymentsDb, ReadsTheRowsOfBelege) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
-  CreateBelege(*Db);
   Insert(*Db, "Gro\xDF" "e K\xE4" "serei", 1234.5, "Rechnung 4711", "Kunde 0815", 0,
          Variant::FromDateTime(fw::EncodeDate(2014, 3, 20)), "FRST");
   Insert(*Db, "O'Neil \"Pub\"", 0.125, "Lieferung", Variant::Null(), 5, Variant::Null(), "RCUR");
@@ -108,8 +102,6 @@ TEST_P(ReadPaymentsDb, ReadsTheRowsOfBelege) {
 }
 
 TEST_P(ReadPaymentsDb, OneRecordAsTheWindowWritesIt) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
-  CreateBelege(*Db);
   Insert(*Db, "Erster", 1, "a", "b", 0, Variant::Null(), "FRST");
   Insert(*Db, "Zweiter Kunde", 49.9, "Mitgliedsbeitrag", "2014", 0,
          Variant::FromDateTime(fw::EncodeDate(2014, 3, 14)), "RCUR");

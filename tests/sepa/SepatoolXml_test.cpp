@@ -17,6 +17,7 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Os.h"
 #include "framework/db/Field.h"
+#include "tests/support/DbTest.h"
 #include "tests/support/TestDatabases.h"
 
 namespace {
@@ -594,19 +595,13 @@ TEST_F(SepatoolXml, SampleDatabaseAppearsOnlyWhenComplete) {
 
 namespace {
 
-class SepatoolMarking : public ::testing::TestWithParam<nvx_test::TTestDbKind> {};
+class SepatoolMarking : public nvx_test::TDbTest {};
 
 }  // namespace
 
 // --markieren on every database kind: the written records are marked, the others keep their state.
 TEST_P(SepatoolMarking, MarksTheWrittenRecordsInTheDatabase) {
-  NVX_TEST_DATABASE_OR_SKIP(Db, GetParam());
-  Db->Exec("CREATE TABLE BELEGE (ID " + Db->IdentityColumn() +
-           ", Name VARCHAR(70), IBAN VARCHAR(34), BIC VARCHAR(11), Betrag DOUBLE,"
-           " Verwendungszweck1 VARCHAR(35), Verwendungszweck2 VARCHAR(35), Name2 VARCHAR(70),"
-           " IBAN2 VARCHAR(34), BIC2 VARCHAR(11), MandatsID VARCHAR(35), Lastschriftart VARCHAR(4),"
-           " Tage INTEGER, Mandatsdatum DATETIME, Termin DATETIME, Datum DATETIME, Gebucht " +
-           Db->BooleanType() + ")");
+  nvx_test::CreatePaymentsTable(*Db);
   for (const bool Paid : {false, true, false})
     Db->ExecWith(
         "INSERT INTO BELEGE (Name, IBAN, BIC, Betrag, Verwendungszweck1, Verwendungszweck2, Name2,"
@@ -616,7 +611,6 @@ TEST_P(SepatoolMarking, MarksTheWrittenRecordsInTheDatabase) {
          "DE89370400440532013000", "COBADEFFXXX", "MANDAT-1", "FRST", 0,
          fw::Variant::FromDateTime(fw::EncodeDate(2013, 11, 5)), fw::Variant::FromDateTime(fw::EncodeDate(2014, 3, 1)),
          Paid});
-  nvx_test::TTempFolder Folder;
   const std::string File = Folder.Path() + "zahlung.xml";
   const TRun R = Sepatool(Folder.Path(), {"xml", "--verbindung", Db->ConnectionString(), "--alle", "--nur-offene",
                                           "--markieren", "--ausgabe", File});

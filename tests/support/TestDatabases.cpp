@@ -167,4 +167,13 @@ std::unique_ptr<TTestDatabase> OpenTestDatabase(TTestDbKind Kind, std::string& W
   return TTempMariaDatabase::Create(Why);
 }
 
+void CreatePaymentsTable(TTestDatabase& Db) {
+  Db.Exec("CREATE TABLE BELEGE (ID " + Db.IdentityColumn() +
+          ", Name VARCHAR(70), IBAN VARCHAR(34), BIC VARCHAR(11), Betrag DOUBLE,"
+          " Verwendungszweck1 VARCHAR(35), Verwendungszweck2 VARCHAR(35), Name2 VARCHAR(70),"
+          " IBAN2 VARCHAR(34), BIC2 VARCHAR(11), MandatsID VARCHAR(35), Lastschriftart VARCHAR(4),"
+          " Tage INTEGER, Mandatsdatum DATETIME, Termin DATETIME, Datum DATETIME, Gebucht " +
+          Db.BooleanType() + ")");
+}
+
 }  // namespace nvx_test

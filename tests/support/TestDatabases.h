@@ -137,6 +137,11 @@ class TTempMariaDatabase : public TTestDatabase {
 // Jet: always; MariaDB: nullptr with Why as above.
 std::unique_ptr<TTestDatabase> OpenTestDatabase(TTestDbKind Kind, std::string& Why);
 
+// The payments table BELEGE with the columns sepatool and the SEPA window read (ID, Name, IBAN,
+// BIC, Betrag, Verwendungszweck1/2, Name2, IBAN2, BIC2, MandatsID, Lastschriftart, Tage,
+// Mandatsdatum, Termin, Datum, Gebucht), empty.
+void CreatePaymentsTable(TTestDatabase& Db);
+
 }  // namespace nvx_test
 
 // Declares std::unique_ptr<nvx_test::TTempMariaDatabase> Var, or skips the test with the reason
