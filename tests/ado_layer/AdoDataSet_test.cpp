@@ -7,20 +7,14 @@
 #include "framework/core/Exceptions.h"
 #include "framework/db/DataSource.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/ErrorText.h"
 
 using namespace fw;
 using nvx_test::TTestDbKind;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const Exception& E) {
-    return E.Message;
-  }
-  return "";
-}
+using nvx_test::ErrorOf;
 
 // KUNDEN with five customers and BELEGE with payments of three of them.
 void CreateFixture(nvx_test::TTestDatabase& Db) {

@@ -9,6 +9,7 @@
 #include "data/ado_layer/JetSql.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Text.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/TestDatabases.h"
 
 using namespace fw;
@@ -16,14 +17,7 @@ using namespace fw::ado;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const Exception& E) {
-    return E.Message;
-  }
-  return "";
-}
+using nvx_test::ErrorOf;
 
 const std::vector<TJetColumn> kKunden = {{"ID", TJetColumnKind::Number},    {"Name", TJetColumnKind::Text},
                                          {"Vorname", TJetColumnKind::Text}, {"Betrag", TJetColumnKind::Number},

@@ -14,6 +14,7 @@
 #include "framework/core/Os.h"
 #include "data/ado_layer/AdoConnection.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/TestServers.h"
 #include "tests/support/TestSqliteTool.h"
 
@@ -23,14 +24,7 @@ using nvx_test::TTestDbKind;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const Exception& E) {
-    return E.Message;
-  }
-  return "";
-}
+using nvx_test::ErrorOf;
 
 std::vector<std::vector<Variant>> All(TCursor& C) {
   std::vector<std::vector<Variant>> R;

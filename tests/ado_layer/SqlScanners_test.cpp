@@ -9,6 +9,7 @@
 #include "data/ado_layer/AdoDataSet.h"
 #include "data/ado_layer/JetSql.h"
 #include "framework/core/Exceptions.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/TestDatabases.h"
 
 using namespace fw;
@@ -16,14 +17,7 @@ using nvx_test::TTestDbKind;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& F) {
-  try {
-    F();
-  } catch (const Exception& E) {
-    return E.Message;
-  }
-  return "";
-}
+using nvx_test::ErrorOf;
 
 TEST(SqlScanners, AMySqlScriptIsSplitOnlyAtItsOwnSemicolons) {
   NVX_MARIADB_OR_SKIP(Db);
