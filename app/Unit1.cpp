@@ -139,6 +139,7 @@ TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
 
   OnCreate = [this](fw::TComponent* S) { FormCreate(S); };
   OnClose = [this](fw::TComponent* S, fw::TCloseAction& A) { FormClose(S, A); };
+  fw::KeepLabelsClear(this);
 }
 
 // The folder's name comes from the file system as UTF-8; the window's texts are Windows-1252

@@ -293,6 +293,8 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   RB_LABASIS->SetChecked(true);
   RadioButton4->OnClick = Click;
   RB_LABASIS->OnClick = Click;
+
+  fw::KeepLabelsClear(this);
 }
 
 void TForm2::FormShow(fw::TComponent*) { OpenTable(); }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,6 +262,26 @@ void TLabel::SetWordWrap(bool WordWrap) {
 void TLabel::ApplyLook() {
   TControl::ApplyLook();
   if (QWidget* W = Widget()) W->setAutoFillBackground(!Transparent && Color_ != clDefault);
+  // The look sets the font anew; it keeps fitting the room.
+  if (Room_ > 0) AdjustSize();
+}
+
+void TLabel::SetRoom(int Height) {
+  Room_ = std::max(Height, 0);
+  AdjustSize();
+}
+
+void TLabel::FitRoom() {
+  auto* L = static_cast<QLabel*>(Widget());
+  if (!L || Room_ <= 0 || WordWrap_) return;
+  const auto Needed = [L] { return std::max(L->sizeHint().height(), L->fontMetrics().height()); };
+  constexpr int kSmallest = 7;  // pixels; below that a caption is no longer readable
+  QFont F = L->font();
+  int Px = F.pixelSize() > 0 ? F.pixelSize() : QFontInfo(F).pixelSize();
+  while (Px > kSmallest && Needed() > Room_) {
+    F.setPixelSize(--Px);
+    L->setFont(F);
+  }
 }
 
 void TLabel::AdjustSize() {
@@ -271,6 +292,7 @@ void TLabel::AdjustSize() {
       return;
     }
     // As high as its text, so that a label does not reach into the field below it.
+    FitRoom();
     QSize S = L->sizeHint();
     L->resize(S.width(), std::max(S.height(), L->fontMetrics().height()));
   }
@@ -499,5 +521,26 @@ void TMemo::SetScrollBars(TScrollStyle Style) {
 }
 
 void TMemo::ApplyLook() { ApplyFieldLook(Widget(), FontSet_ ? &Font() : nullptr, Color_); }
+
+// ---------------------------------------------------------------------------------------------
+// Labels and the controls below them
+
+void KeepLabelsClear(TWinControl* Parent) {
+  if (!Parent) return;
+  for (int I = 0; I < Parent->ControlCount(); ++I) {
+    TControl* C = Parent->Controls(I);
+    if (auto* Sub = dynamic_cast<TWinControl*>(C)) KeepLabelsClear(Sub);
+    auto* L = dynamic_cast<TLabel*>(C);
+    if (!L || L->WordWrap() || L->Caption().empty()) continue;
+    int Room = 0;
+    for (int K = 0; K < Parent->ControlCount(); ++K) {
+      TControl* Other = Parent->Controls(K);
+      if (Other == L || Other->Top() <= L->Top()) continue;
+      const bool SharesColumns = Other->Left() < L->Left() + L->Width() && L->Left() < Other->Left() + Other->Width();
+      if (SharesColumns && (Room == 0 || Other->Top() - L->Top() < Room)) Room = Other->Top() - L->Top();
+    }
+    if (Room > 0) L->SetRoom(Room);
+  }
+}
 
 }  // namespace fw

@@ -144,16 +144,26 @@ class TLabel : public TControl {
   bool WordWrap() const { return WordWrap_; }
   void SetWordWrap(bool WordWrap);
   bool Transparent = false;
+  // The height the label may take before it reaches the control below it (0: no limit). A font
+  // whose lines are taller than that is drawn one pixel size smaller at a time until its text fits.
+  void SetRoom(int Height);
 
  protected:
   void ApplyLook() override;
   void AdjustSize() override;
 
  private:
+  void FitRoom();
   std::string Caption_;
   bool AutoSize_ = true;
   bool WordWrap_ = false;
+  int Room_ = 0;
 };
+
+// Gives every single-line label of Parent and its containers the room it has above the nearest
+// control below it that shares its columns, so that no label reaches into a field whatever font
+// the desktop puts in place of the window's. Call it once the window's controls are placed.
+void KeepLabelsClear(TWinControl* Parent);
 
 class TEdit : public TControl {
  public:

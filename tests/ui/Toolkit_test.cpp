@@ -522,4 +522,37 @@ TEST_F(ToolkitTest, FileDialogsShowEachFilterOnce) {
   fw::SetOpenDialogHandler(std::move(PrevOpen));
 }
 
+TEST_F(ToolkitTest, ALabelWhoseFontIsTooTallForItsRoomIsDrawnSmallerInsteadOfCoveringTheFieldBelow) {
+  // A desktop may put a font with taller lines in place of the window's: here 24 px lines above a
+  // field 15 px further down. A label beside the field, and one with nothing below, keep their font.
+  fw::TFont Tall;
+  Tall.Name = "DejaVu Sans";
+  Tall.Height = 24;
+  auto* Above = Form->Make<fw::TLabel>("Above", Form, 10, 180, 5, 14);
+  auto* Field = Form->Make<fw::TEdit>("Field", Form, 10, 195, 150, 21);
+  auto* Beside = Form->Make<fw::TLabel>("Beside", Form, 170, 195, 5, 14);
+  auto* Free = Form->Make<fw::TLabel>("Free", Form, 10, 240, 5, 14);
+  for (fw::TLabel* L : {Above, Beside, Free}) {
+    L->SetFont(Tall);
+    L->SetCaption("Empf\xE4nger (IBAN)");
+  }
+  const auto PixelSize = [](fw::TLabel* L) { return L->Widget()->font().pixelSize(); };
+  ASSERT_GT(Above->Top() + Above->Height(), Field->Top()) << "the test font must be too tall";
+
+  fw::KeepLabelsClear(Form);
+  EXPECT_LE(Above->Top() + Above->Height(), Field->Top());
+  EXPECT_LT(PixelSize(Above), 24);
+  EXPECT_GE(PixelSize(Above), 7);
+  auto* Q = static_cast<QLabel*>(Above->Widget());
+  EXPECT_GE(Q->width(), Q->sizeHint().width()) << "the whole caption stays readable";
+  EXPECT_EQ(PixelSize(Beside), 24);
+  EXPECT_EQ(PixelSize(Free), 24);
+
+  // A new colour sets the look again; the label keeps fitting its room.
+  Above->SetColor(fw::clRed);
+  EXPECT_LE(Above->Top() + Above->Height(), Field->Top());
+  Above->SetCaption("L\xE4ngerer Text (max. 70 Stellen)");
+  EXPECT_LE(Above->Top() + Above->Height(), Field->Top());
+}
+
 }  // namespace
