@@ -18,30 +18,11 @@ std::string LastSql;
 
 namespace {
 
-// The reason of a failed file operation in German.
-std::string ErrnoText(int Err) {
-  switch (Err) {
-    case ENOENT: return "Datei oder Ordner nicht gefunden";
-    case EACCES:
-    case EPERM: return "Zugriff verweigert";
-    case EISDIR: return "Es ist ein Ordner";
-    case ENOTDIR: return "Ein Teil des Pfads ist kein Ordner";
-    case ENOSPC: return "Kein Platz mehr auf dem Datentr\xE4ger";
-    case EROFS: return "Der Datentr\xE4ger ist schreibgesch\xFCtzt";
-    case EDQUOT: return "Das Speicherkontingent ist ersch\xF6pft";
-    case EMFILE:
-    case ENFILE: return "Zu viele offene Dateien";
-    case ENAMETOOLONG: return "Der Dateiname ist zu lang";
-    case EIO: return "Ein-/Ausgabefehler";
-    default: return "Systemfehler " + std::to_string(Err) + " (" + std::strerror(Err) + ")";
-  }
-}
-
 // The error of an unwritable log keeps the text that was to be logged: that is mostly the
 // database's own message, which the caller would otherwise never see.
 [[noreturn]] void RaiseLogError(const std::string& Path, int Err, const std::string& Text) {
-  throw fw::EInOutError("Das SQL-Fehlerprotokoll \"" + Path + "\" kann nicht geschrieben werden: " + ErrnoText(Err) +
-                        ". Nicht protokollierte Meldung: " + Text);
+  throw fw::EInOutError("Das SQL-Fehlerprotokoll \"" + Path + "\" kann nicht geschrieben werden: " +
+                        fw::ErrnoText(Err) + ". Nicht protokollierte Meldung: " + Text);
 }
 
 }  // namespace

@@ -42,40 +42,16 @@ std::string ExeFolder() {
 TClock SystemClock;
 TClock* Installed = nullptr;
 
-// The reason of a failed file operation in German.
-std::string ErrnoText() {
-  switch (errno) {
-    case ENOENT: return "Datei oder Ordner nicht gefunden";
-    case EACCES:
-    case EPERM: return "Zugriff verweigert";
-    case EISDIR: return "Es ist ein Ordner";
-    case ENOTDIR: return "Ein Teil des Pfads ist kein Ordner";
-    case ENOSPC: return "Kein Platz mehr auf dem Datentr\xE4ger";
-    case EROFS: return "Der Datentr\xE4ger ist schreibgesch\xFCtzt";
-    case EMFILE:
-    case ENFILE: return "Zu viele offene Dateien";
-    case ENAMETOOLONG: return "Der Dateiname ist zu lang";
-    case EIO: return "Ein-/Ausgabefehler";
-    case EFBIG:
-      return "Die Datei wird zu gro\xDF";
-    case EDQUOT:
-      return "Das Speicherkontingent ist ersch\xF6pft";
-    case EEXIST:
-      return "Die Datei gibt es schon";
-    default: return std::string("Systemfehler ") + std::to_string(errno) + " (" + std::strerror(errno) + ")";
-  }
-}
-
 // A path (the file system's bytes, UTF-8) as Windows-1252 text for a message; a character that
 // Windows-1252 cannot hold, and a byte that is no UTF-8, shows as '?'.
 std::string PathText(const std::string& Path) { return Utf8ToCp1252(Path); }
 
 [[noreturn]] void ReadFailed(const std::string& Path) {
-  throw EInOutError("Datei \"" + PathText(Path) + "\" kann nicht gelesen werden: " + ErrnoText());
+  throw EInOutError("Datei \"" + PathText(Path) + "\" kann nicht gelesen werden: " + ErrnoText(errno));
 }
 
 [[noreturn]] void WriteFailed(const std::string& Path) {
-  throw EInOutError("Datei \"" + PathText(Path) + "\" kann nicht geschrieben werden: " + ErrnoText());
+  throw EInOutError("Datei \"" + PathText(Path) + "\" kann nicht geschrieben werden: " + ErrnoText(errno));
 }
 
 [[noreturn]] void WriteFailed(const std::string& Path, int Error) {
@@ -91,6 +67,39 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
+
+std::string ErrnoText(int Err) {
+  switch (Err) {
+    case ENOENT:
+      return "Datei oder Ordner nicht gefunden";
+    case EACCES:
+    case EPERM:
+      return "Zugriff verweigert";
+    case EISDIR:
+      return "Es ist ein Ordner";
+    case ENOTDIR:
+      return "Ein Teil des Pfads ist kein Ordner";
+    case ENOSPC:
+      return "Kein Platz mehr auf dem Datentr\xE4ger";
+    case EROFS:
+      return "Der Datentr\xE4ger ist schreibgesch\xFCtzt";
+    case EMFILE:
+    case ENFILE:
+      return "Zu viele offene Dateien";
+    case ENAMETOOLONG:
+      return "Der Dateiname ist zu lang";
+    case EIO:
+      return "Ein-/Ausgabefehler";
+    case EFBIG:
+      return "Die Datei wird zu gro\xDF";
+    case EDQUOT:
+      return "Das Speicherkontingent ist ersch\xF6pft";
+    case EEXIST:
+      return "Die Datei gibt es schon";
+    default:
+      return std::string("Systemfehler ") + std::to_string(Err) + " (" + std::strerror(Err) + ")";
+  }
+}
 
 std::string ProgramFolder() {
   const std::string& O = FolderOverride();

@@ -14,6 +14,8 @@ std::string ProgramFolder();
 void SetProgramFolder(std::string Folder);
 
 bool FileExists(const std::string& Path);
+// The reason of a failed file operation (an errno value) in German.
+std::string ErrnoText(int Err);
 // The lines of a text file; line ends CR LF, LF or CR are removed; a last line without a line end
 // counts. Raises EInOutError when the file cannot be read.
 std::vector<std::string> ReadTextFileLines(const std::string& Path);
