@@ -25,11 +25,11 @@ void TableFreed(const TNVXTable* Table) {
 }
 
 int DetectKindFromText(std::string_view Text, int Kind) {
-  if (Text.find("SQLOLEDB") != std::string_view::npos) return 0;
+  if (Text.find("SQLOLEDB") != std::string_view::npos) return pkSqlServer;
   // The MariaDB drivers ("MariaDB Unicode", "MariaDB ODBC 3.1 Driver") reach the same server
   // and speak the same dialect.
-  if (Text.find("MySQL") != std::string_view::npos || Text.find("MariaDB") != std::string_view::npos) return 2;
-  if (Text.find("Microsoft.Jet") != std::string_view::npos) return 1;
+  if (Text.find("MySQL") != std::string_view::npos || Text.find("MariaDB") != std::string_view::npos) return pkMySql;
+  if (Text.find("Microsoft.Jet") != std::string_view::npos) return pkJet;
   return Kind;
 }
 
@@ -47,7 +47,7 @@ void TNVXConnection::SetUserID(int Value) {
 }
 
 void TNVXConnection::ResetSessionState(fw::TComponent* /*Sender*/) {
-  CurrentProviderKind = -1;
+  CurrentProviderKind = pkUndetected;
   IsoDateMode = -1;
   // After a lost connection the program does not know that it connects again; the working user
   // stays, or the change log would record the records of the same user as written by nobody.

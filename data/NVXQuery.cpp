@@ -50,7 +50,7 @@ std::string MasterValueText(const fw::TField& Field, int Kind) {
       return "'" + fw::FormatDateTime("hh:nn:ss", Field.AsDateTime()) + "'";
     case fw::ftBoolean:
       // MySQL knows TRUE and FALSE; SQL Server and the embedded engine compare with 1 and 0.
-      if (Kind == 2) return Field.AsBoolean() ? "TRUE" : "FALSE";
+      if (Kind == pkMySql) return Field.AsBoolean() ? "TRUE" : "FALSE";
       return Field.AsBoolean() ? "1" : "0";
     default: {
       // Text types are quoted (the dates are handled above). Of the others, numbers stay bare, with
@@ -148,9 +148,9 @@ TNVXQuery::TNVXQuery(fw::TComponent* Owner) : fw::TADOQuery(Owner) {
   LockType = fw::ltOptimistic;
   MarshalOptions = fw::moMarshalModifiedOnly;
   ProviderTag = "ADO";
-  ProviderKind = -1;
+  ProviderKind = pkUndetected;
   OnPostError = [this](fw::TDataSet* D, const fw::Exception& E, fw::TDataAction& A) { HandlePostError(D, E, A); };
-  if (DetectProvider() == 2) MasterLink().OnMasterChange = [this](fw::TComponent* S) { ApplyMasterValues(S); };
+  if (DetectProvider() == pkMySql) MasterLink().OnMasterChange = [this](fw::TComponent* S) { ApplyMasterValues(S); };
 }
 
 TNVXQuery::~TNVXQuery() = default;
@@ -264,7 +264,8 @@ void TNVXQuery::CheckAfterOpen() {
         fw::TDataSet* Master = Src ? Src->DataSet() : nullptr;
         if (Master && Master->Active() && Master->RecordCount() > 0 && RecordCount() == 0) {
           ApplyMasterValues(this);
-          if (DetectProvider() == 2) MasterLink().OnMasterChange = [this](fw::TComponent* S) { ApplyMasterValues(S); };
+          if (DetectProvider() == pkMySql)
+            MasterLink().OnMasterChange = [this](fw::TComponent* S) { ApplyMasterValues(S); };
         }
       } catch (...) {
         // A detail that cannot follow its master now stays as it opened.
@@ -318,7 +319,7 @@ void TNVXQuery::ApplyMasterValues(fw::TComponent* /*Sender*/) {
     fw::TDataSource* Src = DataSource();
     // A closed master: nothing is executed and the trace gets no " OK".
     if (!SubstituteMasterValues(S, Names, Src ? Src->DataSet() : nullptr, Kind)) return;
-    if (Kind == 2 && ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking)) {
+    if (Kind == pkMySql && ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking)) {
       const unsigned long Start = fw::GetTickCount();
       while (fw::GetTickCount() - Start < 30000 && Recordset() &&
              Recordset()->State().Contains(fw::stFetching)) {

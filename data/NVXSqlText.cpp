@@ -23,7 +23,7 @@ namespace NVXQuery {
 int CurrentProviderKind = 0;
 int IsoDateMode = -1;
 
-bool DateConversionActive() { return CurrentProviderKind == 2 || IsoDateMode == 1; }
+bool DateConversionActive() { return CurrentProviderKind == pkMySql || IsoDateMode == 1; }
 
 bool IsQuotedFieldType(int DataType) {
   switch (static_cast<fw::TFieldType>(DataType)) {
@@ -72,11 +72,11 @@ bool HasFraction(fw::TDateTime V) { return V != std::trunc(V); }
 
 // The date form of the provider: MySQL with dashes, SQL Server compact.
 std::string IsoDate(fw::TDateTime V) {
-  return fw::FormatDateTime(CurrentProviderKind == 2 ? "yyyy-mm-dd" : "yyyymmdd", V);
+  return fw::FormatDateTime(CurrentProviderKind == pkMySql ? "yyyy-mm-dd" : "yyyymmdd", V);
 }
 
 std::string IsoDateTime(fw::TDateTime V) {
-  return fw::FormatDateTime(CurrentProviderKind == 2 ? "yyyy-mm-dd hh:nn:ss" : "yyyymmdd hh:nn:ss", V);
+  return fw::FormatDateTime(CurrentProviderKind == pkMySql ? "yyyy-mm-dd hh:nn:ss" : "yyyymmdd hh:nn:ss", V);
 }
 
 // Windows-1252 text of a UTF-16 text; characters outside the code page become '?'.
@@ -107,7 +107,7 @@ std::string MillisecondsText(fw::TDateTime V) {
 
 std::string EscapedLiteralText(std::string_view S, int ProviderKind) {
   std::string R = ReplaceText(S, "'", "''", ReplaceAll);
-  if (ProviderKind == 2) R = ReplaceText(R, "\\", "\\\\", ReplaceAll);
+  if (ProviderKind == pkMySql) R = ReplaceText(R, "\\", "\\\\", ReplaceAll);
   return R;
 }
 
@@ -115,7 +115,7 @@ std::string FieldToSqlLiteral(fw::TField* Field) {
   std::string S = Field->AsString();
   if (S.empty()) return "NULL";
   const int Type = Field->DataType;
-  const bool MySql = CurrentProviderKind == 2;
+  const bool MySql = CurrentProviderKind == pkMySql;
   if (DateConversionActive()) {
     // A date column of the embedded engine may hold a text that is no date; it is written as
     // the text it is instead of failing.
@@ -531,7 +531,7 @@ std::string TranslateSqlDialect(std::string_view Text, int Kind) {
       ++I;
       continue;
     }
-    if (Kind == 2) {
+    if (Kind == pkMySql) {
       if (X.Kind == fw::TSqlTokenKind::QuotedName && Text[X.Pos] == '[') {
         S += BracketNamesToBackticks(X.Text(Text));
         continue;

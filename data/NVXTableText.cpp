@@ -136,7 +136,7 @@ std::string BaseTableNameOf(std::string_view TableName) {
 std::string WithoutFirstDb(std::string_view Name) { return ReplaceText(Name, ".db", "", IgnoreCase); }
 
 fw::TSqlDialect SqlDialectOf(int ProviderKind) {
-  return ProviderKind == 2 ? fw::TSqlDialect::MySql : fw::TSqlDialect::Standard;
+  return ProviderKind == pkMySql ? fw::TSqlDialect::MySql : fw::TSqlDialect::Standard;
 }
 
 std::string FromTableNameOf(std::string_view Sql, int ProviderKind, int FallbackStart) {
@@ -264,7 +264,7 @@ std::string RowLimitText(std::string_view C, long long N, int ProviderKind, bool
   const TTokens T = fw::LexSql(C, SqlDialectOf(ProviderKind));
   const int Sel = SelectIndex(C, T, QueryRule);
   if (Sel < 0) return std::string(C);
-  if (ProviderKind == 2) {
+  if (ProviderKind == pkMySql) {
     std::string R(C);
     TTokens Kept = T;
     if (const int L = LimitIndex(C, T, Sel); L >= 0) {
@@ -295,12 +295,12 @@ std::string ApplyMaxRecordsText(std::string_view C, long long MaxRecords, int Pr
 bool HasRowLimit(std::string_view C, int ProviderKind) {
   const TTokens T = fw::LexSql(C, SqlDialectOf(ProviderKind));
   const int Sel = fw::FindSqlWord(C, T, "select");
-  if (ProviderKind == 2) return LimitIndex(C, T, Sel) >= 0;
+  if (ProviderKind == pkMySql) return LimitIndex(C, T, Sel) >= 0;
   return Sel >= 0 && TopIndex(C, T, Sel) >= 0;
 }
 
 std::string ProviderSelectText(std::string_view C, long long MaxRecords, int ProviderKind) {
-  if (ProviderKind == 2) {
+  if (ProviderKind == pkMySql) {
     std::string R = BracketNamesToBackticks(C);
     if (!HasRowLimit(R, ProviderKind)) R = ApplyMaxRecordsText(R, MaxRecords, ProviderKind);
     return R;
@@ -428,7 +428,7 @@ std::string RangeBase(const TSelectParts& S, std::string& Q) {
 
 std::string RangeTail(const TRangeSelect& R, std::string Sql, const std::string& Q) {
   Sql += OrderByText(R.Select.OrderFields, Q, R.Select.OrderByOverride);
-  if (R.Select.ProviderKind == 2) Sql = BracketNamesToBackticks(Sql);
+  if (R.Select.ProviderKind == pkMySql) Sql = BracketNamesToBackticks(Sql);
   return Sql;
 }
 
@@ -512,7 +512,7 @@ std::string SingleRecordText(std::string_view CommandText, std::string_view Fiel
   // A row limit of its own (MySQL) would stand before the new condition.
   if (Cut < 0) Cut = fw::FindSqlWord(CommandText, T, "limit", 0, true);
   std::string C = TextBefore(CommandText, T, Cut);
-  if (ProviderKind == 2)
+  if (ProviderKind == pkMySql)
     C += " WHERE `" + std::string(FieldName) + "`=";
   else
     C += " WHERE [" + std::string(FieldName) + "]=";
