@@ -229,38 +229,47 @@ bool EndsOperand(const TToken& T) {
   return C == ',' || C == ';' || C == '=' || C == '<' || C == '>' || C == '!';
 }
 
+// True when Hit holds for a token of the expression around the operator at I, at that
+// operator's own bracket level: the search goes left and right until a bracket that opens or
+// closes the expression, or a token that ends an operand (a comma, a comparison, a clause word).
+template <class THit>
+bool AnyAtOwnLevel(const std::vector<TToken>& Toks, size_t I, THit Hit) {
+  int Depth = 0;
+  for (size_t K = I; K-- > 0;) {
+    if (IsPunct(Toks[K], ')')) {
+      ++Depth;
+    } else if (IsPunct(Toks[K], '(')) {
+      if (Depth == 0) break;
+      --Depth;
+    } else if (Depth == 0 && EndsOperand(Toks[K])) {
+      break;
+    } else if (Depth == 0 && Hit(K)) {
+      return true;
+    }
+  }
+  Depth = 0;
+  for (size_t K = I + 1; K < Toks.size(); ++K) {
+    if (IsPunct(Toks[K], '(')) {
+      ++Depth;
+    } else if (IsPunct(Toks[K], ')')) {
+      if (Depth == 0) break;
+      --Depth;
+    } else if (Depth == 0 && EndsOperand(Toks[K])) {
+      break;
+    } else if (Depth == 0 && Hit(K)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Jet's string operator &: the engine's is ||, which binds more strongly than + - * /, while
 // Jet's & binds more weakly. An expression that mixes them would change its meaning, so it is
 // refused; every other & becomes ||.
 void RewriteAmpersand(std::vector<TToken>& Toks) {
   for (size_t I = 0; I < Toks.size(); ++I) {
     if (!IsPunct(Toks[I], '&')) continue;
-    bool Mixed = false;
-    int Depth = 0;
-    for (size_t K = I; K-- > 0;) {
-      if (IsPunct(Toks[K], ')'))
-        ++Depth;
-      else if (IsPunct(Toks[K], '(')) {
-        if (Depth == 0) break;
-        --Depth;
-      } else if (Depth == 0 && EndsOperand(Toks[K]))
-        break;
-      else if (Depth == 0 && IsArithmetic(Toks[K]))
-        Mixed = true;
-    }
-    Depth = 0;
-    for (size_t K = I + 1; K < Toks.size(); ++K) {
-      if (IsPunct(Toks[K], '('))
-        ++Depth;
-      else if (IsPunct(Toks[K], ')')) {
-        if (Depth == 0) break;
-        --Depth;
-      } else if (Depth == 0 && EndsOperand(Toks[K]))
-        break;
-      else if (Depth == 0 && IsArithmetic(Toks[K]))
-        Mixed = true;
-    }
-    if (Mixed)
+    if (AnyAtOwnLevel(Toks, I, [&](size_t K) { return IsArithmetic(Toks[K]); }))
       throw Exception(
           "Der Ausdruck verbindet Texte mit & und rechnet zugleich mit + - * /; die eingebettete Datenbank wertet das "
           "in anderer Reihenfolge aus. Bitte die Rechnung in Klammern setzen, zum Beispiel [Name] & (1 + 2).");
@@ -789,37 +798,12 @@ class TPlusOperator : public TStatementColumns {
 
   // True when the expression of the + at I also holds - * / % at its own level.
   bool MixedWithArithmetic(size_t I) const {
-    const auto Other = [&](size_t K) { return IsArithmetic(Toks_[K]) && !IsPunct(Toks_[K], '+'); };
-    int Depth = 0;
-    for (size_t K = I; K-- > 0;) {
-      if (IsPunct(Toks_[K], ')')) {
-        ++Depth;
-      } else if (IsPunct(Toks_[K], '(')) {
-        if (Depth == 0) break;
-        --Depth;
-      } else if (Depth == 0 && EndsOperand(Toks_[K])) {
-        break;
-      } else if (Depth == 0 && Other(K)) {
-        // A sign in front of a number is no operator.
-        const size_t P = PrevSolid(Toks_, K);
-        if (P != std::string::npos && (IsPunct(Toks_[P], ')') || Toks_[P].Kind != TTok::Punct)) return true;
-      }
-    }
-    Depth = 0;
-    for (size_t K = I + 1; K < Toks_.size(); ++K) {
-      if (IsPunct(Toks_[K], '(')) {
-        ++Depth;
-      } else if (IsPunct(Toks_[K], ')')) {
-        if (Depth == 0) break;
-        --Depth;
-      } else if (Depth == 0 && EndsOperand(Toks_[K])) {
-        break;
-      } else if (Depth == 0 && Other(K)) {
-        const size_t P = PrevSolid(Toks_, K);
-        if (P != std::string::npos && (IsPunct(Toks_[P], ')') || Toks_[P].Kind != TTok::Punct)) return true;
-      }
-    }
-    return false;
+    return AnyAtOwnLevel(Toks_, I, [&](size_t K) {
+      if (!IsArithmetic(Toks_[K]) || IsPunct(Toks_[K], '+')) return false;
+      // A sign in front of a number is no operator.
+      const size_t P = PrevSolid(Toks_, K);
+      return P != std::string::npos && (IsPunct(Toks_[P], ')') || Toks_[P].Kind != TTok::Punct);
+    });
   }
 };
 
