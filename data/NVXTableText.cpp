@@ -416,13 +416,17 @@ std::string WithNullTests(std::string_view Sql, int ProviderKind) {
 
 namespace {
 
-// Steps 4 of SetRange: the SELECT without conditions and the qualifier Q.
-std::string RangeBase(const TSelectParts& S, std::string& Q) {
+// Step 4 of SetRange: the SELECT without conditions; K gets the range's key settings with the
+// qualifier of a joined override and the select's provider.
+std::string RangeBase(const TRangeSelect& R, TKeyConditionParts& K) {
+  const TSelectParts& S = R.Select;
+  K = R.Keys;
+  K.ProviderKind = S.ProviderKind;
+  K.Q.clear();
   const std::string Base = BaseTableNameOf(S.TableName);
-  Q.clear();
   if (S.SelectOverride.empty()) return "SELECT * FROM " + Base;
   std::string T = fw::Trim(S.SelectTableName).empty() ? Base : S.SelectTableName;
-  Q = SelectQualifier(S.SelectOverride, T);
+  K.Q = SelectQualifier(S.SelectOverride, T);
   return S.SelectOverride;
 }
 
@@ -436,11 +440,8 @@ std::string RangeTail(const TRangeSelect& R, std::string Sql, const std::string&
 
 std::string RangeSelectText(const TRangeSelect& R, const std::vector<std::string>& Lo, const std::vector<std::string>& Hi,
                             std::string* Err) {
-  std::string Q;
-  std::string Sql = RangeBase(R.Select, Q);
-  TKeyConditionParts K = R.Keys;
-  K.Q = Q;
-  K.ProviderKind = R.Select.ProviderKind;
+  TKeyConditionParts K;
+  std::string Sql = RangeBase(R, K);
   if (!K.Keys.empty()) {
     try {
       std::string W = RangeWhere(K, Lo, Hi);
@@ -452,30 +453,27 @@ std::string RangeSelectText(const TRangeSelect& R, const std::vector<std::string
   } else {
     const std::string L0 = KeyValueText(K, R.FirstFieldName, Lo.empty() ? std::string() : Lo[0]);
     const std::string H0 = KeyValueText(K, R.FirstFieldName, Hi.empty() ? std::string() : Hi[0]);
-    Sql += " WHERE " + Q + R.FirstFieldName;
+    Sql += " WHERE " + K.Q + R.FirstFieldName;
     if (L0 == H0)
       Sql += " = " + BareValue(L0);
     else
       Sql += " BETWEEN " + BareValue(L0) + " AND " + BareValue(H0);
   }
-  return RangeTail(R, Sql, Q);
+  return RangeTail(R, Sql, K.Q);
 }
 
 std::string MasterRangeSelectText(const TRangeSelect& R, const std::vector<std::string>& Values) {
-  std::string Q;
-  std::string Sql = RangeBase(R.Select, Q);
-  TKeyConditionParts K = R.Keys;
-  K.Q = Q;
-  K.ProviderKind = R.Select.ProviderKind;
+  TKeyConditionParts K;
+  std::string Sql = RangeBase(R, K);
   if (!K.Keys.empty()) {
     std::string W = MasterRangeWhere(K, Values);
     if (!W.empty()) Sql += " WHERE " + W;
     Sql = WithNullTests(Sql, K.ProviderKind);
   } else {
-    Sql += " WHERE " + Q + R.FirstFieldName + " = " +
+    Sql += " WHERE " + K.Q + R.FirstFieldName + " = " +
            BareValue(KeyValueText(K, R.FirstFieldName, Values.empty() ? std::string() : Values[0]));
   }
-  return RangeTail(R, Sql, Q);
+  return RangeTail(R, Sql, K.Q);
 }
 
 namespace {
