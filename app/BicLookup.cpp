@@ -36,4 +36,4 @@ TBicAnswer FindBic(fw::TADODataSet& DataSet, const std::string& BankCode) {
 
 bool IsBicWarning(const std::string& Text) { return Text == kNoBicFound || fw::StartsText(kDeleted, Text); }
 
-}   // namespace BicLookup
+}  // namespace BicLookup

@@ -13,8 +13,8 @@ namespace BicLookup {
 inline constexpr const char* kNoBicFound = "Keine BIC zur Bankleitzahl gefunden";
 
 struct TBicAnswer {
-  std::string Bic;       // empty when none was found or the bank code is deleted
-  std::string Warning;   // empty, kNoBicFound, or "Bankleitzahl aufgel\xF6st, Nachfolger: 12345678"
+  std::string Bic;      // empty when none was found or the bank code is deleted
+  std::string Warning;  // empty, kNoBicFound, or "Bankleitzahl aufgel\xF6st, Nachfolger: 12345678"
 };
 
 // Opens DataSet on the row of BankCode (a parameter, never SQL text), reads it and closes it again.
@@ -24,4 +24,4 @@ TBicAnswer FindBic(fw::TADODataSet& DataSet, const std::string& BankCode);
 // True for the texts FindBic gives as Warning (the caller clears them once a BIC is found).
 bool IsBicWarning(const std::string& Text);
 
-}   // namespace BicLookup
+}  // namespace BicLookup

@@ -8,8 +8,7 @@ namespace designer {
 
 // Creates a control owned by Owner, placed in Parent at Left, Top with the given size.
 template <class T>
-T* Place(fw::TComponent* Owner, fw::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
-         int Height) {
+T* Place(fw::TComponent* Owner, fw::TWinControl* Parent, const char* Name, int Left, int Top, int Width, int Height) {
   T* C = fw::Create<T>(Owner);
   C->Name = Name;
   C->SetParent(Parent);

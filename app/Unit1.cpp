@@ -42,9 +42,9 @@ bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 0x20; }
 
 std::string DatabaseConnectionString(const std::string& Path) {
   std::string Source = Path;
-  const bool Quote = Path.find(';') != std::string::npos ||
-                     (!Path.empty() && (Path.front() == '"' || Path.front() == '\'' ||
-                                        IsBlank(Path.front()) || IsBlank(Path.back())));
+  const bool Quote =
+      Path.find(';') != std::string::npos ||
+      (!Path.empty() && (Path.front() == '"' || Path.front() == '\'' || IsBlank(Path.front()) || IsBlank(Path.back())));
   if (Quote) {
     Source = "\"";
     for (char C : Path) {
@@ -93,7 +93,9 @@ TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
   Edit3 = Place<fw::TEdit>(this, this, "Edit3", 260, 85, 371, 21);
   Edit4 = Place<fw::TEdit>(this, this, "Edit4", 260, 110, 196, 21);
   Button2 = Place<fw::TButton>(this, this, "Button2", 20, 90, 131, 21);
-  Button2->SetCaption("IBAN pr\xFC" "fen");
+  Button2->SetCaption(
+      "IBAN pr\xFC"
+      "fen");
   Button2->OnClick = [this](fw::TComponent* S) { Button2Click(S); };
   Button3 = Place<fw::TButton>(this, this, "Button3", 20, 115, 131, 21);
   Button3->SetCaption("BIC Ermitteln");
@@ -101,7 +103,9 @@ TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
   Edit5 = Place<fw::TEdit>(this, this, "Edit5", 260, 180, 196, 21);
   Edit5->SetText("DE98ZZZ09999999999");
   Button4 = Place<fw::TButton>(this, this, "Button4", 20, 175, 126, 25);
-  Button4->SetCaption("Gl\xE4ubiger ID pr\xFC" "fen");
+  Button4->SetCaption(
+      "Gl\xE4ubiger ID pr\xFC"
+      "fen");
   Button4->OnClick = [this](fw::TComponent* S) { Button4Click(S); };
   Edit6 = Place<fw::TEdit>(this, this, "Edit6", 205, 285, 441, 21);
   Button6 = Place<fw::TButton>(this, this, "Button6", 650, 285, 25, 21);

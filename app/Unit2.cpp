@@ -189,7 +189,8 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   NVX_SEPA1->Default_Land = "DE";
 
   // Visual controls in the window's order of creation.
-  Label12 = MakeLabel(this, this, "Label12", 15, 50, 247, 14, "Empf\xE4nger: Name, Vorname/Firma (max. 27 Stellen)", false);
+  Label12 =
+      MakeLabel(this, this, "Label12", 15, 50, 247, 14, "Empf\xE4nger: Name, Vorname/Firma (max. 27 Stellen)", false);
   Label5 = MakeLabel(this, this, "Label5", 15, 87, 27, 14, "IBAN:", true);
   // Labels sit one pixel higher and DBEdit13 ten pixels further right than designed: with the
   // fonts of this desktop the labels would reach into the fields below and beside them.
@@ -224,8 +225,8 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   LB_TAGE = MakeBoxLabel(this, GB_Lastschrift, "LB_TAGE", 248, 52, 73, 14, "F\xE4lligkeitstage", false);
   Label16 = MakeBoxLabel(this, GB_Lastschrift, "Label16", 8, 52, 44, 14, "Erteil am", true);
   Label7 = MakeLabel(this, GB_Lastschrift, "Label7", 10, 90, 70, 13, "Gl\xE4ubiger ID", false);
-  DBCB_Mandat = MakeDBCombo(this, GB_Lastschrift, "DBCB_Mandat", 84, 20, 158, 21, "Lastschriftmandatsnummer",
-                            "MandatsID", 0);
+  DBCB_Mandat =
+      MakeDBCombo(this, GB_Lastschrift, "DBCB_Mandat", 84, 20, 158, 21, "Lastschriftmandatsnummer", "MandatsID", 0);
   ED_GL_ID = Place<fw::TEdit>(this, GB_Lastschrift, "ED_GL_ID", 85, 85, 196, 21);
   ED_GL_ID->SetText("DE98ZZZ09999999999");
   ED_GL_ID->SetTabOrder(1);
@@ -243,7 +244,10 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   GroupBox1->SetCaption("Belegart");
   GroupBox1->SetTabOrder(11);
   RB_Lastschrift = MakeRadio(this, GroupBox1, "RB_Lastschrift", 12, 30, 84, 17, "Lastschrift", 0);
-  RadioButton4 = MakeRadio(this, GroupBox1, "RadioButton4", 12, 15, 94, 17, "\xDC" "berweisung", 1);
+  RadioButton4 = MakeRadio(this, GroupBox1, "RadioButton4", 12, 15, 94, 17,
+                           "\xDC"
+                           "berweisung",
+                           1);
 
   DBEdit9 = MakeDBEdit(this, this, "DBEdit9", 345, 360, 141, 21, "", "Termin", 12);
 

@@ -96,9 +96,9 @@ class TForm2 : public fw::TForm {
   void OpenTable();
   // The record's values and the window's choices, as a text to compare.
   std::string DocumentInputs() const;
-  std::string OpenedPath_;       // the Edit6 text the table was last opened with
-  std::string DocumentInputs_;   // DocumentInputs() when "SEPA Ausgabe" last filled the memo
-  std::string OpenError_;    // why the last opening failed; empty when it did not
+  std::string OpenedPath_;      // the Edit6 text the table was last opened with
+  std::string DocumentInputs_;  // DocumentInputs() when "SEPA Ausgabe" last filled the memo
+  std::string OpenError_;       // why the last opening failed; empty when it did not
 };
 
 // Amounts as the window shows and takes them: "1.234,56" (thousands points, decimal comma, two

@@ -148,11 +148,11 @@ void WriteRows(fw::TADOConnection& Db, const std::vector<TBlzRow>& Rows,
   }
 }
 
-}   // namespace
+}  // namespace
 
 std::vector<TBlzRow> ParseBlzFile(std::string_view Data, const std::string& Name, size_t& Records) {
   std::vector<TBlzRow> Rows;
-  std::unordered_map<std::string, size_t> LineOfBank;   // bank code -> line of its feature-1 record
+  std::unordered_map<std::string, size_t> LineOfBank;  // bank code -> line of its feature-1 record
   Records = 0;
   // Empty lines at the end (and an end-of-file mark of old DOS files) hold no record.
   while (!Data.empty() && (Data.back() == '\n' || Data.back() == '\r' || Data.back() == '\x1A')) Data.remove_suffix(1);
@@ -214,4 +214,4 @@ std::string JetConnectionString(const std::string& Path) {
   return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Source + ";Persist Security Info=False";
 }
 
-}   // namespace BlzFile
+}  // namespace BlzFile

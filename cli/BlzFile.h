@@ -17,7 +17,7 @@ namespace BlzFile {
 // One bank code as the table BLZ keeps it; empty texts are stored as NULL.
 struct TBlzRow {
   std::string Blz, Bic, Bezeichnung, Ort, Plz, Kurzbezeichnung, Verfahren, Nachfolger;
-  bool Geloescht = false;   // deleted (change mark D) or announced for deletion (deletion mark 1)
+  bool Geloescht = false;  // deleted (change mark D) or announced for deletion (deletion mark 1)
 };
 
 // The rows of the banks in file order from the bytes Data of the file Name (for the messages);
@@ -37,4 +37,4 @@ void WriteBlzTable(fw::TADOConnection& Db, const std::vector<TBlzRow>& Rows,
 // with a brace, or with blanks at its ends, goes in double quotes so that it stays one value.
 std::string JetConnectionString(const std::string& Path);
 
-}   // namespace BlzFile
+}  // namespace BlzFile

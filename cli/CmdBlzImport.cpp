@@ -73,4 +73,4 @@ int RunBlzImport(const TArgs& Args) {
   return FinishOutput(0);
 }
 
-}   // namespace sepatool
+}  // namespace sepatool

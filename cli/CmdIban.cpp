@@ -6,7 +6,7 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);   // Commands.cpp
+int FinishOutput(int Rc);  // Commands.cpp
 
 int RunIban(const TArgs& Args) {
   const TParsedArgs P = ParseArgs(Args, {"konto", "blz", "land"});

@@ -5,7 +5,7 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);   // Commands.cpp
+int FinishOutput(int Rc);  // Commands.cpp
 
 int RunPruefeKonto(const TArgs& Args) {
   // Blanks around the values are not part of them; everything else is taken as given.
@@ -27,4 +27,4 @@ int RunPruefeKonto(const TArgs& Args) {
   return FinishOutput(1);
 }
 
-}   // namespace sepatool
+}  // namespace sepatool

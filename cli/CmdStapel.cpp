@@ -15,7 +15,7 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);   // Commands.cpp
+int FinishOutput(int Rc);  // Commands.cpp
 
 namespace {
 

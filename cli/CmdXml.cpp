@@ -183,7 +183,9 @@ int RunXml(const TArgs& Args) {
   if (!P.Has("datenbank") && !P.Has("verbindung"))
     throw EUsage("die Datenbank fehlt (--datenbank PFAD oder --verbindung VERBINDUNG)");
   if (P.Has("datenbank") && P.Has("verbindung"))
-    throw EUsage("--datenbank und --verbindung schlie\xDF" "en sich aus");
+    throw EUsage(
+        "--datenbank und --verbindung schlie\xDF"
+        "en sich aus");
   // An empty name would silently send the document to stdout (and leave the records unmarked).
   if (P.Has("ausgabe") && P.Get("ausgabe").empty()) throw EUsage("--ausgabe ohne Dateinamen");
   if (P.Has("datenbank") && P.Get("datenbank").empty()) throw EUsage("--datenbank ohne Pfad");
@@ -209,8 +211,7 @@ int RunXml(const TArgs& Args) {
     throw EUsage("unbekanntes Format: " + FormatName + " (2019 oder 2009)");
 
   long long Id = 0;
-  if (!All && !fw::TryStrToInt(P.Get("id"), Id))
-    throw EUsage("die ID ist keine ganze Zahl: " + P.Get("id"));
+  if (!All && !fw::TryStrToInt(P.Get("id"), Id)) throw EUsage("die ID ist keine ganze Zahl: " + P.Get("id"));
 
   const std::string Output = Native.Get("ausgabe");
   std::string Connection = P.Get("verbindung");

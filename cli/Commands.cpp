@@ -7,14 +7,14 @@
 namespace sepatool {
 
 // The subcommands, each defined in its own file.
-int RunIban(const TArgs& Args);             // CmdIban.cpp
-int RunPruefeIban(const TArgs& Args);       // CmdIban.cpp
-int RunPruefeGlaeubigerId(const TArgs& Args);   // CmdIban.cpp
-int RunStapel(const TArgs& Args);           // CmdStapel.cpp
-int RunXml(const TArgs& Args);              // CmdXml.cpp
+int RunIban(const TArgs& Args);                // CmdIban.cpp
+int RunPruefeIban(const TArgs& Args);          // CmdIban.cpp
+int RunPruefeGlaeubigerId(const TArgs& Args);  // CmdIban.cpp
+int RunStapel(const TArgs& Args);              // CmdStapel.cpp
+int RunXml(const TArgs& Args);                 // CmdXml.cpp
 int RunBeispieldatenbank(const TArgs& Args);   // CmdBeispieldatenbank.cpp
-int RunBlzImport(const TArgs& Args);        // CmdBlzImport.cpp
-int RunPruefeKonto(const TArgs& Args);      // CmdPruefeKonto.cpp
+int RunBlzImport(const TArgs& Args);           // CmdBlzImport.cpp
+int RunPruefeKonto(const TArgs& Args);         // CmdPruefeKonto.cpp
 
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> Table = {
@@ -31,8 +31,11 @@ const std::vector<TCommand>& Commands() {
        "ft eine Gl\xE4ubiger-ID: \"g\xFCltig\" oder \"ung\xFCltig\".",
        RunPruefeGlaeubigerId},
       {"pruefe-konto", "BLZ KONTO",
-       "Pr\xFC" "ft die Pr\xFC" "fziffer einer deutschen Kontonummer: \"g\xFCltig\", \"ung\xFCltig: Grund\"\n"
-       "oder \"nicht pr\xFC" "fbar: Verfahren unbekannt\" (Exit-Code 1).",
+       "Pr\xFC"
+       "ft die Pr\xFC"
+       "fziffer einer deutschen Kontonummer: \"g\xFCltig\", \"ung\xFCltig: Grund\"\n"
+       "oder \"nicht pr\xFC"
+       "fbar: Verfahren unbekannt\" (Exit-Code 1).",
        RunPruefeKonto},
       {"stapel", "[--kodierung utf-8|cp1252]",
        "Stapelbetrieb: liest Zeilen mit TAB-getrennten Feldern von der Standardeingabe und\n"
@@ -59,7 +62,8 @@ const std::vector<TCommand>& Commands() {
        RunBeispieldatenbank},
       {"blz-import", "DATEI --datenbank PFAD",
        "Liest die Bankleitzahlendatei der Bundesbank (S\xE4tze zu 168 Zeichen) in die Tabelle BLZ\n"
-       "der Datenbank: je Bankleitzahl BIC, Name, Ort, Pr\xFC" "fzifferverfahren und Nachfolger.",
+       "der Datenbank: je Bankleitzahl BIC, Name, Ort, Pr\xFC"
+       "fzifferverfahren und Nachfolger.",
        RunBlzImport},
   };
   return Table;

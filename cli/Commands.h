@@ -18,10 +18,10 @@ class EUsage : public std::runtime_error {
 };
 
 struct TCommand {
-  const char* Name;          // as typed on the command line
-  const char* Synopsis;      // the arguments, for the help text
-  const char* Description;   // one or two German lines (Windows-1252)
-  int (*Run)(const TArgs& Args);   // returns the exit code
+  const char* Name;               // as typed on the command line
+  const char* Synopsis;           // the arguments, for the help text
+  const char* Description;        // one or two German lines (Windows-1252)
+  int (*Run)(const TArgs& Args);  // returns the exit code
 };
 
 // The commands in the order of the help text.

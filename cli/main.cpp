@@ -22,7 +22,8 @@ void WriteErr(const std::string& Cp1252) {
 
 std::string HelpText() {
   std::string H =
-      "sepatool \x96 IBAN-Berechnung und Pr\xFC" "fungen f\xFCr SEPA\n"
+      "sepatool \x96 IBAN-Berechnung und Pr\xFC"
+      "fungen f\xFCr SEPA\n"
       "\n"
       "Aufruf: sepatool BEFEHL [ARGUMENTE]\n"
       "        sepatool --hilfe | --help\n"
@@ -77,7 +78,7 @@ const TArgs& RawArguments() { return RawArgs(); }
 }  // namespace sepatool
 
 int main(int argc, char** argv) {
-  std::string CmdName;   // Windows-1252, for the usage message
+  std::string CmdName;  // Windows-1252, for the usage message
   // A file-size limit makes a write fail (and is reported) instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
@@ -90,8 +91,7 @@ int main(int argc, char** argv) {
     CmdName = fw::Utf8ToCp1252(Name);
     const sepatool::TCommand* Cmd = sepatool::FindCommand(Name);
     if (!Cmd) {
-      WriteErr("sepatool: unbekannter Befehl: " + CmdName +
-               "\n(sepatool --hilfe zeigt die Befehle)\n");
+      WriteErr("sepatool: unbekannter Befehl: " + CmdName + "\n(sepatool --hilfe zeigt die Befehle)\n");
       return 2;
     }
     sepatool::TArgs Args;
@@ -105,8 +105,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return Rc;
   } catch (const sepatool::EUsage& E) {
-    WriteErr("sepatool " + CmdName + ": " + E.what() +
-             "\n(sepatool --hilfe zeigt den Aufruf)\n");
+    WriteErr("sepatool " + CmdName + ": " + E.what() + "\n(sepatool --hilfe zeigt den Aufruf)\n");
     return 2;
   } catch (const std::bad_alloc&) {
     WriteErr("sepatool: Fehler: zu wenig Arbeitsspeicher f\xFCr diese Eingabe\n");

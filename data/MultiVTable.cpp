@@ -28,9 +28,7 @@ std::string ViewNameOf(std::string_view OwnerName, std::string_view ComponentNam
   return ViewBaseNameOf(OwnerName) + "_" + std::string(ComponentName);
 }
 
-std::string ViewSelectText(std::string_view ViewName) {
-  return "SELECT * FROM [" + std::string(ViewName) + "]";
-}
+std::string ViewSelectText(std::string_view ViewName) { return "SELECT * FROM [" + std::string(ViewName) + "]"; }
 
 TMasterCondition SplitMasterFields(std::string_view MasterFields, int Slot) {
   TMasterCondition R;
@@ -106,7 +104,9 @@ namespace {
 
 const std::string& NameAt(const std::vector<std::string>& Names, int Index, const char* What) {
   if (Index < 0 || Index >= static_cast<int>(Names.size()))
-    throw fw::Exception(std::string("Feldindex au\xDF" "erhalb der Liste (") + What + ")");
+    throw fw::Exception(std::string("Feldindex au\xDF"
+                                    "erhalb der Liste (") +
+                        What + ")");
   return Names[static_cast<std::size_t>(Index)];
 }
 
@@ -120,8 +120,9 @@ TSlotJoin BuildSlotJoin(std::string_view MainName, const std::vector<std::string
   R.LookupFieldIndex = FieldPositionOf(Settings.LookupFieldNames, C.LookupCol);
   R.DisFields = IsAllFieldsList(Settings.DisFields) ? Settings.LookupFieldNames : Settings.DisFields;
   const std::string Alias = SlotAlias(Settings.Prefix, Settings.LookupTableName);
-  R.Text.Join = SlotJoinText(MainName, Settings.LookupTableName, Alias, NameAt(MainFieldNames, R.MainFieldIndex, "Haupttabelle"),
-                             NameAt(Settings.LookupFieldNames, R.LookupFieldIndex, Settings.LookupTableName.c_str()), C.Extra);
+  R.Text.Join =
+      SlotJoinText(MainName, Settings.LookupTableName, Alias, NameAt(MainFieldNames, R.MainFieldIndex, "Haupttabelle"),
+                   NameAt(Settings.LookupFieldNames, R.LookupFieldIndex, Settings.LookupTableName.c_str()), C.Extra);
   R.Text.Columns = SlotColumnText(Alias, Settings.Prefix, R.DisFields);
   return R;
 }
@@ -194,9 +195,9 @@ namespace {
 
 using TSelf = TMultiVirTable;
 
-constexpr std::string TSelf::*kTableName[SlotCount] = {
-    &TSelf::XTableName1, &TSelf::XTableName2, &TSelf::XTableName3, &TSelf::XTableName4, &TSelf::XTableName5,
-    &TSelf::XTableName6, &TSelf::XTableName7, &TSelf::XTableName8, &TSelf::XTableName9};
+constexpr std::string TSelf::*kTableName[SlotCount] = {&TSelf::XTableName1, &TSelf::XTableName2, &TSelf::XTableName3,
+                                                       &TSelf::XTableName4, &TSelf::XTableName5, &TSelf::XTableName6,
+                                                       &TSelf::XTableName7, &TSelf::XTableName8, &TSelf::XTableName9};
 constexpr std::string TSelf::*kTableFieldName[SlotCount] = {
     &TSelf::XTableFieldName1, &TSelf::XTableFieldName2, &TSelf::XTableFieldName3,
     &TSelf::XTableFieldName4, &TSelf::XTableFieldName5, &TSelf::XTableFieldName6,
@@ -204,9 +205,9 @@ constexpr std::string TSelf::*kTableFieldName[SlotCount] = {
 constexpr std::vector<std::string> TSelf::*kDisFields[SlotCount] = {
     &TSelf::XDisFields1, &TSelf::XDisFields2, &TSelf::XDisFields3, &TSelf::XDisFields4, &TSelf::XDisFields5,
     &TSelf::XDisFields6, &TSelf::XDisFields7, &TSelf::XDisFields8, &TSelf::XDisFields9};
-constexpr std::string TSelf::*kIndexName[SlotCount] = {
-    &TSelf::XIndexName1, &TSelf::XIndexName2, &TSelf::XIndexName3, &TSelf::XIndexName4, &TSelf::XIndexName5,
-    &TSelf::XIndexName6, &TSelf::XIndexName7, &TSelf::XIndexName8, &TSelf::XIndexName9};
+constexpr std::string TSelf::*kIndexName[SlotCount] = {&TSelf::XIndexName1, &TSelf::XIndexName2, &TSelf::XIndexName3,
+                                                       &TSelf::XIndexName4, &TSelf::XIndexName5, &TSelf::XIndexName6,
+                                                       &TSelf::XIndexName7, &TSelf::XIndexName8, &TSelf::XIndexName9};
 constexpr std::string TSelf::*kMasterFields[SlotCount] = {
     &TSelf::XMasterFields1, &TSelf::XMasterFields2, &TSelf::XMasterFields3,
     &TSelf::XMasterFields4, &TSelf::XMasterFields5, &TSelf::XMasterFields6,

@@ -190,9 +190,9 @@ class TMultiVirTable : public NVXQuery::TNVXTable {
 
   // ---- state ----
   std::array<NVXQuery::TNVXTable*, SlotCount> LookupTables{};  // owned by the view; slot k at k-1
-  std::array<int, SlotCount> MainFieldIndex{};    // 0-based position of the join column in the view
-  std::array<int, SlotCount> LookupFieldIndex{};  // and in the lookup table
-  fw::TDataSetNotifyEvent SavedAfterScroll;       // the handler the data set had before
+  std::array<int, SlotCount> MainFieldIndex{};                 // 0-based position of the join column in the view
+  std::array<int, SlotCount> LookupFieldIndex{};               // and in the lookup table
+  fw::TDataSetNotifyEvent SavedAfterScroll;                    // the handler the data set had before
   bool Prepared = false;
   bool InAfterScroll = false;
   bool InSync = false;

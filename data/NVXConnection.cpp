@@ -17,7 +17,7 @@ std::vector<TNVXConnection*>& LiveConnections() {
   return List;
 }
 
-}   // namespace
+}  // namespace
 
 void TableFreed(const TNVXTable* Table) {
   for (TNVXConnection* C : LiveConnections())
@@ -74,7 +74,8 @@ void BindConnection(fw::TCustomADODataSet& DataSet, int& ProviderKind, fw::TADOC
 
 int DetectProviderOf(const fw::TCustomADODataSet& DataSet, int& ProviderKind) {
   if (ProviderKind < 0) {
-    const std::string Text = DataSet.Connection() ? DataSet.Connection()->ConnectionString() : DataSet.ConnectionString();
+    const std::string Text =
+        DataSet.Connection() ? DataSet.Connection()->ConnectionString() : DataSet.ConnectionString();
     ProviderKind = DetectKindFromText(Text, ProviderKind);
   }
   CurrentProviderKind = ProviderKind;

@@ -321,8 +321,7 @@ void TNVXQuery::ApplyMasterValues(fw::TComponent* /*Sender*/) {
     if (!SubstituteMasterValues(S, Names, Src ? Src->DataSet() : nullptr, Kind)) return;
     if (Kind == pkMySql && ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking)) {
       const unsigned long Start = fw::GetTickCount();
-      while (fw::GetTickCount() - Start < 30000 && Recordset() &&
-             Recordset()->State().Contains(fw::stFetching)) {
+      while (fw::GetTickCount() - Start < 30000 && Recordset() && Recordset()->State().Contains(fw::stFetching)) {
         fw::Sleep(200);
       }
     }

@@ -250,8 +250,8 @@ void TNVXTable::LanguageCheck() {
 
 void TNVXTable::BuildSelectText() {
   if (fw::Trim(TableName()).empty())
-    fw::ShowMessage("Fehler keine Tabellenzuweisung: \r" + Name + "  " + (Owner() ? Owner()->Name : std::string()) + "\r" +
-                    TableName());
+    fw::ShowMessage("Fehler keine Tabellenzuweisung: \r" + Name + "  " + (Owner() ? Owner()->Name : std::string()) +
+                    "\r" + TableName());
   if (CommandType() != fw::cmdText) SetCommandType(fw::cmdText);
   const fw::TIndexDefs* Defs = StructureDataSet ? &StructureDataSet->IndexDefs : nullptr;
   TSelectParts P;
@@ -874,8 +874,8 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
               Parameters[0].SetAsString(M->AsString());
             RequeryWithRetry();
             std::string K = ReplaceText(
-                IndexFieldList(IndexFieldNames(), StructureDataSet ? &StructureDataSet->IndexDefs : nullptr, false), ",",
-                ";", ReplaceAll);
+                IndexFieldList(IndexFieldNames(), StructureDataSet ? &StructureDataSet->IndexDefs : nullptr, false),
+                ",", ";", ReplaceAll);
             if (int P = fw::Pos(";", K); P > 0) K = fw::Copy(K, 1, P - 1);
             fw::TField* KF = FindField(K);
             if (KF && KF->AsString() != M->AsString()) {
@@ -896,9 +896,9 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
   }
   IgnoreError("a detail that cannot follow its master keeps its records", [&] {
     if (!StructureDataSet) PrepareStructure();
-    const std::string K = ReplaceText(
-        IndexFieldList(IndexFieldNames(), StructureDataSet ? &StructureDataSet->IndexDefs : nullptr, false), ",", ";",
-        ReplaceAll);
+    const std::string K =
+        ReplaceText(IndexFieldList(IndexFieldNames(), StructureDataSet ? &StructureDataSet->IndexDefs : nullptr, false),
+                    ",", ";", ReplaceAll);
     std::string Cur;
     if (!IgnoreError("a key that cannot be read counts as empty", [&] {
           if (fw::TField* F = FindField(K)) Cur = F->AsString();

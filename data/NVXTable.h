@@ -26,19 +26,19 @@ class TNVXTable : public fw::TADOTable {
   ~TNVXTable() override;
 
   // ---- published properties ----
-  bool NVXOpenByRange = false;       // open only through a master link, SetRange or FindKey
-  bool NVXIndexWithoutOpen = false;  // with NVXOpenByRange: still read the index definitions
-  std::string IndexName;             // index whose columns give the order and the key
-  std::string DatabaseName;          // stored
-  std::string SessionName;           // stored
-  bool DefaultIndex = true;          // stored
-  bool Exclusive = false;            // stored
-  bool ObjectView = false;           // stored
-  bool StoreDefs = false;            // stored
-  int TableType = 0;                 // stored
-  int UpdateMode = 0;                // stored
-  fw::TComponent* UpdateObject = nullptr;      // stored; not owned
-  std::vector<std::string> Constraints;        // stored
+  bool NVXOpenByRange = false;                        // open only through a master link, SetRange or FindKey
+  bool NVXIndexWithoutOpen = false;                   // with NVXOpenByRange: still read the index definitions
+  std::string IndexName;                              // index whose columns give the order and the key
+  std::string DatabaseName;                           // stored
+  std::string SessionName;                            // stored
+  bool DefaultIndex = true;                           // stored
+  bool Exclusive = false;                             // stored
+  bool ObjectView = false;                            // stored
+  bool StoreDefs = false;                             // stored
+  int TableType = 0;                                  // stored
+  int UpdateMode = 0;                                 // stored
+  fw::TComponent* UpdateObject = nullptr;             // stored; not owned
+  std::vector<std::string> Constraints;               // stored
   std::function<void(fw::TDataSet*)> OnUpdateError;   // stored, never fired
   std::function<void(fw::TDataSet*)> OnUpdateRecord;  // stored, never fired
   bool AutoRefresh() const { return false; }

@@ -99,7 +99,9 @@ std::string ArtCondition(const TKeyConditionParts& P, const std::string& F) {
   return " (" + ColumnText(P.Q, F) + " IN (" + P.ArtList + ") )";
 }
 
-bool IsArt(const TKeyConditionParts& P, const std::string& F) { return !P.ArtList.empty() && fw::UpperCase(F) == "ART"; }
+bool IsArt(const TKeyConditionParts& P, const std::string& F) {
+  return !P.ArtList.empty() && fw::UpperCase(F) == "ART";
+}
 
 // The condition of a key column that equals V: the ART list for the ART column, nothing for
 // MANDANT with SkipMandant.
@@ -438,8 +440,8 @@ std::string RangeTail(const TRangeSelect& R, std::string Sql, const std::string&
 
 }  // namespace
 
-std::string RangeSelectText(const TRangeSelect& R, const std::vector<std::string>& Lo, const std::vector<std::string>& Hi,
-                            std::string* Err) {
+std::string RangeSelectText(const TRangeSelect& R, const std::vector<std::string>& Lo,
+                            const std::vector<std::string>& Hi, std::string* Err) {
   TKeyConditionParts K;
   std::string Sql = RangeBase(R, K);
   if (!K.Keys.empty()) {

@@ -65,12 +65,12 @@ struct TSelectParts {
   std::string SelectTableName;  // qualifier of key columns in joined overrides
   bool MasterLink = false;      // MasterFields not blank and a DataSource set
   std::string MasterFields;
-  std::string MasterKey;        // first key column (IndexFieldList without brackets, cut at ",")
+  std::string MasterKey;  // first key column (IndexFieldList without brackets, cut at ",")
   std::string ExtraWhere;
   std::string ExtraWhereJoin = "AND";
-  std::string OrderFields;      // IndexFieldList with brackets
+  std::string OrderFields;  // IndexFieldList with brackets
   std::string OrderByOverride;
-  int ProviderKind = -1;        // for the dialect translation of ExtraWhere
+  int ProviderKind = -1;  // for the dialect translation of ExtraWhere
 };
 // Steps 9.3 to 9.6 of OpenTable: the SELECT text before the provider's rewrite.
 std::string ComposeSelectText(const TSelectParts& P);
@@ -112,8 +112,8 @@ struct TRangeSelect {
 };
 // The SELECT text of SetRange. An error while building the key conditions is appended to *Err
 // (" SETRANGE TEIL1:" + message) and the text goes on without a WHERE clause.
-std::string RangeSelectText(const TRangeSelect& R, const std::vector<std::string>& Lo, const std::vector<std::string>& Hi,
-                            std::string* Err = nullptr);
+std::string RangeSelectText(const TRangeSelect& R, const std::vector<std::string>& Lo,
+                            const std::vector<std::string>& Hi, std::string* Err = nullptr);
 // The SELECT text of ApplyMasterRange for the escaped master values.
 std::string MasterRangeSelectText(const TRangeSelect& R, const std::vector<std::string>& Values);
 

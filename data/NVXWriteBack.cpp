@@ -91,7 +91,8 @@ std::string WithoutFirstMinus(std::string S) {
 std::string ChangeLogPlaceText() { return fw::Trim(ChangeLogPlace + " " + ChangeLogPlaceDetail); }
 
 std::string ChangeLogCreateEntry(fw::TDateTime Now) {
-  return fw::TimeToStr(Now) + " create by " + ChangeLogUser + " on " + ChangeLogPlaceText() + std::string(kCreateMarker);
+  return fw::TimeToStr(Now) + " create by " + ChangeLogUser + " on " + ChangeLogPlaceText() +
+         std::string(kCreateMarker);
 }
 
 std::string ChangeLogChangeHeader(fw::TDateTime Now) { return ChangeLogShortChange(Now) + std::string(kItemsStart); }

@@ -49,7 +49,7 @@ void TRuleList::Normalise() {
   Postings_.clear();
   Upper_.reserve(Lines_.size());
   for (const std::string& L : Lines_) Upper_.push_back(fw::UpperCase(fw::Trim(L)));
-  if (Upper_.size() > UINT32_MAX) return;   // beyond the index: every search scans
+  if (Upper_.size() > UINT32_MAX) return;  // beyond the index: every search scans
   // (piece, line) pairs, sorted and without repeats, give each piece its ascending line list.
   std::vector<std::uint64_t> Pairs;
   size_t Total = 0;
@@ -74,7 +74,7 @@ void TRuleList::Normalise() {
 
 int TRuleList::Find(std::string_view Key) const {
   const std::string K = fw::UpperCase(fw::Trim(Key));
-  if (K.empty()) return -1;   // an empty key is in no line, as with Pos
+  if (K.empty()) return -1;  // an empty key is in no line, as with Pos
   if (K.size() < kPiece || Upper_.size() > UINT32_MAX) {
     for (size_t I = 0; I < Upper_.size(); ++I)
       if (Upper_[I].find(K) != std::string::npos) return static_cast<int>(I);
@@ -118,7 +118,7 @@ void CheckRuleFile(const std::string& Path) {
                           "er als 100 MB");
 }
 
-}   // namespace
+}  // namespace
 
 void LoadRuleList(const std::string& Path, TRuleList& List) {
   List.Clear();
@@ -149,12 +149,14 @@ void EnsureLoaded(std::unique_ptr<TRuleList>& Slot, const std::string& Path, con
 }
 
 // A line that can hold a rule: it has a ";" and does not begin with one.
-bool IsRuleLine(const std::string& Line) { return !Line.empty() && Line[0] != ';' && Line.find(';') != std::string::npos; }
+bool IsRuleLine(const std::string& Line) {
+  return !Line.empty() && Line[0] != ';' && Line.find(';') != std::string::npos;
+}
 
 }  // namespace
 
-void ApplyBankCodeRule(const std::string& Country, const std::string& BankCode,
-                       const std::string& Account, std::string& Messages, std::string& NewBankCode) {
+void ApplyBankCodeRule(const std::string& Country, const std::string& BankCode, const std::string& Account,
+                       std::string& Messages, std::string& NewBankCode) {
   NewBankCode = BankCode;
   const std::string Path = RuleFilePath(RuleFolder, Country + "_SONDERBLZ.csv");
   if (!fw::FileExists(Path)) return;
@@ -188,8 +190,8 @@ void ApplyBankCodeRule(const std::string& Country, const std::string& BankCode,
   }
 }
 
-void ApplyAccountRule(const std::string& Country, const std::string& BankCode,
-                      const std::string& Account, std::string& Messages, std::string& NewAccount) {
+void ApplyAccountRule(const std::string& Country, const std::string& BankCode, const std::string& Account,
+                      std::string& Messages, std::string& NewAccount) {
   NewAccount = Account;
   const std::string Path = RuleFilePath(RuleFolder, Country + "_SONDERKONTEN.csv");
   if (!fw::FileExists(Path)) return;

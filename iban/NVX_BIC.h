@@ -31,7 +31,7 @@ class TRuleList {
  private:
   void Normalise();
   std::vector<std::string> Lines_;
-  std::vector<std::string> Upper_;   // Lines_[i] trimmed and upper-cased
+  std::vector<std::string> Upper_;  // Lines_[i] trimmed and upper-cased
   // Four bytes of a normalised line -> [begin, end) in Postings_ of the lines holding them, ascending.
   std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> Pieces_;
   std::vector<std::uint32_t> Postings_;
@@ -58,11 +58,11 @@ void FreeRuleLists();
 
 // NewBankCode = BankCode, or the replacement of the bank-code rule file of Country
 // (Messages = "Blz wurde ersetzt Sonderregel"); on a read error Messages = "Fehler: " + reason.
-void ApplyBankCodeRule(const std::string& Country, const std::string& BankCode,
-                       const std::string& Account, std::string& Messages, std::string& NewBankCode);
+void ApplyBankCodeRule(const std::string& Country, const std::string& BankCode, const std::string& Account,
+                       std::string& Messages, std::string& NewBankCode);
 // NewAccount = Account, or the replacement of the account rule file of Country (Messages gets
 // " Kontonr wurde ersetzt Sonderregel"); on a read error Messages = "Fehler: " + reason.
-void ApplyAccountRule(const std::string& Country, const std::string& BankCode,
-                      const std::string& Account, std::string& Messages, std::string& NewAccount);
+void ApplyAccountRule(const std::string& Country, const std::string& BankCode, const std::string& Account,
+                      std::string& Messages, std::string& NewAccount);
 
 }  // namespace NVX_BIC

@@ -31,12 +31,14 @@ const char* const kBuiltInRows[] = {
     "Deutschland\t22\tDEpp bbbb bbbb kkkk kkkk kk",
     "Dominikanische Republik\t28\tDOpp bbbb kkkk kkkk kkkk kkkk kkkk",
     "Estland\t20\tEEpp bbkk kkkk kkkk kkkK",
-    "F\xE4r\xF6" "er\t18\tFOpp bbbb kkkk kkkk kK",
+    "F\xE4r\xF6"
+    "er\t18\tFOpp bbbb kkkk kkkk kK",
     "Finnland\t18\tFIpp bbbb bbkk kkkk kK",
     "Frankreich\t27\tFRpp bbbb bsss sskk kkkk kkkk kKK",
     "Franz\xF6sisch-Guayana\t27\tGFpp bbbb bsss sskk kkkk kkkk kKK",
     "Franz\xF6sisch-Polynesien\t27\tPFpp bbbb bsss sskk kkkk kkkk kKK",
-    "Franz\xF6sische S\xFC" "d- und Antarktisgebiete\t27\tTFpp bbbb bsss sskk kkkk kkkk kKK",
+    "Franz\xF6sische S\xFC"
+    "d- und Antarktisgebiete\t27\tTFpp bbbb bsss sskk kkkk kkkk kKK",
     "Georgien\t22\tGEpp bbkk kkkk kkkk kkkk kk",
     "Gibraltar\t23\tGIpp bbbb kkkk kkkk kkkk kkk",
     "Griechenland\t27\tGRpp bbbs sssk kkkk kkkk kkkk kkk",
@@ -123,7 +125,7 @@ const char* const kBuiltInRows[] = {
     "Vatikanstadt\t22\tVApp bbbk kkkk kkkk kkkk kk",
 };
 
-const std::string kZeros = "00000000000000000000000";   // 23 zeros, the filling of ComputeIban
+const std::string kZeros = "00000000000000000000000";  // 23 zeros, the filling of ComputeIban
 
 // For each two-byte code the first row holding it (index + 1, 0 for none), made by
 // BuildCountryTable; it serves only the table it was made for.
@@ -148,7 +150,8 @@ void IndexCountryCodes() {
       CodeIndex.Usable = false;
       break;
     }
-    std::uint8_t& Slot = CodeIndex.Slot[CodeKey(static_cast<unsigned char>(Code[0]), static_cast<unsigned char>(Code[1]))];
+    std::uint8_t& Slot =
+        CodeIndex.Slot[CodeKey(static_cast<unsigned char>(Code[0]), static_cast<unsigned char>(Code[1]))];
     if (Slot == 0) Slot = static_cast<std::uint8_t>(I + 1);
   }
 }
@@ -156,7 +159,7 @@ void IndexCountryCodes() {
 // The first row whose CountryCode equals Code exactly, or nullptr.
 const TIBAN* FindCountry(std::string_view Code) {
   if (CodeIndex.Usable && CodeIndex.Data == CountryTable.data() && CodeIndex.Size == CountryTable.size()) {
-    if (Code.size() != 2) return nullptr;   // every code of the table has two characters
+    if (Code.size() != 2) return nullptr;  // every code of the table has two characters
     const std::uint8_t Slot =
         CodeIndex.Slot[CodeKey(static_cast<unsigned char>(Code[0]), static_cast<unsigned char>(Code[1]))];
     return Slot ? &CountryTable[Slot - 1u] : nullptr;
@@ -189,7 +192,7 @@ std::int32_t JoinedLettersModuloWith(std::string_view A, std::string_view B, TMo
   for (size_t I = First; I < End; ++I) {
     const unsigned C = At(I);
     if (C >= 65) {
-      const unsigned V = C - 55;   // 10 .. 200, written in decimal
+      const unsigned V = C - 55;  // 10 .. 200, written in decimal
       if (V >= 100) Value = Mod(Value * 10 + V / 100);
       Value = Mod(Value * 10 + V / 10 % 10);
       Value = Mod(Value * 10 + V % 10);
@@ -277,9 +280,7 @@ std::string FilterDigits(std::string_view Text, bool KeepSigns) {
   std::string R;
   R.reserve(Text.size());
   for (char C : Text) {
-    if ((C >= '0' && C <= '9') ||
-        (KeepSigns && (C == '(' || C == ')' || C == '+' || C == '-' || C == '.')))
-      R += C;
+    if ((C >= '0' && C <= '9') || (KeepSigns && (C == '(' || C == ')' || C == '+' || C == '-' || C == '.'))) R += C;
   }
   return R;
 }
@@ -320,8 +321,8 @@ std::int32_t TextModulo(std::string_view Text, std::int32_t Modulus) {
   return static_cast<std::int32_t>(Value);
 }
 
-void ComputeIban(std::string Country, std::string Account, std::string BankCode,
-                 std::string& Messages, std::string& Iban) {
+void ComputeIban(std::string Country, std::string Account, std::string BankCode, std::string& Messages,
+                 std::string& Iban) {
   Messages.clear();
   Iban.clear();
   if (CountryTable.empty()) BuildCountryTable();
@@ -388,11 +389,16 @@ void ComputeIban(std::string Country, std::string Account, std::string BankCode,
   const std::int32_t Remainder = JoinedLettersModulo(Bban, Country + "00", 97);
   const std::int32_t CheckValue = 98 - Remainder;
   if (CheckValue < 2 || CheckValue > 98)
-    Messages = fw::Trim(Messages + " Achtung Pr\xFC" "fziffer liegt au\xDF" "erhalb des erlaubten Bereichs!");
+    Messages = fw::Trim(Messages +
+                        " Achtung Pr\xFC"
+                        "fziffer liegt au\xDF"
+                        "erhalb des erlaubten Bereichs!");
 
   Iban = Country + RightChars("00" + fw::IntToStr(CheckValue), 2) + Bban;
   if (static_cast<std::int32_t>(Iban.size()) != Row->IbanLength)
-    Messages = fw::Trim(Messages + " Achtung IBAN L\xE4nge stimmt nicht \xFC" "berein! (" +
+    Messages = fw::Trim(Messages +
+                        " Achtung IBAN L\xE4nge stimmt nicht \xFC"
+                        "berein! (" +
                         fw::IntToStr(Row->IbanLength) + ")");
 }
 
@@ -413,8 +419,6 @@ bool CheckIban(std::string_view Iban) {
   return JoinedLettersModulo(From(Iban, 5), Iban.substr(0, 4), 97) == 1;
 }
 
-bool CheckCreditorId(std::string_view Id) {
-  return JoinedLettersModulo(From(Id, 8), Id.substr(0, 4), 97) == 1;
-}
+bool CheckCreditorId(std::string_view Id) { return JoinedLettersModulo(From(Id, 8), Id.substr(0, 4), 97) == 1; }
 
 }  // namespace NVX_IBAN

@@ -14,10 +14,10 @@ namespace NVX_IBAN {
 
 // One row of the country table.
 struct TIBAN {
-  std::string CountryName;   // the name, trimmed
-  std::string CountryCode;   // the first two characters of the pattern
+  std::string CountryName;  // the name, trimmed
+  std::string CountryCode;  // the first two characters of the pattern
   std::int32_t IbanLength = 0;
-  std::string Pattern;       // e.g. "DEpp bbbb bbbb kkkk kkkk kk", trimmed
+  std::string Pattern;  // e.g. "DEpp bbbb bbbb kkkk kkkk kk", trimmed
 };
 
 // The 102 built-in row texts ("Name" TAB "Length" TAB "Pattern"); created by the first CountryRow
@@ -60,8 +60,8 @@ std::int32_t TextModulo(std::string_view Text, std::int32_t Modulus);
 // Computes the IBAN of Account at BankCode in Country (a code of the table, or an alias: "de",
 // "Schweiz", "\xD6sterreich" ... anything else counts as "DE"). Sets Messages and Iban; Iban holds a
 // "Fehler: " text on a hard error; Messages holds notes and warnings joined by single blanks.
-void ComputeIban(std::string Country, std::string Account, std::string BankCode,
-                 std::string& Messages, std::string& Iban);
+void ComputeIban(std::string Country, std::string Account, std::string BankCode, std::string& Messages,
+                 std::string& Iban);
 
 // True when Iban (taken exactly as passed) is an IBAN of a table country with right check digits;
 // sets IbanCheckMessage.

@@ -43,7 +43,7 @@ int GermanAccountLength() {
   return 10;
 }
 
-}   // namespace
+}  // namespace
 
 TAccountCheck CheckAccount(std::string_view BankCode, std::string_view Account) {
   if (BankCode.size() != 8 || !OnlyDigits(BankCode)) return TAccountCheck::UnknownBank;
@@ -114,4 +114,4 @@ std::string JoinNotes(const std::string& Messages, const std::string& Notes) {
   return Messages + " " + Notes;
 }
 
-}   // namespace NVX_Konto
+}  // namespace NVX_Konto

@@ -8,10 +8,10 @@
 namespace NVX_Konto {
 
 enum class TAccountCheck {
-  Valid,           // the account fits the bank code's check-digit method
-  Mismatch,        // it does not, or it is no number of 1 to 10 digits
-  UnknownBank,     // the bank code (8 digits) is not in the bank data
-  UnknownMethod,   // the bank's method is one the library does not know
+  Valid,          // the account fits the bank code's check-digit method
+  Mismatch,       // it does not, or it is no number of 1 to 10 digits
+  UnknownBank,    // the bank code (8 digits) is not in the bank data
+  UnknownMethod,  // the bank's method is one the library does not know
 };
 
 // Checks Account (digits only, at most 10) at the German BankCode (8 digits).
@@ -28,4 +28,4 @@ std::string AccountNotes(std::string_view Account, std::string_view BankCode, st
 // Messages followed by Notes, joined by a single blank; either may be empty.
 std::string JoinNotes(const std::string& Messages, const std::string& Notes);
 
-}   // namespace NVX_Konto
+}  // namespace NVX_Konto

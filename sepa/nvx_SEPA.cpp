@@ -60,11 +60,9 @@ TNVX_SEPA::~TNVX_SEPA() {
   NVX_BIC::FreeRuleLists();
 }
 
-void TNVX_SEPA::ComputeIban(const std::string& Country, const std::string& Account,
-                            const std::string& BankCode, std::string& Messages,
-                            std::string& Iban) {
-  NVX_IBAN::ComputeIban(Country.empty() ? Default_Land : Country, Account, BankCode, Messages,
-                        Iban);
+void TNVX_SEPA::ComputeIban(const std::string& Country, const std::string& Account, const std::string& BankCode,
+                            std::string& Messages, std::string& Iban) {
+  NVX_IBAN::ComputeIban(Country.empty() ? Default_Land : Country, Account, BankCode, Messages, Iban);
 }
 
 bool TNVX_SEPA::CheckIban(const std::string& Iban) {
@@ -97,7 +95,10 @@ bool TNVX_SEPA::ClearPayments() {
 }
 
 bool TNVX_SEPA::AddPayment(TSEPA* Record) {
-  if (Record == nullptr) throw fw::Exception("AddPayment: kein Beleg \xFC" "bergeben");
+  if (Record == nullptr)
+    throw fw::Exception(
+        "AddPayment: kein Beleg \xFC"
+        "bergeben");
   Payments_.push_back(nullptr);
   if (Record->CallerOwned) {
     TSEPA* Copy = fw::Create<TSEPA>(this);
@@ -129,34 +130,32 @@ struct TReplaceRow {
 // before. No replacement text holds the character of a later row, so every input byte ends up
 // replaced on its own, independently of its neighbours: one table per mode does the same work.
 constexpr TReplaceRow kReplaceRows[] = {
-    {'&', "&amp;", "+"},
-    {0xC4, "&#196;", "Ae"},
-    {0xD6, "&#214;", "Oe"},
-    {0xDC, "&#220;", "Ue"},
-    {0xE4, "&#228;", "ae"},
-    {0xF6, "&#246;", "oe"},
-    {0xFC, "&#252;", "ue"},
-    {0xDF, "&#223;", "ss"},
-    {0x8C, "&#140;", "e"},
-    {0xE5, "&#229;", "a"},
-    {0xE7, "&#231;", "c"},
-    {0xE8, "&#232;", "e"},
-    {0xE9, "&#233;", "e"},
-    {'<', "&lt;", "&lt;"},
-    {'>', "&gt;", "&gt;"},
-    {'"', "&quot;", "&quot;"},
-    {'\'', "&apos;", "&apos;"},
-    {'_', " ", " "},
+    {'&', "&amp;", "+"},        {0xC4, "&#196;", "Ae"}, {0xD6, "&#214;", "Oe"}, {0xDC, "&#220;", "Ue"},
+    {0xE4, "&#228;", "ae"},     {0xF6, "&#246;", "oe"}, {0xFC, "&#252;", "ue"}, {0xDF, "&#223;", "ss"},
+    {0x8C, "&#140;", "e"},      {0xE5, "&#229;", "a"},  {0xE7, "&#231;", "c"},  {0xE8, "&#232;", "e"},
+    {0xE9, "&#233;", "e"},      {'<', "&lt;", "&lt;"},  {'>', "&gt;", "&gt;"},  {'"', "&quot;", "&quot;"},
+    {'\'', "&apos;", "&apos;"}, {'_', " ", " "},
 };
 
 // The SEPA basic character set, plus "#", "&" and ";" for character references.
 bool PassesFilter(unsigned char C, bool Entities) {
   if ((C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z')) return true;
   switch (C) {
-    case ' ': case '\'': case '(': case ')': case '+': case ',': case '-': case '.': case '/':
-    case ':': case '?':
+    case ' ':
+    case '\'':
+    case '(':
+    case ')':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case '?':
       return true;
-    case '#': case '&': case ';':
+    case '#':
+    case '&':
+    case ';':
       return Entities;
     default:
       return false;
@@ -294,8 +293,7 @@ std::string FormatFixedSlow(int Decimals, double Value) {
   int Exp = 0;
   if (Magnitude != 0) {
     char Buf[40];
-    const auto Res =
-        std::to_chars(Buf, Buf + sizeof Buf, Magnitude, std::chars_format::scientific, 17);
+    const auto Res = std::to_chars(Buf, Buf + sizeof Buf, Magnitude, std::chars_format::scientific, 17);
     // The form is "d.ddddddddddddddddde+XX".
     const char* P = Buf;
     int N = 0;
@@ -315,8 +313,7 @@ std::string FormatFixedSlow(int Decimals, double Value) {
 
   const int IntCount = Exp >= 0 ? Exp + 1 : 1;
   std::string Num(static_cast<size_t>(IntCount + Decimals), '0');
-  for (int I = 0; I < IntCount + Decimals; ++I)
-    Num[static_cast<size_t>(I)] = DigitAt(IntCount - 1 - I);
+  for (int I = 0; I < IntCount + Decimals; ++I) Num[static_cast<size_t>(I)] = DigitAt(IntCount - 1 - I);
   if (DigitAt(-Decimals - 1) >= '5') {
     int I = IntCount + Decimals - 1;
     for (; I >= 0 && Num[static_cast<size_t>(I)] == '9'; --I) Num[static_cast<size_t>(I)] = '0';
@@ -337,9 +334,7 @@ std::string FormatFixedSlow(int Decimals, double Value) {
   return Out;
 }
 
-double AmountValue(double Value) {
-  return static_cast<double>(static_cast<long double>(Value) + 0.0000001L);
-}
+double AmountValue(double Value) { return static_cast<double>(static_cast<long double>(Value) + 0.0000001L); }
 
 // Bytes the amount of Value may take in the document.
 size_t AmountBound(double Value) { return std::fabs(Value) < 1e15 ? 24 : 340; }
@@ -356,8 +351,7 @@ char* WriteAmount(char* P, double Value) {
 }  // namespace
 
 std::string EscapeXmlText(std::string_view Text, bool Entities) {
-  std::string Out(EscapedBound(Text, Entities ? kMaxEscapedEntities : kMaxEscapedTransliterated),
-                  '\0');
+  std::string Out(EscapedBound(Text, Entities ? kMaxEscapedEntities : kMaxEscapedTransliterated), '\0');
   char* End = WriteEscaped(Out.data(), Text, EscapeTable(Entities));
   Out.resize(static_cast<size_t>(End - Out.data()));
   return Out;
@@ -383,8 +377,7 @@ double RoundDecimals(int Digits, double Value) {
   const long double Factor = kFactors[Digits];
   const long double Product = static_cast<long double>(Value) * Factor;
   // nearbyintl rounds halves to even in the default rounding mode.
-  const long double Rounded =
-      Value > 0 ? std::nearbyintl(Product + 0.000001L) : std::nearbyintl(Product - 0.000001L);
+  const long double Rounded = Value > 0 ? std::nearbyintl(Product + 0.000001L) : std::nearbyintl(Product - 0.000001L);
   return static_cast<double>(Rounded / Factor);
 }
 

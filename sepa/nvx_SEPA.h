@@ -50,21 +50,21 @@ class TSEPA : public fw::TComponent {
   // Copies every field below from Source (the owner and Name stay).
   void Assign(const TSEPA& Source);
 
-  bool CallerOwned = false;         // true: the caller owns the record; the component never frees it
-  int ID = 0;                       // Field_ID, or the data set's first column; not written
-  std::string lArt;                 // direct-debit sequence type ("OOFF", "FRST", "RCUR", "FNAL")
-  std::string Name;                 // counterparty name (hides TComponent::Name)
-  std::string IBAN;                 // counterparty IBAN
-  std::string BIC;                  // counterparty BIC
-  std::string Referenz;             // end-to-end id; the writer stores "NOTPROVIDED" when empty
-  std::string Mandat;               // mandate id
-  std::string AmendmentIndicator;   // "false" when read from a data set
-  std::string Verwendungszweck;     // unstructured remittance information
-  double Betrag = 0;                // amount in euro
-  fw::TDateTime MandatDatum = 0;    // date of signature of the mandate
-  fw::TDateTime Termin = 0;         // requested execution or collection date
-  fw::TDateTime Datum = 0;          // stored, not written
-  bool Ausgefuehrt = false;         // stored, not written
+  bool CallerOwned = false;        // true: the caller owns the record; the component never frees it
+  int ID = 0;                      // Field_ID, or the data set's first column; not written
+  std::string lArt;                // direct-debit sequence type ("OOFF", "FRST", "RCUR", "FNAL")
+  std::string Name;                // counterparty name (hides TComponent::Name)
+  std::string IBAN;                // counterparty IBAN
+  std::string BIC;                 // counterparty BIC
+  std::string Referenz;            // end-to-end id; the writer stores "NOTPROVIDED" when empty
+  std::string Mandat;              // mandate id
+  std::string AmendmentIndicator;  // "false" when read from a data set
+  std::string Verwendungszweck;    // unstructured remittance information
+  double Betrag = 0;               // amount in euro
+  fw::TDateTime MandatDatum = 0;   // date of signature of the mandate
+  fw::TDateTime Termin = 0;        // requested execution or collection date
+  fw::TDateTime Datum = 0;         // stored, not written
+  bool Ausgefuehrt = false;        // stored, not written
 };
 
 // The non-visual SEPA component. Published properties are the public members below, in their
@@ -77,36 +77,36 @@ class TNVX_SEPA : public fw::TComponent {
   // frees the records this component still owns.
   ~TNVX_SEPA() override;
 
-  fw::TADOConnection* Connection = nullptr;  // not owned; stored for the caller only
-  fw::TADODataSet* ADODataSet = nullptr;     // not owned; stored for the caller only
-  fw::TDataSet* DataSet = nullptr;           // not owned; the data set ReadPayments walks
-  std::string Field_ID;                // integer column for ID; empty: the first column
-  std::string Field_lArt;              // sequence type column
-  std::string Field_Name;              // counterparty name column
-  std::string Field_IBAN;              // counterparty IBAN column
-  std::string Field_BIC;               // counterparty BIC column
-  std::string Field_Referenz;          // end-to-end reference column
-  std::string Field_Verwendungszweck;  // one column, or several separated by ";"
-  std::string Field_Betrag;            // amount column (floating point)
-  std::string Field_Termin;            // execution/collection date column
-  std::string Field_Tage;              // days from today column (integer), overrides the date when > 0
-  std::string Field_Datum;             // further date column, stored only
-  std::string Field_Ausgefuehrt;       // executed flag column (Boolean), stored only
-  std::string Field_Mandat;            // mandate id column
-  std::string Field_MandatDatum;       // mandate signature date column
-  std::string MessageID;               // message id and payment-information id
-  std::string GlaeubigerID;            // the sender's creditor identifier (direct debits)
-  std::string Kontoinhaber;            // the sender's account holder name
-  std::string IBAN;                    // the sender's IBAN
-  std::string BIC;                     // the sender's BIC
-  fw::TDateTime Datum = 0;             // stored for the caller; no operation reads it
-  bool Kontoauszug_Sammler = true;     // request batch booking
-  std::string Default_Land = "DE";     // country ComputeIban uses for an empty one
+  fw::TADOConnection* Connection = nullptr;    // not owned; stored for the caller only
+  fw::TADODataSet* ADODataSet = nullptr;       // not owned; stored for the caller only
+  fw::TDataSet* DataSet = nullptr;             // not owned; the data set ReadPayments walks
+  std::string Field_ID;                        // integer column for ID; empty: the first column
+  std::string Field_lArt;                      // sequence type column
+  std::string Field_Name;                      // counterparty name column
+  std::string Field_IBAN;                      // counterparty IBAN column
+  std::string Field_BIC;                       // counterparty BIC column
+  std::string Field_Referenz;                  // end-to-end reference column
+  std::string Field_Verwendungszweck;          // one column, or several separated by ";"
+  std::string Field_Betrag;                    // amount column (floating point)
+  std::string Field_Termin;                    // execution/collection date column
+  std::string Field_Tage;                      // days from today column (integer), overrides the date when > 0
+  std::string Field_Datum;                     // further date column, stored only
+  std::string Field_Ausgefuehrt;               // executed flag column (Boolean), stored only
+  std::string Field_Mandat;                    // mandate id column
+  std::string Field_MandatDatum;               // mandate signature date column
+  std::string MessageID;                       // message id and payment-information id
+  std::string GlaeubigerID;                    // the sender's creditor identifier (direct debits)
+  std::string Kontoinhaber;                    // the sender's account holder name
+  std::string IBAN;                            // the sender's IBAN
+  std::string BIC;                             // the sender's BIC
+  fw::TDateTime Datum = 0;                     // stored for the caller; no operation reads it
+  bool Kontoauszug_Sammler = true;             // request batch booking
+  std::string Default_Land = "DE";             // country ComputeIban uses for an empty one
   TSepaFormat Format = TSepaFormat::Pain2009;  // message version WriteSepaXml writes
 
   // The engine's ComputeIban with Default_Land in place of an empty Country; never throws.
-  void ComputeIban(const std::string& Country, const std::string& Account,
-                   const std::string& BankCode, std::string& Messages, std::string& Iban);
+  void ComputeIban(const std::string& Country, const std::string& Account, const std::string& BankCode,
+                   std::string& Messages, std::string& Iban);
   // The engine's CheckIban; keeps its message in IbanCheckMessage().
   bool CheckIban(const std::string& Iban);
   // The engine's CheckCreditorId.

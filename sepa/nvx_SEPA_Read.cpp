@@ -54,10 +54,10 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
       if (!More) break;
     }
   }
-  TColumn ColID(Field_ID), ColArt(Field_lArt), ColName(Field_Name), ColIban(Field_IBAN),
-      ColBic(Field_BIC), ColReferenz(Field_Referenz), ColZweck(Field_Verwendungszweck),
-      ColBetrag(Field_Betrag), ColTermin(Field_Termin), ColDatum(Field_Datum), ColTage(Field_Tage),
-      ColAusgefuehrt(Field_Ausgefuehrt), ColMandat(Field_Mandat), ColMandatDatum(Field_MandatDatum);
+  TColumn ColID(Field_ID), ColArt(Field_lArt), ColName(Field_Name), ColIban(Field_IBAN), ColBic(Field_BIC),
+      ColReferenz(Field_Referenz), ColZweck(Field_Verwendungszweck), ColBetrag(Field_Betrag), ColTermin(Field_Termin),
+      ColDatum(Field_Datum), ColTage(Field_Tage), ColAusgefuehrt(Field_Ausgefuehrt), ColMandat(Field_Mandat),
+      ColMandatDatum(Field_MandatDatum);
   std::vector<TColumn> ZweckColumns;
   ZweckColumns.reserve(Names.size());
   for (const std::string& N : Names) ZweckColumns.emplace_back(N);

@@ -99,7 +99,9 @@ std::string History(std::size_t Length) {
   return L.substr(0, Length);
 }
 
-std::vector<TChangeLogValue> OneChange() { return {{"ORT", false, false, "Bonn", "Aachen"}, {"NAME", false, false, "a", "a"}}; }
+std::vector<TChangeLogValue> OneChange() {
+  return {{"ORT", false, false, "Bonn", "Aachen"}, {"NAME", false, false, "a", "a"}};
+}
 
 void BM_Baseline_AppendToString(benchmark::State& State) {
   const std::string Log = History(60000);

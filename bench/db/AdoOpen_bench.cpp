@@ -32,7 +32,13 @@ class TPaymentFile {
         "Datum DATETIME, Gebucht YESNO)");
     auto& P = Db_->Provider();
     P.BeginTrans();
-    const char* kNames[] = {"M\xFC" "ller GmbH", "Schulz & S\xF6hne KG", "Meier", "B\xE4" "ckerei Wei\xDF", "Zander e.K."};
+    const char* kNames[] = {
+        "M\xFC"
+        "ller GmbH",
+        "Schulz & S\xF6hne KG", "Meier",
+        "B\xE4"
+        "ckerei Wei\xDF",
+        "Zander e.K."};
     for (int I = 1; I <= kRows; ++I) {
       char Iban[40], Ref[40], Text[80];
       std::snprintf(Iban, sizeof Iban, "DE%02d37040044%010d", I % 97, I);
@@ -41,7 +47,8 @@ class TPaymentFile {
       P.Execute(
           "INSERT INTO BELEGE (Name, IBAN, BIC, Betrag, Verwendungszweck1, Verwendungszweck2, Name2, IBAN2, BIC2, "
           "MandatsID, Lastschriftart, Tage, Mandatsdatum, Termin, Datum, Gebucht) VALUES "
-          "(?, ?, 'COBADEFFXXX', ?, ?, ?, 'Verein f\xFCr Sport e.V.', 'DE89370400440532013000', 'COBADEFFXXX', ?, ?, ?, "
+          "(?, ?, 'COBADEFFXXX', ?, ?, ?, 'Verein f\xFCr Sport e.V.', 'DE89370400440532013000', 'COBADEFFXXX', ?, ?, "
+          "?, "
           "'2013-01-02', '2013-02-01', '2013-01-15', 0)",
           {{"", fw::Variant(kNames[I % 5]), fw::ftString},
            {"", fw::Variant(Iban), fw::ftString},
@@ -152,8 +159,8 @@ void BM_AdoOpenAndReadFields(benchmark::State& State) {
   for (auto _ : State) {
     T.Open();
     std::vector<fw::TField*> Texts, Dates;
-    for (const char* N : {"Name", "IBAN", "BIC", "Verwendungszweck1", "Verwendungszweck2", "MandatsID",
-                          "Lastschriftart"})
+    for (const char* N :
+         {"Name", "IBAN", "BIC", "Verwendungszweck1", "Verwendungszweck2", "MandatsID", "Lastschriftart"})
       Texts.push_back(T.FieldByName(N));
     for (const char* N : {"Mandatsdatum", "Termin", "Datum"}) Dates.push_back(T.FieldByName(N));
     fw::TField* Id = T.FieldByName("ID");

@@ -152,6 +152,6 @@ void BM_BlzImport(benchmark::State& State) {
 }
 BENCHMARK(BM_BlzImport)->Unit(benchmark::kMillisecond);
 
-}   // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

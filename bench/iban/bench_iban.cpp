@@ -168,8 +168,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> Ns;
   void ReportRuns(const std::vector<Run>& Runs) override {
     for (const Run& R : Runs)
-      if (R.run_type == Run::RT_Iteration && R.iterations > 0)
-        Ns[R.benchmark_name()] = R.GetAdjustedRealTime();
+      if (R.run_type == Run::RT_Iteration && R.iterations > 0) Ns[R.benchmark_name()] = R.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(Runs);
   }
 };

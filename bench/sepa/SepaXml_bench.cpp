@@ -20,11 +20,18 @@ namespace {
 using nvx_SEPA::TNVX_SEPA;
 using nvx_SEPA::TSEPA;
 
-const char* const kNames[] = {"M\xFCller, J\xFCrgen", "Schr\xF6" "der & S\xF6hne GmbH",
-                              "B\xE4" "ckerei Wei\xDF", "Caf\xE9 am Markt", "Anna-Lena O'Brien",
-                              "Stadtwerke K\xF6ln AG", "Dr. Hans-Peter Gro\xDF", "Zahnarztpraxis Meier"};
-const char* const kIbans[] = {"DE02120300000000202051", "DE02500105170137075030",
-                              "DE02100100100006820101", "DE89370400440532013000"};
+const char* const kNames[] = {"M\xFCller, J\xFCrgen",
+                              "Schr\xF6"
+                              "der & S\xF6hne GmbH",
+                              "B\xE4"
+                              "ckerei Wei\xDF",
+                              "Caf\xE9 am Markt",
+                              "Anna-Lena O'Brien",
+                              "Stadtwerke K\xF6ln AG",
+                              "Dr. Hans-Peter Gro\xDF",
+                              "Zahnarztpraxis Meier"};
+const char* const kIbans[] = {"DE02120300000000202051", "DE02500105170137075030", "DE02100100100006820101",
+                              "DE89370400440532013000"};
 const char* const kBics[] = {"BYLADEM1001", "INGDDEFFXXX", "PBNKDEFF", "COBADEFFXXX"};
 const char* const kSequenceTypes[] = {"FRST", "RCUR", "OOFF", "FNAL"};
 
@@ -51,8 +58,7 @@ std::unique_ptr<TNVX_SEPA> MakeComponent(int N, int64_t Year = 2009, bool Mixed 
     R->Mandat = "MANDAT-" + std::to_string(I);
     R->AmendmentIndicator = "false";
     R->lArt = "RCUR";
-    R->Verwendungszweck = " Rechnung " + std::to_string(I) + " vom 07.03.2014 Kunde " +
-                          std::to_string(4711 + I);
+    R->Verwendungszweck = " Rechnung " + std::to_string(I) + " vom 07.03.2014 Kunde " + std::to_string(4711 + I);
     R->Betrag = 10.005 + I * 0.37;
     R->Termin = fw::EncodeDate(2014, 3, 10) + (Mixed ? I % 4 : 0);
     if (Mixed) R->lArt = kSequenceTypes[(I / 4) % 4];

@@ -9,7 +9,8 @@
 
 namespace fw {
 
-TADOResult::TADOResult(std::vector<ado::TColumnInfo> Columns, std::vector<std::vector<Variant>> Rows, long long Affected)
+TADOResult::TADOResult(std::vector<ado::TColumnInfo> Columns, std::vector<std::vector<Variant>> Rows,
+                       long long Affected)
     : Columns_(std::move(Columns)), Rows_(std::move(Rows)), Affected_(Affected) {}
 
 const std::string& TADOResult::FieldName(int Index) const {
@@ -92,7 +93,7 @@ const char* const kTransactionLost =
     "Die Verbindung zum Datenbankserver ist w\xE4hrend der Transaktion abgebrochen; der Server hat die "
     "\xC4nderungen der Transaktion verworfen.";
 
-}   // namespace
+}  // namespace
 
 ado::TProvider* TADOConnection::Provider() {
   // Connecting anew inside a transaction would run the next statements outside of it, as if the
@@ -103,11 +104,13 @@ ado::TProvider* TADOConnection::Provider() {
   return Provider_.get();
 }
 
-TADOResultPtr TADOConnection::Execute(const std::string& CommandText, TCommandType CommandType, TExecuteOptions Options) {
+TADOResultPtr TADOConnection::Execute(const std::string& CommandText, TCommandType CommandType,
+                                      TExecuteOptions Options) {
   ado::TProvider* P = Provider();
   P->SetCommandTimeout(CommandTimeout);
   std::string Sql = CommandText;
-  if (CommandType == cmdTable || CommandType == cmdTableDirect) Sql = "SELECT * FROM " + P->QuoteName(Trim(CommandText));
+  if (CommandType == cmdTable || CommandType == cmdTableDirect)
+    Sql = "SELECT * FROM " + P->QuoteName(Trim(CommandText));
   auto Cursor = P->Execute(Sql, {});
   return ReadResult(*Cursor, !Options.Contains(eoExecuteNoRecords));
 }

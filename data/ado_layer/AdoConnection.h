@@ -35,10 +35,10 @@ enum TAffectRecords { arCurrent, arFiltered, arAll, arAllChapters };
 
 // Values of the record set's dynamic property "Update Criteria": which columns the WHERE clause of
 // the layer's own UPDATE and DELETE compares.
-constexpr int adCriteriaKey = 0;       // key columns only
-constexpr int adCriteriaAllCols = 1;   // key columns and every column with its old value
-constexpr int adCriteriaUpdCols = 2;   // key columns and the changed columns (the default)
-constexpr int adCriteriaTimeStamp = 3; // treated as key columns only (no time-stamp columns here)
+constexpr int adCriteriaKey = 0;        // key columns only
+constexpr int adCriteriaAllCols = 1;    // key columns and every column with its old value
+constexpr int adCriteriaUpdCols = 2;    // key columns and the changed columns (the default)
+constexpr int adCriteriaTimeStamp = 3;  // treated as key columns only (no time-stamp columns here)
 
 // A result read completely by TADOConnection::Execute or TADOCommand::Execute: its columns and
 // rows, positioned on the first row. A statement without a result (INSERT, UPDATE, DDL) gives no
@@ -101,12 +101,12 @@ class TADOConnection : public TComponent {
 
   // Taken over by data sets that are bound to the connection (components copy them).
   TCursorLocation CursorLocation = clUseClient;
-  int CommandTimeout = 30;      // seconds; 0: no limit
+  int CommandTimeout = 30;  // seconds; 0: no limit
   // Seconds to wait for the server while connecting (0: no limit), unless the connection string
   // gives "Connect Timeout".
   int ConnectionTimeout = 15;
-  bool LoginPrompt = true;      // stored; no dialog is ever shown
-  bool KeepConnection = true;   // stored
+  bool LoginPrompt = true;     // stored; no dialog is ever shown
+  bool KeepConnection = true;  // stored
 
   // Runs a statement (cmdText) or reads a table (cmdTable) on the connection, connecting first
   // when needed; the result is read completely. eoExecuteNoRecords skips reading rows.

@@ -78,13 +78,19 @@ std::optional<TSqlDialect> DialectKnownFor(const ado::TProvider* Open, const std
 // does not fit its type (the provider would refuse it).
 ado::TBindValue ToProviderParam(const TParam& P) {
   if (P.DataType == ftUnknown)
-    DatabaseError("Parameter '" + P.Name + "' hat weder Datentyp noch Wert und kann nicht \xFC" "bergeben werden.");
+    DatabaseError("Parameter '" + P.Name +
+                  "' hat weder Datentyp noch Wert und kann nicht \xFC"
+                  "bergeben werden.");
   const Variant& V = P.Value();
   if (!V.IsNullOrEmpty()) {
-    if (IsIntegerFieldType(P.DataType)) V.AsInt();
-    else if (IsFloatFieldType(P.DataType)) V.AsFloat();
-    else if (IsDateFieldType(P.DataType)) V.AsDateTime();
-    else if (P.DataType == ftBoolean) V.AsBool();
+    if (IsIntegerFieldType(P.DataType))
+      V.AsInt();
+    else if (IsFloatFieldType(P.DataType))
+      V.AsFloat();
+    else if (IsDateFieldType(P.DataType))
+      V.AsDateTime();
+    else if (P.DataType == ftBoolean)
+      V.AsBool();
   }
   return {P.Name, Variant(), P.DataType};
 }
@@ -159,8 +165,10 @@ void RefuseDetachedStatement(const TParams& Declared, bool Detached) {
       Which = " (Parameter '" + Declared[I].Name + "' hat weder Datentyp noch Wert)";
       break;
     }
-  DatabaseError("Der Befehl wird nicht ausgef\xFChrt: seine Parameter konnten nicht \xFC" "bergeben werden" + Which +
-                ", und ohne ihre Werte w\xFCrde er falsche Daten schreiben.");
+  DatabaseError(
+      "Der Befehl wird nicht ausgef\xFChrt: seine Parameter konnten nicht \xFC"
+      "bergeben werden" +
+      Which + ", und ohne ihre Werte w\xFCrde er falsche Daten schreiben.");
 }
 
 // The provider of a data set or command: its connection's, or its own, opened from its connection
@@ -219,7 +227,9 @@ bool TADORecordset::Eof() const { return Owner_->CursorRow() >= Owner_->RecordCo
 
 bool TADORecordset::Bof() const { return Owner_->CursorRow() < 0 || Owner_->RecordCount() == 0; }
 
-TObjectStates TADORecordset::State() const { return Owner_->Active() ? TObjectStates{stOpen} : TObjectStates{stClosed}; }
+TObjectStates TADORecordset::State() const {
+  return Owner_->Active() ? TObjectStates{stOpen} : TObjectStates{stClosed};
+}
 
 TADOProperty& TADORecordset::Properties(std::string_view Name) {
   for (auto& P : Props_)
@@ -331,7 +341,8 @@ std::unique_ptr<ado::TCursor> TCustomADODataSet::ExecuteCommand(bool ForStructur
     ParsedNames_ = std::move(Parsed.Names);
   }
   if (CommandBased(CommandType_) && NeedsHandOver(Parameters, ProviderParams_, HandedTypes_)) AppendParameters();
-  if (IsOpen && !ForStructure && CommandBased(CommandType_) && ProviderTag == "ADO") RefreshAfterOpen = ParametersFallbackUsed;
+  if (IsOpen && !ForStructure && CommandBased(CommandType_) && ProviderTag == "ADO")
+    RefreshAfterOpen = ParametersFallbackUsed;
   if (IsStatement) RefuseDetachedStatement(Parameters, ProviderParamsDetached_);
   return P->Execute(Sql, BindValues());
 }
@@ -463,7 +474,9 @@ void TCustomADODataSet::InternalRequery() {
   for (const auto& C : Cols)
     if (C.DataType != ftUnknown) ++Usable;
   if (static_cast<int>(Usable) != FieldDefs.Count())
-    DatabaseError("Das Ergebnis der erneuten Abfrage hat andere Spalten; die Datenmenge muss neu ge\xF6" "ffnet werden.");
+    DatabaseError(
+        "Das Ergebnis der erneuten Abfrage hat andere Spalten; die Datenmenge muss neu ge\xF6"
+        "ffnet werden.");
   ClearRows();
   BaseTable_.reset();
   FetchRows(*Cursor);
@@ -632,16 +645,20 @@ const TCustomADODataSet::TBaseTable& TCustomADODataSet::BaseTable() {
   TBaseTable& B = *BaseTable_;
   std::vector<std::string> Tables;
   for (const auto& C : Columns_)
-    if (!C.BaseTable.empty() && std::none_of(Tables.begin(), Tables.end(), [&](const std::string& T) { return SameText(T, C.BaseTable); }))
+    if (!C.BaseTable.empty() &&
+        std::none_of(Tables.begin(), Tables.end(), [&](const std::string& T) { return SameText(T, C.BaseTable); }))
       Tables.push_back(C.BaseTable);
-  const TSelectShape Shape = CommandType_ == cmdText ? SelectShapeOf(CommandText_, KnownDialect().value_or(TSqlDialect::Standard)) : TSelectShape{};
+  const TSelectShape Shape = CommandType_ == cmdText
+                                 ? SelectShapeOf(CommandText_, KnownDialect().value_or(TSqlDialect::Standard))
+                                 : TSelectShape{};
   if (Shape.Compound) {
     B.Error = "Der Datensatz kann nicht gespeichert werden: das Ergebnis setzt mehrere Abfragen zusammen.";
     return B;
   }
   if (Tables.empty()) {
-    B.Error = "Der Datensatz kann nicht gespeichert werden: das Ergebnis hat keine Tabelle, in die er geschrieben werden "
-              "k\xF6nnte.";
+    B.Error =
+        "Der Datensatz kann nicht gespeichert werden: das Ergebnis hat keine Tabelle, in die er geschrieben werden "
+        "k\xF6nnte.";
     return B;
   }
   if (Tables.size() > 1) {
@@ -677,20 +694,23 @@ const TCustomADODataSet::TBaseTable& TCustomADODataSet::BaseTable() {
     if (!K.InPrimaryKey) continue;
     int Found = -1;
     for (size_t I = 0; I < Columns_.size(); ++I)
-      if (SameText(Columns_[I].BaseTable, B.Name) && SameText(Columns_[I].BaseColumn, K.Name)) Found = static_cast<int>(I);
+      if (SameText(Columns_[I].BaseTable, B.Name) && SameText(Columns_[I].BaseColumn, K.Name))
+        Found = static_cast<int>(I);
     if (Found < 0) {
-      B.Error = "Der Datensatz kann nicht gespeichert werden: die Schl\xFCsselspalte " + K.Name + " der Tabelle " + B.Name +
-                " ist nicht im Ergebnis.";
+      B.Error = "Der Datensatz kann nicht gespeichert werden: die Schl\xFCsselspalte " + K.Name + " der Tabelle " +
+                B.Name + " ist nicht im Ergebnis.";
       return B;
     }
     B.KeyColumns.push_back(Found);
   }
   if (B.KeyColumns.empty())
-    B.Error = "Der Datensatz kann nicht gespeichert werden: die Tabelle " + B.Name + " hat keinen Prim\xE4rschl\xFCssel.";
+    B.Error =
+        "Der Datensatz kann nicht gespeichert werden: die Tabelle " + B.Name + " hat keinen Prim\xE4rschl\xFCssel.";
   return B;
 }
 
-void TCustomADODataSet::ExecuteWrite(const std::string& Sql, const std::vector<ado::TBindValue>& Params, bool MustHitRow) {
+void TCustomADODataSet::ExecuteWrite(const std::string& Sql, const std::vector<ado::TBindValue>& Params,
+                                     bool MustHitRow) {
   if (LockType == ltBatchOptimistic) {
     Pending_.push_back({Sql, Params, MustHitRow});
     return;
@@ -711,7 +731,8 @@ void TCustomADODataSet::WriteRecord(bool Insert) {
   // Field of each result column (fields are bound by position).
   std::vector<TField*> ByColumn(Columns_.size(), nullptr);
   for (TField* F : Fields)
-    if (F->FieldNo() >= 1 && F->FieldNo() <= static_cast<int>(Columns_.size())) ByColumn[static_cast<size_t>(F->FieldNo() - 1)] = F;
+    if (F->FieldNo() >= 1 && F->FieldNo() <= static_cast<int>(Columns_.size()))
+      ByColumn[static_cast<size_t>(F->FieldNo() - 1)] = F;
   auto Mine = [&](size_t I) { return SameText(Columns_[I].BaseTable, B.Name) && !Columns_[I].BaseColumn.empty(); };
   auto Changed = [&](TField* F) {
     const Variant Old = F->OldValue(), New = F->Value();
@@ -748,11 +769,14 @@ void TCustomADODataSet::WriteRecord(bool Insert) {
       Params.push_back(Bind(I, V));
     }
     std::string Sql = "INSERT INTO " + P->QuoteName(B.Name);
-    if (Cols.empty()) Sql += P->Dialect() == ado::TDialect::MySql ? " () VALUES ()" : " DEFAULT VALUES";
-    else Sql += " (" + Cols + ") VALUES (" + Marks + ")";
+    if (Cols.empty())
+      Sql += P->Dialect() == ado::TDialect::MySql ? " () VALUES ()" : " DEFAULT VALUES";
+    else
+      Sql += " (" + Cols + ") VALUES (" + Marks + ")";
     ExecuteWrite(Sql, Params, false);
     // The identity the database gave the new record is shown at once.
-    if (AutoCol >= 0 && LockType != ltBatchOptimistic && ByColumn[static_cast<size_t>(AutoCol)]->Value().IsNullOrEmpty()) {
+    if (AutoCol >= 0 && LockType != ltBatchOptimistic &&
+        ByColumn[static_cast<size_t>(AutoCol)]->Value().IsNullOrEmpty()) {
       // The row is written: an identity that cannot be asked for must not make the post fail.
       long long Id = 0;
       try {
@@ -771,14 +795,17 @@ void TCustomADODataSet::WriteRecord(bool Insert) {
     if (!F || !Changed(F)) continue;
     if (!Mine(I))
       DatabaseError("Der Datensatz kann nicht gespeichert werden: die Spalte " + F->FieldName +
-                    (Columns_[I].BaseTable.empty() ? " ist keine Tabellenspalte." : " geh\xF6rt nicht zur Tabelle " + B.Name + "."));
+                    (Columns_[I].BaseTable.empty() ? " ist keine Tabellenspalte."
+                                                   : " geh\xF6rt nicht zur Tabelle " + B.Name + "."));
     Sets += (Sets.empty() ? "" : ",") + P->QuoteName(Columns_[I].BaseColumn) + "=?";
     Params.push_back(Bind(I, F->Value()));
     ChangedCols.push_back(I);
   }
   if (Sets.empty()) return;
   std::string Sql = "UPDATE " + P->QuoteName(B.Name) + " SET " + Sets;
-  for (int K : B.KeyColumns) AddWhere(Sql, static_cast<size_t>(K), ByColumn[static_cast<size_t>(K)] ? ByColumn[static_cast<size_t>(K)]->OldValue() : Variant::Null());
+  for (int K : B.KeyColumns)
+    AddWhere(Sql, static_cast<size_t>(K),
+             ByColumn[static_cast<size_t>(K)] ? ByColumn[static_cast<size_t>(K)]->OldValue() : Variant::Null());
   if (Criteria == adCriteriaUpdCols || Criteria == adCriteriaAllCols) {
     for (size_t I = 0; I < Columns_.size(); ++I) {
       if (!ByColumn[I] || !Mine(I) || IsBlobFieldType(FieldDefs[static_cast<int>(I)].DataType)) continue;

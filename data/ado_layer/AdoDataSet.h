@@ -207,15 +207,15 @@ class TCustomADODataSet : public TDataSet {
   std::string CommandText_;
   TCommandType CommandType_ = cmdText;
   std::string IndexFieldNames_;
-  std::vector<std::string> ParsedNames_;    // parameter name per marker
+  std::vector<std::string> ParsedNames_;  // parameter name per marker
   // The literal rules the declared parameters were read with (the provider's once it is known).
   TSqlDialect DeclaredDialect_ = TSqlDialect::Standard;
   // The provider's parameter collection: names and types handed over; values are read from the
   // declared parameters at every execution unless the fallback detached them.
   std::vector<ado::TBindValue> ProviderParams_;
   bool ProviderParamsDetached_ = false;
-  std::vector<TFieldType> HandedTypes_;     // declared types at the last hand-over
-  std::vector<ado::TColumnInfo> Columns_;   // of the open result
+  std::vector<TFieldType> HandedTypes_;    // declared types at the last hand-over
+  std::vector<ado::TColumnInfo> Columns_;  // of the open result
   std::unique_ptr<TBaseTable> BaseTable_;
   std::unique_ptr<TADORecordset> Recordset_;
   struct TPendingWrite {
@@ -223,7 +223,7 @@ class TCustomADODataSet : public TDataSet {
     std::vector<ado::TBindValue> Params;
     bool MustHitRow;
   };
-  std::vector<TPendingWrite> Pending_;      // ltBatchOptimistic
+  std::vector<TPendingWrite> Pending_;  // ltBatchOptimistic
 };
 
 class TADODataSet : public TCustomADODataSet {
@@ -234,8 +234,8 @@ class TADODataSet : public TCustomADODataSet {
 // The SQL lines of a query; every change sets the query's command text.
 class TSQLStrings {
  public:
-  std::string Text() const;           // the lines joined by CR LF (a trailing line end after each)
-  void SetText(std::string_view S);   // split at CR LF, LF or CR
+  std::string Text() const;          // the lines joined by CR LF (a trailing line end after each)
+  void SetText(std::string_view S);  // split at CR LF, LF or CR
   int Count() const { return static_cast<int>(Lines_.size()); }
   const std::string& operator[](int Index) const { return Lines_.at(static_cast<size_t>(Index)); }
   void Add(std::string_view Line);

@@ -139,9 +139,7 @@ std::vector<std::string> SecretsOf(const TConnectionString& C) {
   return R;
 }
 
-bool IsMySqlDriver(std::string_view Driver) {
-  return ContainsText(Driver, "mysql") || ContainsText(Driver, "mariadb");
-}
+bool IsMySqlDriver(std::string_view Driver) { return ContainsText(Driver, "mysql") || ContainsText(Driver, "mariadb"); }
 
 // Seconds of the first timeout key present; -1 when none is, or its value is no number >= 0.
 int ConnectTimeoutOf(const TConnectionString& C) {
@@ -178,8 +176,7 @@ TProviderTarget MapConnectionString(std::string_view ConnectionString) {
   }
 
   T.Type = TProviderType::Odbc;
-  if (StartsText("SQLOLEDB", Provider) || StartsText("SQLNCLI", Provider) ||
-      StartsText("MSOLEDBSQL", Provider)) {
+  if (StartsText("SQLOLEDB", Provider) || StartsText("SQLNCLI", Provider) || StartsText("MSOLEDBSQL", Provider)) {
     if (SameText(C.Get("Integrated Security"), "SSPI") || SameText(C.Get("Trusted_Connection"), "yes"))
       throw Exception(
           "Die Windows-Anmeldung (Integrated Security) wird f\xFCr SQL Server nicht unterst\xFCtzt; bitte "

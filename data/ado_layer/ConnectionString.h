@@ -42,13 +42,13 @@ enum class TProviderType { Jet, Odbc };
 
 struct TProviderTarget {
   TProviderType Type = TProviderType::Odbc;
-  std::string JetPath;        // Jet: the database file (Windows-1252, as written)
-  std::string OdbcText;       // Odbc: what SQLDriverConnect gets
+  std::string JetPath;               // Jet: the database file (Windows-1252, as written)
+  std::string OdbcText;              // Odbc: what SQLDriverConnect gets
   std::vector<std::string> Secrets;  // every secret value of the string, to keep out of error texts
-  bool IsMySql = false;       // Odbc: the driver is a MySQL or MariaDB driver
-  bool IsSqlServer = false;   // Odbc: SQLOLEDB mapped onto FreeTDS
-  bool Utf8 = false;          // Odbc, MySQL: CHARSET=utf8 or utf8mb4, texts cross as UTF-8
-  int ConnectTimeout = -1;    // seconds the string gives for connecting; -1 when it gives none
+  bool IsMySql = false;              // Odbc: the driver is a MySQL or MariaDB driver
+  bool IsSqlServer = false;          // Odbc: SQLOLEDB mapped onto FreeTDS
+  bool Utf8 = false;                 // Odbc, MySQL: CHARSET=utf8 or utf8mb4, texts cross as UTF-8
+  int ConnectTimeout = -1;           // seconds the string gives for connecting; -1 when it gives none
 };
 
 // Maps a connection string onto a provider:

@@ -164,7 +164,8 @@ void RewriteTop(std::vector<TToken>& Toks) {
     size_t End = Toks.size();
     bool Followed = false, OrderBy = false;
     for (size_t K = N + 1; K < Toks.size(); ++K) {
-      if (IsPunct(Toks[K], '(')) ++Depth;
+      if (IsPunct(Toks[K], '('))
+        ++Depth;
       else if (IsPunct(Toks[K], ')')) {
         if (Depth == 0) {
           End = K;
@@ -816,8 +817,10 @@ std::string TranslateJetSql(std::string_view Sql, const TJetSchema& Schema) {
   if (!MayNeedRewrite(Sql) && !Dates && !Plus) return std::string(Sql);
   std::vector<TToken> Toks = Tokenize(Sql);
   for (auto& T : Toks) {
-    if (IsWord(T, "@@IDENTITY")) T.Text = "last_insert_rowid()";
-    else if (IsWord(T, "DISTINCTROW")) T.Text = "DISTINCT";
+    if (IsWord(T, "@@IDENTITY"))
+      T.Text = "last_insert_rowid()";
+    else if (IsWord(T, "DISTINCTROW"))
+      T.Text = "DISTINCT";
     else if (T.Kind == TTok::DateLit) {
       T.Text = DateLiteralText(T.Text);
       T.Kind = TTok::Literal;

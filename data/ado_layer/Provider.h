@@ -26,17 +26,17 @@ constexpr unsigned adFldKeyColumn = 0x8000;
 
 // One column of a result or of a table in the catalog.
 struct TColumnInfo {
-  std::string Name;             // Windows-1252
+  std::string Name;  // Windows-1252
   TFieldType DataType = ftUnknown;
-  int Size = 0;                 // characters of text columns; 0 for the others
-  int Precision = 0;            // digits of ftBCD columns
-  int Scale = 0;                // decimals of ftBCD columns
-  std::string BaseTable;        // table the column comes from; empty for expressions
-  std::string BaseColumn;       // its name there
-  unsigned Attributes = 0;      // adFld* bits
-  bool AutoIncrement = false;   // the database fills it on insert
-  bool Required = false;        // NOT NULL in the catalog
-  bool InPrimaryKey = false;    // catalog: part of the primary key
+  int Size = 0;                // characters of text columns; 0 for the others
+  int Precision = 0;           // digits of ftBCD columns
+  int Scale = 0;               // decimals of ftBCD columns
+  std::string BaseTable;       // table the column comes from; empty for expressions
+  std::string BaseColumn;      // its name there
+  unsigned Attributes = 0;     // adFld* bits
+  bool AutoIncrement = false;  // the database fills it on insert
+  bool Required = false;       // NOT NULL in the catalog
+  bool InPrimaryKey = false;   // catalog: part of the primary key
 };
 
 // One index of a table in the catalog.
@@ -45,7 +45,7 @@ struct TIndexInfo {
   std::vector<std::string> Columns;  // in key order
   bool Primary = false;
   bool Unique = false;
-  bool Descending = false;           // the first key column sorts downwards
+  bool Descending = false;  // the first key column sorts downwards
 };
 
 // A parameter value handed to the provider; the type says how a NULL or a text is bound.

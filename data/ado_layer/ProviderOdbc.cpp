@@ -118,7 +118,8 @@ namespace {
 // holding a shorter one is not left half visible.
 std::string Masked(std::string Text, const std::vector<std::string>& Password) {
   std::vector<std::string> Secrets = Password;
-  std::sort(Secrets.begin(), Secrets.end(), [](const std::string& A, const std::string& B) { return A.size() > B.size(); });
+  std::sort(Secrets.begin(), Secrets.end(),
+            [](const std::string& A, const std::string& B) { return A.size() > B.size(); });
   for (const std::string& S : Secrets) {
     if (S.empty()) continue;
     size_t P = 0;
@@ -134,9 +135,9 @@ std::string Masked(std::string Text, const std::vector<std::string>& Password) {
 class EOdbcError : public Exception {
  public:
   EOdbcError(std::string S, long N, std::string R);
-  std::string State;   // SQLSTATE of the first record
-  long Native = 0;     // the database's own error number
-  std::string Raw;     // the driver's texts with their SQLSTATEs, secrets masked
+  std::string State;  // SQLSTATE of the first record
+  long Native = 0;    // the database's own error number
+  std::string Raw;    // the driver's texts with their SQLSTATEs, secrets masked
   // The connection to the server broke: every further statement on it fails.
   bool ConnectionLost() const {
     return State.compare(0, 2, "08") == 0 || Native == 2006 || Native == 2013 || Native == 2055;
@@ -243,10 +244,10 @@ struct TOdbcDb {
   std::vector<std::string> Password;  // the secrets of the connection string
   TDialect Dialect = TDialect::Other;
   int TimeoutSeconds = 30;
-  bool Utf8 = false;   // the connection speaks UTF-8: texts are converted at this edge
-  bool Lost = false;   // the connection to the server broke
-  int ReadTimeout = 0;   // seconds the driver waits for an answer (READ_TIMEOUT); 0 none
-  std::chrono::steady_clock::time_point LastAlive{};   // the server last answered a check
+  bool Utf8 = false;                                  // the connection speaks UTF-8: texts are converted at this edge
+  bool Lost = false;                                  // the connection to the server broke
+  int ReadTimeout = 0;                                // seconds the driver waits for an answer (READ_TIMEOUT); 0 none
+  std::chrono::steady_clock::time_point LastAlive{};  // the server last answered a check
   ~TOdbcDb() {
     if (Connected) SQLDisconnect(Dbc.H);
   }
@@ -306,7 +307,8 @@ TColumnInfo DescribeColumn(SQLHSTMT St, SQLUSMALLINT Col, const std::vector<std:
 }
 
 // Reads column Col of the current row as a long value of C type CType in pieces.
-bool GetLong(SQLHSTMT St, SQLUSMALLINT Col, SQLSMALLINT CType, std::string& Out, const std::vector<std::string>& Password) {
+bool GetLong(SQLHSTMT St, SQLUSMALLINT Col, SQLSMALLINT CType, std::string& Out,
+             const std::vector<std::string>& Password) {
   Out.clear();
   char Buf[4096];
   for (;;) {
@@ -498,14 +500,17 @@ SQLSMALLINT SqlTypeOf(TFieldType T) {
   }
 }
 
-void BindParam(SQLHSTMT St, SQLUSMALLINT I, const TBindValue& P, TParamBuffer& B, const std::vector<std::string>& Password) {
+void BindParam(SQLHSTMT St, SQLUSMALLINT I, const TBindValue& P, TParamBuffer& B,
+               const std::vector<std::string>& Password) {
   const Variant& V = P.Value;
   SQLRETURN Rc;
   if (V.IsNullOrEmpty()) {
     B.Ind = SQL_NULL_DATA;
-    Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, SQL_C_CHAR, SqlTypeOf(P.DataType) == SQL_LONGVARBINARY ? SQL_VARCHAR : SqlTypeOf(P.DataType), 1, 0, nullptr, 0, &B.Ind);
-  } else if (V.Kind() == TVarKind::DateTime || (IsDateColumnType(P.DataType) && V.Kind() == TVarKind::String &&
-                                                ParseStoredDate(V.AsString(), B.Float))) {
+    Rc = SQLBindParameter(St, I, SQL_PARAM_INPUT, SQL_C_CHAR,
+                          SqlTypeOf(P.DataType) == SQL_LONGVARBINARY ? SQL_VARCHAR : SqlTypeOf(P.DataType), 1, 0,
+                          nullptr, 0, &B.Ind);
+  } else if (V.Kind() == TVarKind::DateTime ||
+             (IsDateColumnType(P.DataType) && V.Kind() == TVarKind::String && ParseStoredDate(V.AsString(), B.Float))) {
     const TDateTime D = V.Kind() == TVarKind::DateTime ? V.AsDateTime() : B.Float;
     B.Stamp = ToTimestamp(D);
     B.Ind = sizeof B.Stamp;
@@ -817,9 +822,10 @@ class TOdbcProvider : public TProvider {
     St.reset();
     const std::vector<std::string> Pk = PrimaryKey(T);
     for (auto& I : R) {
-      if (SameText(I.Name, "PRIMARY") || (!Pk.empty() && I.Unique && I.Columns.size() == Pk.size() &&
-                                          std::equal(Pk.begin(), Pk.end(), I.Columns.begin(),
-                                                     [](const std::string& A, const std::string& B) { return SameText(A, B); }))) {
+      if (SameText(I.Name, "PRIMARY") ||
+          (!Pk.empty() && I.Unique && I.Columns.size() == Pk.size() &&
+           std::equal(Pk.begin(), Pk.end(), I.Columns.begin(),
+                      [](const std::string& A, const std::string& B) { return SameText(A, B); }))) {
         I.Primary = true;
         break;
       }
@@ -888,8 +894,7 @@ class TOdbcProvider : public TProvider {
     if (Params.empty()) {
       Rc = SQLExecDirect(St->H, Sq(Sql), static_cast<SQLINTEGER>(Sql.size()));
     } else {
-      Check(SQLPrepare(St->H, Sq(Sql), static_cast<SQLINTEGER>(Sql.size())), SQL_HANDLE_STMT, St->H,
-            Db_->Password);
+      Check(SQLPrepare(St->H, Sq(Sql), static_cast<SQLINTEGER>(Sql.size())), SQL_HANDLE_STMT, St->H, Db_->Password);
       SQLSMALLINT Markers = 0;
       if (!SQL_SUCCEEDED(SQLNumParams(St->H, &Markers))) Markers = static_cast<SQLSMALLINT>(Params.size());
       for (size_t I = 0; I < Params.size() && I < static_cast<size_t>(Markers); ++I)
@@ -969,8 +974,10 @@ std::unique_ptr<TProvider> OpenOdbcProvider(const std::string& OdbcText, const s
   SQLSMALLINT Len = 0;
   if (SQL_SUCCEEDED(SQLGetInfo(D->Dbc.H, SQL_DBMS_NAME, Dbms, sizeof Dbms, &Len))) {
     const std::string Name = reinterpret_cast<const char*>(Dbms);
-    if (ContainsText(Name, "MySQL") || ContainsText(Name, "MariaDB")) D->Dialect = TDialect::MySql;
-    else if (ContainsText(Name, "SQL Server")) D->Dialect = TDialect::SqlServer;
+    if (ContainsText(Name, "MySQL") || ContainsText(Name, "MariaDB"))
+      D->Dialect = TDialect::MySql;
+    else if (ContainsText(Name, "SQL Server"))
+      D->Dialect = TDialect::SqlServer;
   }
   if (SqlServer) D->Dialect = TDialect::SqlServer;
   return std::make_unique<TOdbcProvider>(std::move(D));

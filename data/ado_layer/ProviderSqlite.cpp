@@ -31,11 +31,16 @@ bool IsValidUtf8(std::string_view S) {
   while (I < S.size()) {
     const unsigned char C = S[I];
     size_t N;
-    if (C < 0x80) N = 0;
-    else if (C >= 0xC2 && C <= 0xDF) N = 1;
-    else if ((C & 0xF0) == 0xE0) N = 2;
-    else if (C >= 0xF0 && C <= 0xF4) N = 3;
-    else return false;
+    if (C < 0x80)
+      N = 0;
+    else if (C >= 0xC2 && C <= 0xDF)
+      N = 1;
+    else if ((C & 0xF0) == 0xE0)
+      N = 2;
+    else if (C >= 0xF0 && C <= 0xF4)
+      N = 3;
+    else
+      return false;
     if (I + N >= S.size() && N > 0) return false;
     for (size_t K = 1; K <= N; ++K)
       if ((static_cast<unsigned char>(S[I + K]) & 0xC0) != 0x80) return false;
@@ -62,7 +67,9 @@ std::string ToEngine(std::string_view S) {
   return Cp1252ToUtf8(S);
 }
 
-std::string EngineName(const char* S) { return S ? FromEngine(reinterpret_cast<const unsigned char*>(S), static_cast<int>(std::strlen(S))) : std::string(); }
+std::string EngineName(const char* S) {
+  return S ? FromEngine(reinterpret_cast<const unsigned char*>(S), static_cast<int>(std::strlen(S))) : std::string();
+}
 
 // The text after Prefix when Msg starts with it, else nothing.
 bool After(const std::string& Msg, std::string_view Prefix, std::string& Rest) {
@@ -166,10 +173,10 @@ struct TSqliteDb {
     bool Busy = false;
   };
   std::unordered_map<std::string, TCached> Cache;
-  int TimeoutSeconds = 30;   // CommandTimeout: statements and the wait for a lock; 0 no limit
+  int TimeoutSeconds = 30;  // CommandTimeout: statements and the wait for a lock; 0 no limit
   std::chrono::steady_clock::time_point Deadline{};
   bool DeadlineArmed = false;
-  unsigned long BusySince = 0;   // tick count of the first refused lock of the current wait
+  unsigned long BusySince = 0;  // tick count of the first refused lock of the current wait
 
   ~TSqliteDb() {
     for (auto& [Sql, C] : Cache) sqlite3_finalize(C.Stmt);
@@ -205,9 +212,15 @@ TColumnInfo DescribeColumn(sqlite3* Db, sqlite3_stmt* St, int I) {
   } else {
     // An expression: the type of the first row's value decides.
     switch (sqlite3_column_type(St, I)) {
-      case SQLITE_INTEGER: C.DataType = ftLargeint; break;
-      case SQLITE_FLOAT: C.DataType = ftFloat; break;
-      case SQLITE_BLOB: C.DataType = ftBlob; break;
+      case SQLITE_INTEGER:
+        C.DataType = ftLargeint;
+        break;
+      case SQLITE_FLOAT:
+        C.DataType = ftFloat;
+        break;
+      case SQLITE_BLOB:
+        C.DataType = ftBlob;
+        break;
       default: {
         const int Len = sqlite3_column_bytes(St, I);
         C.DataType = Len > 255 ? ftMemo : ftString;
@@ -221,8 +234,8 @@ TColumnInfo DescribeColumn(sqlite3* Db, sqlite3_stmt* St, int I) {
     const char* DataType = nullptr;
     const char* Coll = nullptr;
     int NotNull = 0, PrimaryKey = 0, AutoInc = 0;
-    if (sqlite3_table_column_metadata(Db, Schema, Table, Origin, &DataType, &Coll, &NotNull, &PrimaryKey,
-                                      &AutoInc) == SQLITE_OK) {
+    if (sqlite3_table_column_metadata(Db, Schema, Table, Origin, &DataType, &Coll, &NotNull, &PrimaryKey, &AutoInc) ==
+        SQLITE_OK) {
       C.Required = NotNull != 0;
       C.InPrimaryKey = PrimaryKey != 0;
       // The row id column: INTEGER PRIMARY KEY as the only key column.
@@ -370,7 +383,8 @@ void ReadValueInto(sqlite3_stmt* St, int I, TFieldType T, Variant& Out) {
     case ftDateTime:
       if (sqlite3_column_type(St, I) == SQLITE_TEXT) {
         const unsigned char* P = sqlite3_column_text(St, I);
-        const std::string_view Raw(reinterpret_cast<const char*>(P), P ? static_cast<size_t>(sqlite3_column_bytes(St, I)) : 0);
+        const std::string_view Raw(reinterpret_cast<const char*>(P),
+                                   P ? static_cast<size_t>(sqlite3_column_bytes(St, I)) : 0);
         if (IsAscii(Raw)) {
           TDateTime V;
           if (ParseStoredDate(Raw, V))
@@ -389,7 +403,8 @@ void ReadValueInto(sqlite3_stmt* St, int I, TFieldType T, Variant& Out) {
         return;
       }
       const unsigned char* P = sqlite3_column_text(St, I);
-      const std::string_view Raw(reinterpret_cast<const char*>(P), P ? static_cast<size_t>(sqlite3_column_bytes(St, I)) : 0);
+      const std::string_view Raw(reinterpret_cast<const char*>(P),
+                                 P ? static_cast<size_t>(sqlite3_column_bytes(St, I)) : 0);
       if (IsAscii(Raw) || !IsValidUtf8(Raw))
         Out.AssignText(Raw);
       else
@@ -424,8 +439,10 @@ void Bind(sqlite3* Db, sqlite3_stmt* St, int I, const TBindValue& P) {
     // Dates are stored as ISO texts; a German text is read first.
     TDateTime D = 0;
     bool Ok = true;
-    if (V.Kind() == TVarKind::String) Ok = ParseStoredDate(V.AsString(), D) || TryStrToDateTime(V.AsString(), D);
-    else D = V.AsDateTime();
+    if (V.Kind() == TVarKind::String)
+      Ok = ParseStoredDate(V.AsString(), D) || TryStrToDateTime(V.AsString(), D);
+    else
+      D = V.AsDateTime();
     if (Ok) {
       const std::string S = StoredDateText(D, P.DataType == ftTime);
       Rc = sqlite3_bind_text(St, I, S.c_str(), static_cast<int>(S.size()), SQLITE_TRANSIENT);
@@ -500,8 +517,7 @@ class TSqliteCursor : public TCursor {
     }
     Pending_ = false;
     Row.resize(Columns_.size());
-    for (size_t I = 0; I < Columns_.size(); ++I)
-      ReadValueInto(St_, static_cast<int>(I), Columns_[I].DataType, Row[I]);
+    for (size_t I = 0; I < Columns_.size(); ++I) ReadValueInto(St_, static_cast<int>(I), Columns_[I].DataType, Row[I]);
     return true;
   }
 
@@ -512,8 +528,10 @@ class TSqliteCursor : public TCursor {
     if (!St_) return;
     sqlite3_reset(St_);
     sqlite3_clear_bindings(St_);
-    if (Cached_) Cached_->Busy = false;
-    else sqlite3_finalize(St_);
+    if (Cached_)
+      Cached_->Busy = false;
+    else
+      sqlite3_finalize(St_);
     St_ = nullptr;
   }
 
@@ -585,8 +603,10 @@ class TSqliteProvider : public TProvider {
         }
       } catch (...) {
         sqlite3_clear_bindings(St);
-        if (Cached) Cached->Busy = false;
-        else sqlite3_finalize(St);
+        if (Cached)
+          Cached->Busy = false;
+        else
+          sqlite3_finalize(St);
         throw;
       }
       Db_->DeadlineArmed = Db_->TimeoutSeconds > 0;
@@ -598,8 +618,10 @@ class TSqliteProvider : public TProvider {
         const std::string Msg = ErrorText(Db, Rc);
         sqlite3_reset(St);
         sqlite3_clear_bindings(St);
-        if (Cached) Cached->Busy = false;
-        else sqlite3_finalize(St);
+        if (Cached)
+          Cached->Busy = false;
+        else
+          sqlite3_finalize(St);
         throw Exception(Msg);
       }
       const bool Changes = !sqlite3_stmt_readonly(St);
@@ -666,13 +688,14 @@ class TSqliteProvider : public TProvider {
       std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> Guard(St, &sqlite3_finalize);
       sqlite3_bind_text(St, 1, T.c_str(), static_cast<int>(T.size()), SQLITE_TRANSIENT);
       while (sqlite3_step(St) == SQLITE_ROW)
-        KeyCols.emplace_back(sqlite3_column_int(St, 1), EngineName(reinterpret_cast<const char*>(sqlite3_column_text(St, 0))));
+        KeyCols.emplace_back(sqlite3_column_int(St, 1),
+                             EngineName(reinterpret_cast<const char*>(sqlite3_column_text(St, 0))));
       std::sort(KeyCols.begin(), KeyCols.end());
     }
     bool HasPkIndex = false;
     sqlite3_stmt* St = nullptr;
-    Check(Db, sqlite3_prepare_v2(Db, "SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY seq DESC", -1, &St,
-                                 nullptr));
+    Check(Db, sqlite3_prepare_v2(Db, "SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY seq DESC", -1,
+                                 &St, nullptr));
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> Guard(St, &sqlite3_finalize);
     sqlite3_bind_text(St, 1, T.c_str(), static_cast<int>(T.size()), SQLITE_TRANSIENT);
     int Rc;
@@ -688,8 +711,8 @@ class TSqliteProvider : public TProvider {
         HasPkIndex = true;
       }
       sqlite3_stmt* X = nullptr;
-      Check(Db, sqlite3_prepare_v2(Db, "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno", -1,
-                                   &X, nullptr));
+      Check(Db, sqlite3_prepare_v2(Db, "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno",
+                                   -1, &X, nullptr));
       std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> XGuard(X, &sqlite3_finalize);
       sqlite3_bind_text(X, 1, EngineIndexName.c_str(), -1, SQLITE_TRANSIENT);
       bool First = true;
@@ -724,7 +747,8 @@ class TSqliteProvider : public TProvider {
                                  "'sqlite\\_%' ESCAPE '\\' ORDER BY name",
                                  -1, &St, nullptr));
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> Guard(St, &sqlite3_finalize);
-    while (sqlite3_step(St) == SQLITE_ROW) R.push_back(EngineName(reinterpret_cast<const char*>(sqlite3_column_text(St, 0))));
+    while (sqlite3_step(St) == SQLITE_ROW)
+      R.push_back(EngineName(reinterpret_cast<const char*>(sqlite3_column_text(St, 0))));
     return R;
   }
 
@@ -799,7 +823,7 @@ class TSqliteProvider : public TProvider {
   // Columns by lower-cased table name (empty: no such table), valid for SchemaVersion_.
   std::map<std::string, std::vector<TJetColumn>> Schema_;
   int SchemaVersion_ = -1;
-  bool SchemaChecked_ = false;   // the version was compared during the current Execute
+  bool SchemaChecked_ = false;           // the version was compared during the current Execute
   sqlite3_stmt* VersionStmt_ = nullptr;  // PRAGMA schema_version, prepared once
 };
 
@@ -831,8 +855,7 @@ std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path, const TOp
     throw Exception("'" + Path + "' ist ein Ordner und keine Datenbankdatei. Bitte die Datei darin angeben.");
   std::ifstream F(Native, std::ios::binary);
   if (!F) {
-    if (!FileExists(Native))
-      throw Exception("Die Datenbankdatei '" + Path + "' wurde nicht gefunden.");
+    if (!FileExists(Native)) throw Exception("Die Datenbankdatei '" + Path + "' wurde nicht gefunden.");
     throw Exception("Die Datenbankdatei '" + Path + "' kann nicht gelesen werden.");
   }
   char Header[20] = {};
@@ -849,7 +872,8 @@ std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path, const TOp
     if (Jet || Ace)
       throw Exception("Die Datei '" + Path +
                       "' ist eine Access-Datenbank; dieses Programm liest nur Datenbanken seines eingebetteten "
-                      "Datenbankmoduls (SQLite). Bitte die Daten in eine solche Datenbank \xFC" "bernehmen.");
+                      "Datenbankmoduls (SQLite). Bitte die Daten in eine solche Datenbank \xFC"
+                      "bernehmen.");
     throw Exception("Die Datei '" + Path + "' ist keine Datenbank des eingebetteten Datenbankmoduls (SQLite).");
   }
   F.close();
@@ -866,8 +890,7 @@ std::unique_ptr<TProvider> OpenSqliteProvider(const std::string& Path, const TOp
 }
 
 void CreateJetDatabase(const std::string& Path) {
-  if (FileExists(Cp1252ToUtf8(Path)))
-    throw Exception("Die Datenbankdatei '" + Path + "' ist schon vorhanden.");
+  if (FileExists(Cp1252ToUtf8(Path))) throw Exception("Die Datenbankdatei '" + Path + "' ist schon vorhanden.");
   auto D = OpenDb(Path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
   // Writing the header makes the file a database at once, not an empty file.
   Check(D->Db.get(), sqlite3_exec(D->Db.get(), "PRAGMA user_version = 0; VACUUM", nullptr, nullptr, nullptr));
@@ -877,8 +900,8 @@ void CreateJetDatabase(const std::string& Path) {
   if (!F || F.tellg() <= 0) {
     // The engine writes nothing for an untouched database; a table created and dropped writes it.
     auto D2 = OpenDb(Path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-    Check(D2->Db.get(), sqlite3_exec(D2->Db.get(), "CREATE TABLE nvx_init(x); DROP TABLE nvx_init;", nullptr, nullptr,
-                                     nullptr));
+    Check(D2->Db.get(),
+          sqlite3_exec(D2->Db.get(), "CREATE TABLE nvx_init(x); DROP TABLE nvx_init;", nullptr, nullptr, nullptr));
   }
 }
 

@@ -18,31 +18,77 @@ struct TTypeName {
 
 // Names in upper case; multi-word names are matched on the words joined by one blank.
 constexpr TTypeName kTypes[] = {
-    {"INTEGER", ftInteger, 0},     {"INT", ftInteger, 0},          {"LONG", ftInteger, 0},
-    {"INT4", ftInteger, 0},        {"MEDIUMINT", ftInteger, 0},    {"LONG INTEGER", ftInteger, 0},
-    {"BIGINT", ftLargeint, 0},     {"INT8", ftLargeint, 0},        {"UNSIGNED BIG INT", ftLargeint, 0},
-    {"SMALLINT", ftSmallint, 0},   {"SHORT", ftSmallint, 0},       {"INT2", ftSmallint, 0},
-    {"TINYINT", ftSmallint, 0},    {"BYTE", ftWord, 0},            {"COUNTER", ftInteger, -1},
+    {"INTEGER", ftInteger, 0},
+    {"INT", ftInteger, 0},
+    {"LONG", ftInteger, 0},
+    {"INT4", ftInteger, 0},
+    {"MEDIUMINT", ftInteger, 0},
+    {"LONG INTEGER", ftInteger, 0},
+    {"BIGINT", ftLargeint, 0},
+    {"INT8", ftLargeint, 0},
+    {"UNSIGNED BIG INT", ftLargeint, 0},
+    {"SMALLINT", ftSmallint, 0},
+    {"SHORT", ftSmallint, 0},
+    {"INT2", ftSmallint, 0},
+    {"TINYINT", ftSmallint, 0},
+    {"BYTE", ftWord, 0},
+    {"COUNTER", ftInteger, -1},
     {"AUTOINCREMENT", ftInteger, -1},
-    {"BIT", ftBoolean, 0},         {"BOOLEAN", ftBoolean, 0},      {"BOOL", ftBoolean, 0},
-    {"YESNO", ftBoolean, 0},       {"LOGICAL", ftBoolean, 0},      {"LOGICAL1", ftBoolean, 0},
-    {"REAL", ftFloat, 0},          {"FLOAT", ftFloat, 0},          {"DOUBLE", ftFloat, 0},
-    {"DOUBLE PRECISION", ftFloat, 0}, {"SINGLE", ftFloat, 0},      {"FLOAT4", ftFloat, 0},
-    {"FLOAT8", ftFloat, 0},        {"IEEESINGLE", ftFloat, 0},     {"IEEEDOUBLE", ftFloat, 0},
-    {"CURRENCY", ftCurrency, 0},   {"MONEY", ftCurrency, 0},       {"SMALLMONEY", ftCurrency, 0},
-    {"DECIMAL", ftBCD, 0},         {"NUMERIC", ftBCD, 0},          {"DEC", ftBCD, 0},
-    {"DATE", ftDate, 0},           {"TIME", ftTime, 0},            {"DATETIME", ftDateTime, 0},
-    {"TIMESTAMP", ftDateTime, 0},  {"SMALLDATETIME", ftDateTime, 0}, {"DATETIME2", ftDateTime, 0},
-    {"CHAR", ftFixedChar, 1},      {"NCHAR", ftFixedChar, 1},      {"CHARACTER", ftFixedChar, 1},
-    {"VARCHAR", ftString, 255},    {"NVARCHAR", ftString, 255},    {"VARCHAR2", ftString, 255},
-    {"CHARACTER VARYING", ftString, 255}, {"VARYING CHARACTER", ftString, 255},
-    {"NATIVE CHARACTER", ftFixedChar, 1}, {"STRING", ftString, 255}, {"ALPHANUMERIC", ftString, 255},
-    {"MEMO", ftMemo, 0},           {"LONGTEXT", ftMemo, 0},        {"MEDIUMTEXT", ftMemo, 0},
-    {"LONGCHAR", ftMemo, 0},       {"NOTE", ftMemo, 0},            {"CLOB", ftMemo, 0},
-    {"NTEXT", ftMemo, 0},          {"TINYTEXT", ftString, 255},
-    {"BLOB", ftBlob, 0},           {"LONGBINARY", ftBlob, 0},      {"IMAGE", ftBlob, 0},
-    {"BINARY", ftBytes, 0},        {"VARBINARY", ftVarBytes, 0},   {"GENERAL", ftBlob, 0},
-    {"OLEOBJECT", ftBlob, 0},      {"GUID", ftGuid, 38},           {"UNIQUEIDENTIFIER", ftGuid, 38},
+    {"BIT", ftBoolean, 0},
+    {"BOOLEAN", ftBoolean, 0},
+    {"BOOL", ftBoolean, 0},
+    {"YESNO", ftBoolean, 0},
+    {"LOGICAL", ftBoolean, 0},
+    {"LOGICAL1", ftBoolean, 0},
+    {"REAL", ftFloat, 0},
+    {"FLOAT", ftFloat, 0},
+    {"DOUBLE", ftFloat, 0},
+    {"DOUBLE PRECISION", ftFloat, 0},
+    {"SINGLE", ftFloat, 0},
+    {"FLOAT4", ftFloat, 0},
+    {"FLOAT8", ftFloat, 0},
+    {"IEEESINGLE", ftFloat, 0},
+    {"IEEEDOUBLE", ftFloat, 0},
+    {"CURRENCY", ftCurrency, 0},
+    {"MONEY", ftCurrency, 0},
+    {"SMALLMONEY", ftCurrency, 0},
+    {"DECIMAL", ftBCD, 0},
+    {"NUMERIC", ftBCD, 0},
+    {"DEC", ftBCD, 0},
+    {"DATE", ftDate, 0},
+    {"TIME", ftTime, 0},
+    {"DATETIME", ftDateTime, 0},
+    {"TIMESTAMP", ftDateTime, 0},
+    {"SMALLDATETIME", ftDateTime, 0},
+    {"DATETIME2", ftDateTime, 0},
+    {"CHAR", ftFixedChar, 1},
+    {"NCHAR", ftFixedChar, 1},
+    {"CHARACTER", ftFixedChar, 1},
+    {"VARCHAR", ftString, 255},
+    {"NVARCHAR", ftString, 255},
+    {"VARCHAR2", ftString, 255},
+    {"CHARACTER VARYING", ftString, 255},
+    {"VARYING CHARACTER", ftString, 255},
+    {"NATIVE CHARACTER", ftFixedChar, 1},
+    {"STRING", ftString, 255},
+    {"ALPHANUMERIC", ftString, 255},
+    {"MEMO", ftMemo, 0},
+    {"LONGTEXT", ftMemo, 0},
+    {"MEDIUMTEXT", ftMemo, 0},
+    {"LONGCHAR", ftMemo, 0},
+    {"NOTE", ftMemo, 0},
+    {"CLOB", ftMemo, 0},
+    {"NTEXT", ftMemo, 0},
+    {"TINYTEXT", ftString, 255},
+    {"BLOB", ftBlob, 0},
+    {"LONGBINARY", ftBlob, 0},
+    {"IMAGE", ftBlob, 0},
+    {"BINARY", ftBytes, 0},
+    {"VARBINARY", ftVarBytes, 0},
+    {"GENERAL", ftBlob, 0},
+    {"OLEOBJECT", ftBlob, 0},
+    {"GUID", ftGuid, 38},
+    {"UNIQUEIDENTIFIER", ftGuid, 38},
 };
 
 }  // namespace
@@ -78,8 +124,10 @@ void MapSqliteType(std::string_view Declared, TColumnInfo& C) {
       Word.clear();
     };
     for (char Ch : Words) {
-      if (static_cast<unsigned char>(Ch) <= 0x20) Flush();
-      else Word += Ch;
+      if (static_cast<unsigned char>(Ch) <= 0x20)
+        Flush();
+      else
+        Word += Ch;
     }
     Flush();
   }
@@ -113,7 +161,8 @@ void MapSqliteType(std::string_view Declared, TColumnInfo& C) {
     return;
   }
   // The engine's own affinity rules for every other name.
-  if (Name.find("INT") != std::string::npos) C.DataType = ftInteger;
+  if (Name.find("INT") != std::string::npos)
+    C.DataType = ftInteger;
   else if (Name.find("CHAR") != std::string::npos || Name.find("CLOB") != std::string::npos ||
            Name.find("TEXT") != std::string::npos)
     C.DataType = ftMemo;

@@ -13,12 +13,11 @@ namespace fw {
 namespace {
 
 constexpr const char* kShortDay[7] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-constexpr const char* kLongDay[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch",
-                                     "Donnerstag", "Freitag", "Samstag"};
+constexpr const char* kLongDay[7] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
 constexpr const char* kShortMonth[12] = {"Jan", "Feb", "M\xE4r", "Apr", "Mai", "Jun",
-                                         "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-constexpr const char* kLongMonth[12] = {"Januar", "Februar", "M\xE4rz", "April", "Mai", "Juni",
-                                        "Juli", "August", "September", "Oktober", "November", "Dezember"};
+                                         "Jul", "Aug", "Sep",    "Okt", "Nov", "Dez"};
+constexpr const char* kLongMonth[12] = {"Januar", "Februar", "M\xE4rz",   "April",   "Mai",      "Juni",
+                                        "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
 
 bool IsLeap(int Y) { return (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0; }
 
@@ -281,12 +280,18 @@ std::string FormatDateTime(std::string_view F, TDateTime V) {
     }
     if (L == 'd') {
       int K = Run('d');
-      if (K == 1) Out += std::to_string(D);
-      else if (K == 2) Out += Pad(D, 2);
-      else if (K == 3) Out += kShortDay[DayOfWeek(V) - 1];
-      else if (K == 4) Out += kLongDay[DayOfWeek(V) - 1];
-      else if (K == 5) Out += FormatDateTime(FormatSettings.ShortDateFormat, V);
-      else Out += FormatDateTime(FormatSettings.ShortDateFormat, V);
+      if (K == 1)
+        Out += std::to_string(D);
+      else if (K == 2)
+        Out += Pad(D, 2);
+      else if (K == 3)
+        Out += kShortDay[DayOfWeek(V) - 1];
+      else if (K == 4)
+        Out += kLongDay[DayOfWeek(V) - 1];
+      else if (K == 5)
+        Out += FormatDateTime(FormatSettings.ShortDateFormat, V);
+      else
+        Out += FormatDateTime(FormatSettings.ShortDateFormat, V);
       I += static_cast<size_t>(K);
       AfterHour = false;
       continue;
@@ -423,8 +428,7 @@ TDateTime StrToTime(std::string_view S) {
 
 TDateTime StrToDateTime(std::string_view S) {
   TDateTime V = 0;
-  if (!TryStrToDateTime(S, V))
-    throw EConvertError("'" + std::string(S) + "' ist kein g\xFCltiges Datum mit Uhrzeit");
+  if (!TryStrToDateTime(S, V)) throw EConvertError("'" + std::string(S) + "' ist kein g\xFCltiges Datum mit Uhrzeit");
   return V;
 }
 

@@ -19,9 +19,9 @@ std::string ErrnoText(int Err);
 // The lines of a text file; line ends CR LF, LF or CR are removed; a last line without a line end
 // counts. Raises EInOutError when the file cannot be read.
 std::vector<std::string> ReadTextFileLines(const std::string& Path);
-std::string ReadFileBytes(const std::string& Path);           // EInOutError
-void WriteFileBytes(const std::string& Path, const std::string& Bytes);   // EInOutError
-void AppendTextFile(const std::string& Path, const std::string& Text);    // EInOutError
+std::string ReadFileBytes(const std::string& Path);                      // EInOutError
+void WriteFileBytes(const std::string& Path, const std::string& Bytes);  // EInOutError
+void AppendTextFile(const std::string& Path, const std::string& Text);   // EInOutError
 
 // Whole-file writes that leave either the complete new file or the previous state, never a part:
 // the bytes go into a new temporary file in the folder of Path, which is flushed to the disk and

@@ -9,11 +9,9 @@ namespace fw {
 namespace {
 
 // Code points of the bytes 0x80 to 0x9F; the five undefined bytes keep their C1 control code.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf8(std::string& Out, char32_t U) {
   if (U < 0x80) {
@@ -201,8 +199,8 @@ bool TryStrToInt(std::string_view S, long long& V) {
   }
   if (I >= S.size()) return false;
   unsigned long long Acc = 0;
-  const unsigned long long Limit = Neg ? static_cast<unsigned long long>(LLONG_MAX) + 1ULL
-                                       : static_cast<unsigned long long>(LLONG_MAX);
+  const unsigned long long Limit =
+      Neg ? static_cast<unsigned long long>(LLONG_MAX) + 1ULL : static_cast<unsigned long long>(LLONG_MAX);
   for (; I < S.size(); ++I) {
     char C = S[I];
     int D;

@@ -27,22 +27,26 @@ Variant Variant::FromCurrency(double C) {
 }
 
 bool Variant::IsNumeric() const {
-  return Kind_ == TVarKind::Int || Kind_ == TVarKind::Float || Kind_ == TVarKind::Currency ||
-         Kind_ == TVarKind::Bool;
+  return Kind_ == TVarKind::Int || Kind_ == TVarKind::Float || Kind_ == TVarKind::Currency || Kind_ == TVarKind::Bool;
 }
-
 
 long long Variant::AsInt() const {
   switch (Kind_) {
     case TVarKind::Empty:
-    case TVarKind::Null: return 0;
-    case TVarKind::Bool: return std::get<bool>(Data_) ? -1 : 0;
-    case TVarKind::Int: return std::get<long long>(Data_);
+    case TVarKind::Null:
+      return 0;
+    case TVarKind::Bool:
+      return std::get<bool>(Data_) ? -1 : 0;
+    case TVarKind::Int:
+      return std::get<long long>(Data_);
     case TVarKind::Float:
     case TVarKind::Currency:
     case TVarKind::DateTime: {
       double D = std::get<double>(Data_);
-      if (!std::isfinite(D) || std::fabs(D) > 9.2e18) throw EConvertError("Wert au\xDF" "erhalb des Integerbereichs");
+      if (!std::isfinite(D) || std::fabs(D) > 9.2e18)
+        throw EConvertError(
+            "Wert au\xDF"
+            "erhalb des Integerbereichs");
       return std::llround(D);
     }
     case TVarKind::String: {
@@ -53,7 +57,8 @@ long long Variant::AsInt() const {
       if (TryStrToFloat(S, D) && std::fabs(D) < 9.2e18) return std::llround(D);
       throw EConvertError("'" + S + "' ist kein g\xFCltiger Integerwert");
     }
-    case TVarKind::Array: break;
+    case TVarKind::Array:
+      break;
   }
   throw EConvertError("Ein Array kann nicht in eine Zahl umgewandelt werden");
 }
@@ -61,14 +66,20 @@ long long Variant::AsInt() const {
 double Variant::AsFloat() const {
   switch (Kind_) {
     case TVarKind::Empty:
-    case TVarKind::Null: return 0;
-    case TVarKind::Bool: return std::get<bool>(Data_) ? -1 : 0;
-    case TVarKind::Int: return static_cast<double>(std::get<long long>(Data_));
+    case TVarKind::Null:
+      return 0;
+    case TVarKind::Bool:
+      return std::get<bool>(Data_) ? -1 : 0;
+    case TVarKind::Int:
+      return static_cast<double>(std::get<long long>(Data_));
     case TVarKind::Float:
     case TVarKind::Currency:
-    case TVarKind::DateTime: return std::get<double>(Data_);
-    case TVarKind::String: return StrToFloat(std::get<std::string>(Data_));
-    case TVarKind::Array: break;
+    case TVarKind::DateTime:
+      return std::get<double>(Data_);
+    case TVarKind::String:
+      return StrToFloat(std::get<std::string>(Data_));
+    case TVarKind::Array:
+      break;
   }
   throw EConvertError("Ein Array kann nicht in eine Zahl umgewandelt werden");
 }
@@ -76,12 +87,16 @@ double Variant::AsFloat() const {
 bool Variant::AsBool() const {
   switch (Kind_) {
     case TVarKind::Empty:
-    case TVarKind::Null: return false;
-    case TVarKind::Bool: return std::get<bool>(Data_);
-    case TVarKind::Int: return std::get<long long>(Data_) != 0;
+    case TVarKind::Null:
+      return false;
+    case TVarKind::Bool:
+      return std::get<bool>(Data_);
+    case TVarKind::Int:
+      return std::get<long long>(Data_) != 0;
     case TVarKind::Float:
     case TVarKind::Currency:
-    case TVarKind::DateTime: return std::get<double>(Data_) != 0;
+    case TVarKind::DateTime:
+      return std::get<double>(Data_) != 0;
     case TVarKind::String: {
       const std::string S = Trim(std::get<std::string>(Data_));
       if (SameText(S, "True") || SameText(S, "Wahr")) return true;
@@ -90,16 +105,20 @@ bool Variant::AsBool() const {
       if (TryStrToInt(S, V)) return V != 0;
       throw EConvertError("'" + S + "' ist kein g\xFCltiger Boolescher Wert");
     }
-    case TVarKind::Array: break;
+    case TVarKind::Array:
+      break;
   }
   throw EConvertError("Ein Array kann nicht in einen Booleschen Wert umgewandelt werden");
 }
 
 TDateTime Variant::AsDateTime() const {
   switch (Kind_) {
-    case TVarKind::String: return StrToDateTime(std::get<std::string>(Data_));
-    case TVarKind::Array: throw EConvertError("Ein Array kann nicht in ein Datum umgewandelt werden");
-    default: return AsFloat();
+    case TVarKind::String:
+      return StrToDateTime(std::get<std::string>(Data_));
+    case TVarKind::Array:
+      throw EConvertError("Ein Array kann nicht in ein Datum umgewandelt werden");
+    default:
+      return AsFloat();
   }
 }
 
@@ -135,14 +154,22 @@ bool Variant::operator==(const Variant& O) const {
 std::string Variant::AsString() const {
   switch (Kind_) {
     case TVarKind::Empty:
-    case TVarKind::Null: return std::string();
-    case TVarKind::Bool: return std::get<bool>(Data_) ? "True" : "False";
-    case TVarKind::Int: return IntToStr(std::get<long long>(Data_));
-    case TVarKind::Float: return FloatToStr(std::get<double>(Data_));
-    case TVarKind::Currency: return CurrToStr(std::get<double>(Data_));
-    case TVarKind::DateTime: return DateTimeToStr(std::get<double>(Data_));
-    case TVarKind::String: return std::get<std::string>(Data_);
-    case TVarKind::Array: break;
+    case TVarKind::Null:
+      return std::string();
+    case TVarKind::Bool:
+      return std::get<bool>(Data_) ? "True" : "False";
+    case TVarKind::Int:
+      return IntToStr(std::get<long long>(Data_));
+    case TVarKind::Float:
+      return FloatToStr(std::get<double>(Data_));
+    case TVarKind::Currency:
+      return CurrToStr(std::get<double>(Data_));
+    case TVarKind::DateTime:
+      return DateTimeToStr(std::get<double>(Data_));
+    case TVarKind::String:
+      return std::get<std::string>(Data_);
+    case TVarKind::Array:
+      break;
   }
   throw EConvertError("Ein Array kann nicht in einen Text umgewandelt werden");
 }

@@ -69,7 +69,10 @@ bool KeyEquals(TFieldType T, const Variant& Value, const Variant& Key, TLocateOp
 }  // namespace
 
 TDataSet::TDataSet(TComponent* Owner)
-    : TComponent(Owner), Fields(this), FieldDefs(this), IndexDefs(this),
+    : TComponent(Owner),
+      Fields(this),
+      FieldDefs(this),
+      IndexDefs(this),
       MasterLink_(std::make_unique<TMasterDataLink>(this)) {}
 
 TDataSet::~TDataSet() {
@@ -93,7 +96,10 @@ void TDataSet::CheckActive() const {
 }
 
 void TDataSet::CheckInactive() const {
-  if (State_ != dsInactive) DatabaseError(Prefix() + "Operation bei ge\xF6" "ffneter Datenmenge nicht m\xF6glich");
+  if (State_ != dsInactive)
+    DatabaseError(Prefix() +
+                  "Operation bei ge\xF6"
+                  "ffneter Datenmenge nicht m\xF6glich");
 }
 
 // ---- state ----
@@ -338,7 +344,7 @@ Variant TDataSet::OldFieldValue(int Column) const {
   if (EditKind_ == dsInsert) return Variant::Null();
   if (EditKind_ == dsEdit)
     return Column >= 0 && Column < static_cast<int>(OldValues_.size()) ? OldValues_[static_cast<size_t>(Column)]
-                                                                        : Variant::Null();
+                                                                       : Variant::Null();
   return FieldValueRef(Column);
 }
 
@@ -475,7 +481,8 @@ void TDataSet::Edit() {
     Insert();
     return;
   }
-  if (!CanModify()) DatabaseError(Prefix() + "Die Datenmenge ist schreibgesch\xFCtzt und kann nicht ge\xE4ndert werden");
+  if (!CanModify())
+    DatabaseError(Prefix() + "Die Datenmenge ist schreibgesch\xFCtzt und kann nicht ge\xE4ndert werden");
   DoBeforeEdit();
   UpdateCursorPos();
   Rows_.Decode(CurrentRow(), FieldDefs.Count(), Edit_);
@@ -489,7 +496,8 @@ void TDataSet::Edit() {
 
 void TDataSet::BeginInsert(bool AtEnd) {
   CheckActive();
-  if (!CanModify()) DatabaseError(Prefix() + "Die Datenmenge ist schreibgesch\xFCtzt und kann nicht ge\xE4ndert werden");
+  if (!CanModify())
+    DatabaseError(Prefix() + "Die Datenmenge ist schreibgesch\xFCtzt und kann nicht ge\xE4ndert werden");
   CheckBrowseMode();
   DoBeforeInsert();
   DoBeforeScroll();
@@ -618,7 +626,8 @@ void TDataSet::Delete() {
     return;
   }
   if (VisibleCount() == 0) DatabaseError(Prefix() + "L\xF6schen nicht m\xF6glich: die Datenmenge ist leer");
-  if (!CanModify()) DatabaseError(Prefix() + "Die Datenmenge ist schreibgesch\xFCtzt und kann nicht ge\xE4ndert werden");
+  if (!CanModify())
+    DatabaseError(Prefix() + "Die Datenmenge ist schreibgesch\xFCtzt und kann nicht ge\xE4ndert werden");
   DataEvent(deCheckBrowseMode);
   DoBeforeDelete();
   DoBeforeScroll();
@@ -785,9 +794,12 @@ int TDataSet::IndexedFind(const std::vector<int>& Cols, const std::vector<TField
   if (!X.Built() && (X.Unusable() || !X.Build(Rows_, Visible, VisibleCount()))) return kScan;
   std::string Key;
   switch (TLocateIndex::SearchKey(Shape, Keys, Key)) {
-    case TLocateIndex::TKeyResult::NoMatch: return -1;
-    case TLocateIndex::TKeyResult::Inexact: return kScan;
-    case TLocateIndex::TKeyResult::Ok: break;
+    case TLocateIndex::TKeyResult::NoMatch:
+      return -1;
+    case TLocateIndex::TKeyResult::Inexact:
+      return kScan;
+    case TLocateIndex::TKeyResult::Ok:
+      break;
   }
   const int V = X.Find(Key, Rows_, Visible);
   if (V < 0) return -1;
@@ -1036,7 +1048,9 @@ void TDataSet::AttachSource(TDataSource* S) {
   if (std::find(Sources_.begin(), Sources_.end(), S) == Sources_.end()) Sources_.push_back(S);
 }
 
-void TDataSet::DetachSource(TDataSource* S) { Sources_.erase(std::remove(Sources_.begin(), Sources_.end(), S), Sources_.end()); }
+void TDataSet::DetachSource(TDataSource* S) {
+  Sources_.erase(std::remove(Sources_.begin(), Sources_.end(), S), Sources_.end());
+}
 
 // ---- events ----
 

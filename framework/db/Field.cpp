@@ -13,11 +13,11 @@
 namespace fw {
 
 const char* FieldTypeName(TFieldType T) {
-  static const char* const Names[] = {
-      "ftUnknown",  "ftString", "ftSmallint", "ftInteger",   "ftWord",       "ftBoolean",  "ftFloat",
-      "ftCurrency", "ftBCD",    "ftDate",     "ftTime",      "ftDateTime",   "ftBytes",    "ftVarBytes",
-      "ftAutoInc",  "ftBlob",   "ftMemo",     "ftGraphic",   "ftFmtMemo",    "ftFixedChar", "ftWideString",
-      "ftLargeint", "ftVariant", "ftGuid",    "ftWideMemo"};
+  static const char* const Names[] = {"ftUnknown",    "ftString",   "ftSmallint", "ftInteger",  "ftWord",
+                                      "ftBoolean",    "ftFloat",    "ftCurrency", "ftBCD",      "ftDate",
+                                      "ftTime",       "ftDateTime", "ftBytes",    "ftVarBytes", "ftAutoInc",
+                                      "ftBlob",       "ftMemo",     "ftGraphic",  "ftFmtMemo",  "ftFixedChar",
+                                      "ftWideString", "ftLargeint", "ftVariant",  "ftGuid",     "ftWideMemo"};
   const int I = static_cast<int>(T);
   if (I < 0 || I >= static_cast<int>(sizeof Names / sizeof Names[0])) return "ftUnknown";
   return Names[I];
@@ -25,7 +25,12 @@ const char* FieldTypeName(TFieldType T) {
 
 bool IsStringFieldType(TFieldType T) {
   switch (T) {
-    case ftString: case ftFixedChar: case ftWideString: case ftMemo: case ftFmtMemo: case ftWideMemo:
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftWideMemo:
     case ftGuid:
       return true;
     default:
@@ -265,8 +270,10 @@ void TField::FocusControl() {
 
 TField* TFields::operator[](int Index) const {
   if (Index < 0 || Index >= Count())
-    DatabaseError("Feldindex " + IntToStr(Index) + " au\xDF" "erhalb der Feldliste (" + IntToStr(Count()) +
-                  " Felder)");
+    DatabaseError("Feldindex " + IntToStr(Index) +
+                  " au\xDF"
+                  "erhalb der Feldliste (" +
+                  IntToStr(Count()) + " Felder)");
   return List_[static_cast<size_t>(Index)];
 }
 
@@ -307,7 +314,10 @@ void TFields::Remove(TField* F) {
 
 TFieldDef& TFieldDefs::operator[](int Index) {
   if (Index < 0 || Index >= Count())
-    DatabaseError("Felddefinition " + IntToStr(Index) + " au\xDF" "erhalb der Liste (" + IntToStr(Count()) + ")");
+    DatabaseError("Felddefinition " + IntToStr(Index) +
+                  " au\xDF"
+                  "erhalb der Liste (" +
+                  IntToStr(Count()) + ")");
   return *Items_[static_cast<size_t>(Index)];
 }
 
@@ -356,7 +366,10 @@ void TFieldDefs::Update() {
 
 TIndexDef& TIndexDefs::operator[](int Index) {
   if (Index < 0 || Index >= Count())
-    DatabaseError("Indexdefinition " + IntToStr(Index) + " au\xDF" "erhalb der Liste (" + IntToStr(Count()) + ")");
+    DatabaseError("Indexdefinition " + IntToStr(Index) +
+                  " au\xDF"
+                  "erhalb der Liste (" +
+                  IntToStr(Count()) + ")");
   return *Items_[static_cast<size_t>(Index)];
 }
 

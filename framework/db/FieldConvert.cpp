@@ -224,7 +224,10 @@ bool CompareExactNumbers(const Variant& A, const Variant& B, int& Result) {
 }
 
 long long RoundToInteger(double D) {
-  if (!std::isfinite(D) || std::fabs(D) > 9.2e18) throw EConvertError("Wert au\xDF" "erhalb des Integerbereichs");
+  if (!std::isfinite(D) || std::fabs(D) > 9.2e18)
+    throw EConvertError(
+        "Wert au\xDF"
+        "erhalb des Integerbereichs");
   return static_cast<long long>(std::nearbyint(D));
 }
 

@@ -21,18 +21,34 @@ bool TryToFieldValue(TFieldType T, const Variant& V, Variant& Out);
 // (Inline: it is asked for every value of every fetched row.)
 inline TVarKind StoredKind(TFieldType T) {
   switch (T) {
-    case ftString: case ftFixedChar: case ftWideString: case ftMemo: case ftFmtMemo: case ftWideMemo:
-    case ftGuid: case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes:
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftWideMemo:
+    case ftGuid:
+    case ftBlob:
+    case ftGraphic:
+    case ftBytes:
+    case ftVarBytes:
       return TVarKind::String;
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
       return TVarKind::Int;
     case ftBoolean:
       return TVarKind::Bool;
-    case ftFloat: case ftCurrency:
+    case ftFloat:
+    case ftCurrency:
       return TVarKind::Float;
     case ftBCD:
       return TVarKind::Currency;
-    case ftDate: case ftTime: case ftDateTime:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
       return TVarKind::DateTime;
     default:
       return TVarKind::Empty;

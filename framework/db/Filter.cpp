@@ -66,8 +66,14 @@ class TParser {
 
   bool PrevIsOperand() const {
     switch (Prev_) {
-      case TTok::Name: case TTok::Text: case TTok::Number: case TTok::Date: case TTok::RParen:
-      case TTok::Null: case TTok::True: case TTok::False:
+      case TTok::Name:
+      case TTok::Text:
+      case TTok::Number:
+      case TTok::Date:
+      case TTok::RParen:
+      case TTok::Null:
+      case TTok::True:
+      case TTok::False:
         return true;
       default:
         return false;
@@ -163,15 +169,24 @@ class TParser {
       Tok_.Text = std::string(S_.substr(P_, I - P_));
       P_ = I;
       const std::string U = UpperCase(Tok_.Text);
-      if (U == "AND") Tok_.Kind = TTok::And;
-      else if (U == "OR") Tok_.Kind = TTok::Or;
-      else if (U == "NOT") Tok_.Kind = TTok::Not;
-      else if (U == "LIKE") Tok_.Kind = TTok::Like;
-      else if (U == "IS") Tok_.Kind = TTok::Is;
-      else if (U == "NULL") Tok_.Kind = TTok::Null;
-      else if (U == "TRUE") Tok_.Kind = TTok::True;
-      else if (U == "FALSE") Tok_.Kind = TTok::False;
-      else Tok_.Kind = TTok::Name;
+      if (U == "AND")
+        Tok_.Kind = TTok::And;
+      else if (U == "OR")
+        Tok_.Kind = TTok::Or;
+      else if (U == "NOT")
+        Tok_.Kind = TTok::Not;
+      else if (U == "LIKE")
+        Tok_.Kind = TTok::Like;
+      else if (U == "IS")
+        Tok_.Kind = TTok::Is;
+      else if (U == "NULL")
+        Tok_.Kind = TTok::Null;
+      else if (U == "TRUE")
+        Tok_.Kind = TTok::True;
+      else if (U == "FALSE")
+        Tok_.Kind = TTok::False;
+      else
+        Tok_.Kind = TTok::Name;
       return;
     }
     Fail("unerwartetes Zeichen '" + std::string(1, C) + "' an Position " + IntToStr(Tok_.Pos));
@@ -306,12 +321,12 @@ class TParser {
       N->Op = TOp::Like;
     } else if (Tok_.Kind == TTok::Op) {
       const std::string& O = Tok_.Text;
-      N->Op = O == "=" ? TOp::Eq
+      N->Op = O == "="                   ? TOp::Eq
               : (O == "<>" || O == "!=") ? TOp::Ne
-              : O == "<" ? TOp::Lt
-              : O == ">" ? TOp::Gt
-              : O == "<=" ? TOp::Le
-                          : TOp::Ge;
+              : O == "<"                 ? TOp::Lt
+              : O == ">"                 ? TOp::Gt
+              : O == "<="                ? TOp::Le
+                                         : TOp::Ge;
     } else {
       Fail("Vergleichsoperator erwartet an Position " + IntToStr(Tok_.Pos) + " (gefunden: '" + Tok_.Text + "')");
     }
@@ -418,13 +433,20 @@ bool LikeMatch(std::string_view T, std::string_view P) {
 template <class T>
 bool Order(TOp Op, const T& A, const T& B) {
   switch (Op) {
-    case TOp::Eq: return A == B;
-    case TOp::Ne: return A != B;
-    case TOp::Lt: return A < B;
-    case TOp::Gt: return A > B;
-    case TOp::Le: return A <= B;
-    case TOp::Ge: return A >= B;
-    default: return false;
+    case TOp::Eq:
+      return A == B;
+    case TOp::Ne:
+      return A != B;
+    case TOp::Lt:
+      return A < B;
+    case TOp::Gt:
+      return A > B;
+    case TOp::Le:
+      return A <= B;
+    case TOp::Ge:
+      return A >= B;
+    default:
+      return false;
   }
 }
 
@@ -443,18 +465,32 @@ bool Compare(const TFilterNode& N, const TSide& L, const TSide& R, TFilterOption
   // The comparison follows the type of the field side (the left one when both are fields).
   TFieldType T = L.IsField ? L.Type : R.IsField ? R.Type : ftUnknown;
   if (!L.IsField && !R.IsField) {
-    if (L.LitKind == TTok::Number || R.LitKind == TTok::Number) T = ftFloat;
-    else if (L.LitKind == TTok::Date || R.LitKind == TTok::Date) T = ftDateTime;
-    else if (L.LitKind == TTok::True || L.LitKind == TTok::False) T = ftBoolean;
-    else T = ftString;
+    if (L.LitKind == TTok::Number || R.LitKind == TTok::Number)
+      T = ftFloat;
+    else if (L.LitKind == TTok::Date || R.LitKind == TTok::Date)
+      T = ftDateTime;
+    else if (L.LitKind == TTok::True || L.LitKind == TTok::False)
+      T = ftBoolean;
+    else
+      T = ftString;
   }
   if (T == ftUnknown || T == ftVariant) {
     const TSide& F = L.IsField ? L : R;
     switch (F.V->Kind()) {
-      case TVarKind::Int: case TVarKind::Float: case TVarKind::Currency: T = ftFloat; break;
-      case TVarKind::DateTime: T = ftDateTime; break;
-      case TVarKind::Bool: T = ftBoolean; break;
-      default: T = ftString; break;
+      case TVarKind::Int:
+      case TVarKind::Float:
+      case TVarKind::Currency:
+        T = ftFloat;
+        break;
+      case TVarKind::DateTime:
+        T = ftDateTime;
+        break;
+      case TVarKind::Bool:
+        T = ftBoolean;
+        break;
+      default:
+        T = ftString;
+        break;
     }
   }
   if (IsIntegerFieldType(T) || IsFloatFieldType(T)) {
@@ -477,8 +513,8 @@ bool Compare(const TFilterNode& N, const TSide& L, const TSide& R, TFilterOption
     return Order(N.Op, static_cast<int>(A), static_cast<int>(B));
   }
   std::string A = Fold(SideText(L), CI), B = Fold(SideText(R), CI);
-  if (N.Op == TOp::Eq && !Options.Contains(foNoPartialCompare) && R.LitKind == TTok::Text && !R.IsField &&
-      !B.empty() && B.back() == '*')
+  if (N.Op == TOp::Eq && !Options.Contains(foNoPartialCompare) && R.LitKind == TTok::Text && !R.IsField && !B.empty() &&
+      B.back() == '*')
     return A.compare(0, B.size() - 1, B, 0, B.size() - 1) == 0 && A.size() >= B.size() - 1;
   return Order(N.Op, A, B);
 }

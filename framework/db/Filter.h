@@ -46,8 +46,7 @@ class TFilterExpression {
   const std::vector<std::string>& FieldNames() const { return Names_; }
   // Values[i] and Types[i] belong to FieldNames()[i]; both must have FieldNames().size() items.
   // Never raises: a value that cannot be converted for a comparison makes that comparison false.
-  bool Evaluate(const std::vector<TFieldType>& Types, const std::vector<Variant>& Values,
-                TFilterOptions Options) const;
+  bool Evaluate(const std::vector<TFieldType>& Types, const std::vector<Variant>& Values, TFilterOptions Options) const;
 
  private:
   std::string Text_;

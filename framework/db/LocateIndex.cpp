@@ -42,13 +42,18 @@ void PutText(std::string& Out, const std::string& S, bool CaseInsensitive) {
 TKeyResult PutConverted(std::string& Out, const Variant& C, TVarKind Expected) {
   auto Class = [](TVarKind K) {
     switch (K) {
-      case TVarKind::Int: return 'I';
-      case TVarKind::Bool: return 'B';
-      case TVarKind::String: return 'S';
+      case TVarKind::Int:
+        return 'I';
+      case TVarKind::Bool:
+        return 'B';
+      case TVarKind::String:
+        return 'S';
       case TVarKind::Float:
       case TVarKind::Currency:
-      case TVarKind::DateTime: return 'F';
-      default: return '\0';
+      case TVarKind::DateTime:
+        return 'F';
+      default:
+        return '\0';
     }
   };
   const char Cl = Class(C.Kind());

@@ -31,9 +31,9 @@ class TLocateIndex {
   };
 
   enum class TKeyResult {
-    Ok,        // the key was written
-    NoMatch,   // no record can match it (a text that is no value of the column's type, NaN)
-    Inexact,   // the index cannot answer it exactly; the caller scans
+    Ok,       // the key was written
+    NoMatch,  // no record can match it (a text that is no value of the column's type, NaN)
+    Inexact,  // the index cannot answer it exactly; the caller scans
   };
 
   // The normalised key of a search (Keys: one value per column, extra values ignored).

@@ -49,13 +49,26 @@ TParsedSql ParseSqlParams(std::string_view Sql, TSqlDialect Dialect) {
 void TParam::SetValue(const Variant& V) {
   if (DataType == ftUnknown) {
     switch (V.Kind()) {
-      case TVarKind::Bool: DataType = ftBoolean; break;
-      case TVarKind::Int: DataType = ftInteger; break;
-      case TVarKind::Float: DataType = ftFloat; break;
-      case TVarKind::Currency: DataType = ftCurrency; break;
-      case TVarKind::String: DataType = ftString; break;
-      case TVarKind::DateTime: DataType = ftDateTime; break;
-      default: break;
+      case TVarKind::Bool:
+        DataType = ftBoolean;
+        break;
+      case TVarKind::Int:
+        DataType = ftInteger;
+        break;
+      case TVarKind::Float:
+        DataType = ftFloat;
+        break;
+      case TVarKind::Currency:
+        DataType = ftCurrency;
+        break;
+      case TVarKind::String:
+        DataType = ftString;
+        break;
+      case TVarKind::DateTime:
+        DataType = ftDateTime;
+        break;
+      default:
+        break;
     }
   }
   Value_ = V;
@@ -90,7 +103,10 @@ void TParam::SetAsBoolean(bool V) {
 
 TParam& TParams::operator[](int Index) {
   if (Index < 0 || Index >= Count())
-    DatabaseError("Parameterindex " + IntToStr(Index) + " au\xDF" "erhalb der Liste (" + IntToStr(Count()) + ")");
+    DatabaseError("Parameterindex " + IntToStr(Index) +
+                  " au\xDF"
+                  "erhalb der Liste (" +
+                  IntToStr(Count()) + ")");
   return *Items_[static_cast<size_t>(Index)];
 }
 
@@ -134,7 +150,10 @@ TParam& TParams::ParamByName(std::string_view Name) {
 
 void TParams::Delete(int Index) {
   if (Index < 0 || Index >= Count())
-    DatabaseError("Parameterindex " + IntToStr(Index) + " au\xDF" "erhalb der Liste (" + IntToStr(Count()) + ")");
+    DatabaseError("Parameterindex " + IntToStr(Index) +
+                  " au\xDF"
+                  "erhalb der Liste (" +
+                  IntToStr(Count()) + ")");
   Items_.erase(Items_.begin() + Index);
   Modified_ = true;
 }

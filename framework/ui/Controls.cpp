@@ -238,9 +238,7 @@ void TWinControl::ApplyTabOrder() {
 // ---------------------------------------------------------------------------------------------
 // TLabel
 
-TLabel::TLabel(TComponent* Owner) : TControl(Owner, new QLabel) {
-  Color_ = clDefault;
-}
+TLabel::TLabel(TComponent* Owner) : TControl(Owner, new QLabel) { Color_ = clDefault; }
 
 void TLabel::SetCaption(const std::string& Caption) {
   Caption_ = Caption;

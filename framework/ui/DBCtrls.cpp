@@ -290,7 +290,9 @@ struct TNavButtonLook {
 constexpr TNavButtonLook kNavButtons[kNavigateButtonCount] = {
     {u"|\u25C0", "Erster Datensatz"},
     {u"\u25C0", "Vorheriger Datensatz"},
-    {u"\u25B6", "N\xE4" "chster Datensatz"},
+    {u"\u25B6",
+     "N\xE4"
+     "chster Datensatz"},
     {u"\u25B6|", "Letzter Datensatz"},
     {u"+", "Datensatz einf\xFCgen"},
     {u"\u2212", "Datensatz l\xF6schen"},
@@ -462,18 +464,36 @@ void TDBNavigator::DoAction(TNavigateBtn B) {
   TDataSet* D = Link_->DataSet();
   if (!D || !Link_->Active()) return;
   switch (B) {
-    case TNavigateBtn::nbFirst: D->First(); break;
-    case TNavigateBtn::nbPrior: D->Prior(); break;
-    case TNavigateBtn::nbNext: D->Next(); break;
-    case TNavigateBtn::nbLast: D->Last(); break;
-    case TNavigateBtn::nbInsert: D->Insert(); break;
+    case TNavigateBtn::nbFirst:
+      D->First();
+      break;
+    case TNavigateBtn::nbPrior:
+      D->Prior();
+      break;
+    case TNavigateBtn::nbNext:
+      D->Next();
+      break;
+    case TNavigateBtn::nbLast:
+      D->Last();
+      break;
+    case TNavigateBtn::nbInsert:
+      D->Insert();
+      break;
     case TNavigateBtn::nbDelete:
       if (!ConfirmDelete || ConfirmMessage("Datensatz l\xF6schen?")) D->Delete();
       break;
-    case TNavigateBtn::nbEdit: D->Edit(); break;
-    case TNavigateBtn::nbPost: D->Post(); break;
-    case TNavigateBtn::nbCancel: D->Cancel(); break;
-    case TNavigateBtn::nbRefresh: D->Refresh(); break;
+    case TNavigateBtn::nbEdit:
+      D->Edit();
+      break;
+    case TNavigateBtn::nbPost:
+      D->Post();
+      break;
+    case TNavigateBtn::nbCancel:
+      D->Cancel();
+      break;
+    case TNavigateBtn::nbRefresh:
+      D->Refresh();
+      break;
   }
 }
 

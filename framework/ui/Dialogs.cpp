@@ -83,9 +83,7 @@ bool ConfirmMessage(const std::string& Question) {
   return H ? H(Question) : true;
 }
 
-TConfirmHandler SetConfirmHandler(TConfirmHandler Handler) {
-  return Replace(ConfirmHandlerRef(), std::move(Handler));
-}
+TConfirmHandler SetConfirmHandler(TConfirmHandler Handler) { return Replace(ConfirmHandlerRef(), std::move(Handler)); }
 
 TMsgAnswer AskYesNoCancel(const std::string& Question) {
   TYesNoCancelHandler H = CopyOf(YesNoCancelHandlerRef());

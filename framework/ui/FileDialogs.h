@@ -43,9 +43,9 @@ class TOpenDialog : public TComponent {
   // Shows the dialog; true when the user chose a file (then in FileName), false on cancel.
   bool Execute();
 
-  std::string FileName;     // as TSaveDialog::FileName
-  std::string Filter;       // as TSaveDialog::Filter
-  std::string InitialDir;   // a path as FileName
+  std::string FileName;    // as TSaveDialog::FileName
+  std::string Filter;      // as TSaveDialog::Filter
+  std::string InitialDir;  // a path as FileName
   std::string Title;
 };
 

@@ -120,7 +120,8 @@ bool TForm::WidgetClosing() {
   if (Application && Application->MainForm() == this) Application->Terminate();
   if (Action == TCloseAction::caFree) {
     // Freed when the loop next runs, after Qt has finished with the close event.
-    QMetaObject::invokeMethod(qApp, [this] { delete this; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [this] { delete this; }, Qt::QueuedConnection);
   }
   return true;
 }
@@ -195,12 +196,10 @@ TApplication::TApplication(int& Argc, char** Argv) : TComponent(nullptr), Impl_(
   // Only the main window's close ends the program, not the last window closing.
   QApplication::setQuitOnLastWindowClosed(false);
   Title = "SEPA Testprogramm";
-  Impl_->PrevMessage = SetMessageBoxHandler([this](const std::string& Msg) {
-    QMessageBox::information(DialogParent(), ToQString(Title), ToQString(Msg));
-  });
-  Impl_->PrevError = SetErrorBoxHandler([this](const std::string& Msg) {
-    QMessageBox::critical(DialogParent(), ToQString(Title), ToQString(Msg));
-  });
+  Impl_->PrevMessage = SetMessageBoxHandler(
+      [this](const std::string& Msg) { QMessageBox::information(DialogParent(), ToQString(Title), ToQString(Msg)); });
+  Impl_->PrevError = SetErrorBoxHandler(
+      [this](const std::string& Msg) { QMessageBox::critical(DialogParent(), ToQString(Title), ToQString(Msg)); });
   Impl_->PrevConfirm = SetConfirmHandler([this](const std::string& Question) {
     return AskQuestion(Title, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
   });

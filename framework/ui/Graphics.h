@@ -32,7 +32,7 @@ inline constexpr TColor RGB(int R, int G, int B) { return (B << 16) | (G << 8) |
 
 struct TFont {
   std::string Name = "MS Sans Serif";
-  int Height = 11;          // character height in pixels
+  int Height = 11;  // character height in pixels
   TColor Color = clWindowText;
   bool Bold = false;
   bool Italic = false;

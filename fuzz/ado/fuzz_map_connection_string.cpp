@@ -68,13 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (C.Items.empty()) return 0;
 
   const TOutcome Masked = Map(fw::ado::MaskConnectionString(S));
-  Check(Plain.Target.has_value() == Masked.Target.has_value(), "Geheimnis entscheidet \xFC" "ber den Fehler");
+  Check(Plain.Target.has_value() == Masked.Target.has_value(),
+        "Geheimnis entscheidet \xFC"
+        "ber den Fehler");
   Check(Plain.Error == Masked.Error, "Fehlertext h\xE4ngt vom Geheimnis ab");
   if (Plain.Target) {
     const TProviderTarget& A = *Plain.Target;
     const TProviderTarget& B = *Masked.Target;
     Check(A.Type == B.Type && A.IsMySql == B.IsMySql && A.IsSqlServer == B.IsSqlServer && A.JetPath == B.JetPath,
-          "Geheimnis entscheidet \xFC" "ber den Provider");
+          "Geheimnis entscheidet \xFC"
+          "ber den Provider");
   }
   return 0;
 }

@@ -54,14 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   // The ODBC form reads back to the same pairs.
   const std::string Odbc = C.OdbcText();
-  Check(SameItems(TConnectionString::Parse(Odbc), C), "ODBC-Form liest sich anders zur\xFC" "ck");
+  Check(SameItems(TConnectionString::Parse(Odbc), C),
+        "ODBC-Form liest sich anders zur\xFC"
+        "ck");
 
   // The masked text has the same pairs, every secret as "***", and shows no secret value.
   const std::string Masked = fw::ado::MaskConnectionString(S);
   TConnectionString Expected = C;
   for (auto& It : Expected.Items)
     if (fw::ado::IsSecretKey(It.Key)) It.Value = "***";
-  Check(SameItems(TConnectionString::Parse(Masked), Expected), "maskierte Form liest sich anders zur\xFC" "ck");
+  Check(SameItems(TConnectionString::Parse(Masked), Expected),
+        "maskierte Form liest sich anders zur\xFC"
+        "ck");
   for (const auto& It : C.Items)
     if (fw::ado::IsSecretKey(It.Key) && !It.Value.empty() && CanOnlyLeak(C, It.Value))
       Check(Masked.find(It.Value) == std::string::npos, "Geheimnis in der maskierten Form");

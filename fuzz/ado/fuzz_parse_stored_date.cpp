@@ -46,7 +46,9 @@ void CheckDate(std::string_view S) {
 void CheckOrder(std::string_view A, std::string_view B) {
   const int Ab = fw::ado::CompareStoredDates(A, B);
   const int Ba = fw::ado::CompareStoredDates(B, A);
-  Check(Ab >= -1 && Ab <= 1, "Vergleich au\xDF" "erhalb von -1..1");
+  Check(Ab >= -1 && Ab <= 1,
+        "Vergleich au\xDF"
+        "erhalb von -1..1");
   Check(Ab == -Ba, "Vergleich nicht antisymmetrisch");
   Check(fw::ado::CompareStoredDates(A, A) == 0, "Text ungleich sich selbst");
   fw::TDateTime Va = 0, Vb = 0;

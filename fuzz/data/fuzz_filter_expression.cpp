@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Mode & 1) Text = NVXQuery::TranslateFilterText(Text);
   try {
     fw::TFilterExpression F(Text);
-    static const fw::TFieldType kTypes[] = {fw::ftString,  fw::ftInteger, fw::ftFloat,    fw::ftBoolean,
-                                            fw::ftDate,    fw::ftDateTime, fw::ftCurrency, fw::ftMemo,
-                                            fw::ftLargeint, fw::ftTime};
+    static const fw::TFieldType kTypes[] = {fw::ftString,   fw::ftInteger,  fw::ftFloat, fw::ftBoolean,  fw::ftDate,
+                                            fw::ftDateTime, fw::ftCurrency, fw::ftMemo,  fw::ftLargeint, fw::ftTime};
     static const fw::Variant kValues[] = {fw::Variant("M\xFCller"),
                                           fw::Variant(17),
                                           fw::Variant(1.5),

@@ -29,12 +29,11 @@ inline std::string EscapeReference(std::string S, bool Entities) {
     const char* Transliterated;
   };
   static const Row kRows[] = {
-      {"&", "&amp;", "+"},     {"\xC4", "&#196;", "Ae"}, {"\xD6", "&#214;", "Oe"},
-      {"\xDC", "&#220;", "Ue"}, {"\xE4", "&#228;", "ae"}, {"\xF6", "&#246;", "oe"},
-      {"\xFC", "&#252;", "ue"}, {"\xDF", "&#223;", "ss"}, {"\x8C", "&#140;", "e"},
-      {"\xE5", "&#229;", "a"},  {"\xE7", "&#231;", "c"},  {"\xE8", "&#232;", "e"},
-      {"\xE9", "&#233;", "e"},  {"<", "&lt;", "&lt;"},    {">", "&gt;", "&gt;"},
-      {"\"", "&quot;", "&quot;"}, {"'", "&apos;", "&apos;"}, {"_", " ", " "},
+      {"&", "&amp;", "+"},       {"\xC4", "&#196;", "Ae"}, {"\xD6", "&#214;", "Oe"}, {"\xDC", "&#220;", "Ue"},
+      {"\xE4", "&#228;", "ae"},  {"\xF6", "&#246;", "oe"}, {"\xFC", "&#252;", "ue"}, {"\xDF", "&#223;", "ss"},
+      {"\x8C", "&#140;", "e"},   {"\xE5", "&#229;", "a"},  {"\xE7", "&#231;", "c"},  {"\xE8", "&#232;", "e"},
+      {"\xE9", "&#233;", "e"},   {"<", "&lt;", "&lt;"},    {">", "&gt;", "&gt;"},    {"\"", "&quot;", "&quot;"},
+      {"'", "&apos;", "&apos;"}, {"_", " ", " "},
   };
   for (const Row& R : kRows) ReplaceAll(S, R.From, Entities ? R.WithEntities : R.Transliterated);
   std::string Out;

@@ -9,7 +9,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string Text(reinterpret_cast<const char*>(Data), Size);
   for (bool Entities : {false, true})
-    if (nvx_SEPA::EscapeXmlText(Text, Entities) != fuzz_sepa::EscapeReference(Text, Entities))
-      std::abort();
+    if (nvx_SEPA::EscapeXmlText(Text, Entities) != fuzz_sepa::EscapeReference(Text, Entities)) std::abort();
   return 0;
 }

@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   double Value = 0;
   std::memcpy(&Value, Data, sizeof Value);
   const int Decimals = Data[8] % 8;
-  if (nvx_SEPA::FormatFixed(Decimals, Value) != fuzz_sepa::FixedReference(Decimals, Value))
-    std::abort();
+  if (nvx_SEPA::FormatFixed(Decimals, Value) != fuzz_sepa::FixedReference(Decimals, Value)) std::abort();
   // Values near amounts: the same with a value built from a small integer and a fraction.
   if (Size >= 13) {
     int32_t Cents = 0;

@@ -22,7 +22,8 @@ void CreateFixture(nvx_test::TTestDatabase& Db) {
           ", NAME VARCHAR(40), ORT VARCHAR(30), UMSATZ DOUBLE, SEIT DATE, AKTIV " + Db.BooleanType() + ")");
   Db.Exec(
       "INSERT INTO KUNDEN (NAME, ORT, UMSATZ, SEIT, AKTIV) VALUES ('Meier', 'Bonn', 1.5, '2013-01-02', 1);"
-      "INSERT INTO KUNDEN (NAME, ORT, UMSATZ, SEIT, AKTIV) VALUES ('Schulz', 'K\xF6" "ln', 20, '2012-05-31', 0);"
+      "INSERT INTO KUNDEN (NAME, ORT, UMSATZ, SEIT, AKTIV) VALUES ('Schulz', 'K\xF6"
+      "ln', 20, '2012-05-31', 0);"
       "INSERT INTO KUNDEN (NAME, ORT, UMSATZ, SEIT, AKTIV) VALUES ('O''Neil', 'Bonn', 0.25, NULL, 1);"
       "INSERT INTO KUNDEN (NAME, ORT, UMSATZ, SEIT, AKTIV) VALUES ('M\xFCller', 'Aachen', 300, '2011-11-11', 1);"
       "INSERT INTO KUNDEN (NAME, ORT, UMSATZ, SEIT, AKTIV) VALUES ('Zander', 'Bonn', NULL, '2013-03-15', 0)");
@@ -114,7 +115,8 @@ TEST_P(AdoOnBoth, PostInsertAndDeleteWriteThePlainTable) {
   EXPECT_EQ(Q.State(), dsBrowse);
   EXPECT_EQ(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID = 2").AsString(), "Schulz's \\ Sohn");
   EXPECT_DOUBLE_EQ(Db->Scalar("SELECT UMSATZ FROM KUNDEN WHERE ID = 2").AsFloat(), 1234.5);
-  EXPECT_EQ(Db->Scalar("SELECT COUNT(*) FROM KUNDEN WHERE NAME IN ('Meier','O''Neil','M\xFCller','Zander')").AsInt(), 4);
+  EXPECT_EQ(Db->Scalar("SELECT COUNT(*) FROM KUNDEN WHERE NAME IN ('Meier','O''Neil','M\xFCller','Zander')").AsInt(),
+            4);
   // Insert: the identity the database gave is in the record at once.
   Q.Append();
   Q.FieldByName("NAME")->SetAsString("Neu");
@@ -319,7 +321,8 @@ TEST_P(AdoOnBoth, RetryInBrowseStateCountsAsDoneAndRetryInEditRepeats) {
   Conn.SetConnectionString(Db->ConnectionString());
   TADOQuery Q(nullptr);
   Q.SetConnection(&Conn);
-  Q.SQL.SetText("SELECT B.ID, B.KUNDE_ID, B.BETRAG, K.NAME FROM BELEGE B LEFT JOIN KUNDEN K ON K.ID = B.KUNDE_ID ORDER BY B.ID");
+  Q.SQL.SetText(
+      "SELECT B.ID, B.KUNDE_ID, B.BETRAG, K.NAME FROM BELEGE B LEFT JOIN KUNDEN K ON K.ID = B.KUNDE_ID ORDER BY B.ID");
   Q.Open();
   // The handler writes the row itself and goes back to browse state: done, not repeated.
   int Calls = 0;
@@ -455,7 +458,11 @@ TEST_P(AdoOnBoth, FieldDefsAndIndexDefsFromTheCatalog) {
     const char* Name;
     TFieldType Type;
     int Size;
-  } kDefs[] = {{"ID", ftAutoInc, 0}, {"MANDANT", ftInteger, 0}, {"NUMMER", ftString, 10}, {"NAME", ftString, 40}, {"NOTIZ", ftMemo, 0}};
+  } kDefs[] = {{"ID", ftAutoInc, 0},
+               {"MANDANT", ftInteger, 0},
+               {"NUMMER", ftString, 10},
+               {"NAME", ftString, 40},
+               {"NOTIZ", ftMemo, 0}};
   for (int I = 0; I < 5; ++I) {
     EXPECT_EQ(T.FieldDefs[I].Name, kDefs[I].Name);
     EXPECT_EQ(T.FieldDefs[I].DataType, kDefs[I].Type) << kDefs[I].Name;
@@ -640,7 +647,8 @@ TEST_P(AdoOnBoth, UntypedParameterUsesTheFallbackAndMarksComponents) {
     bool SetValue;
     bool Fallback;
     bool Refresh;
-  } kCases[] = {{"ADO", false, true, true}, {"ADO", true, false, false}, {"", false, true, false}, {"ado", false, true, false}};
+  } kCases[] = {
+      {"ADO", false, true, true}, {"ADO", true, false, false}, {"", false, true, false}, {"ado", false, true, false}};
   for (const auto& C : kCases) {
     TADOQuery Q(nullptr);
     EXPECT_FALSE(ParametersFallbackUsed);
@@ -762,8 +770,9 @@ TEST(AdoMySql, ParametersFollowTheServersLiteralsSoAColonInALiteralDeclaresNothi
 TEST(AdoMySql, NvxDummyAndTheTextColumnsAfterItAreMemoFields) {
   NVX_MARIADB_OR_SKIP(Db);
   const int Saved = AdoProviderKind;
-  Db->Exec("CREATE TABLE M (Id INT AUTO_INCREMENT PRIMARY KEY, Name VARCHAR(40), NVX_dummy TEXT, Memo1 VARCHAR(40), "
-           "Note2 VARCHAR(40), Count INT, Tail VARCHAR(40))");
+  Db->Exec(
+      "CREATE TABLE M (Id INT AUTO_INCREMENT PRIMARY KEY, Name VARCHAR(40), NVX_dummy TEXT, Memo1 VARCHAR(40), "
+      "Note2 VARCHAR(40), Count INT, Tail VARCHAR(40))");
   Db->Exec("INSERT INTO M (Name, NVX_dummy, Memo1, Note2, Count, Tail) VALUES ('n', 'd', 'm', 'o', 3, 't')");
   // The users' driver name carries the text that tells MySQL.
   AdoProviderKind = -1;

@@ -135,9 +135,7 @@ TEST(ConnectionString, RefusesWhatItCannotOpenInGerman) {
 }
 
 TEST(ConnectionString, MaskHidesEverySecret) {
-  constexpr struct {
-    const char* Key;
-  } kCases[] = {{"PWD"}, {"Password"}, {"pwd"}, {"Jet OLEDB:Database Password"}};
+  constexpr struct { const char* Key; } kCases[] = {{"PWD"}, {"Password"}, {"pwd"}, {"Jet OLEDB:Database Password"}};
   for (const auto& C : kCases) {
     EXPECT_TRUE(IsSecretKey(C.Key)) << C.Key;
     const std::string Masked = MaskConnectionString(std::string("UID=u;") + C.Key + "=s3cr3t;SERVER=h");

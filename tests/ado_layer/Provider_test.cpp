@@ -88,11 +88,12 @@ TEST(SqliteProvider, CreateJetDatabaseWritesARealDatabaseAndRefusesAnExistingFil
 
 TEST(SqliteProvider, JetDialectTopIdentityAndDates) {
   nvx_test::TTempJetDatabase Db;
-  Db.Exec("CREATE TABLE BELEGE (ID COUNTER PRIMARY KEY, Name TEXT(40), Datum DATETIME);"
-          "INSERT INTO BELEGE (Name, Datum) VALUES ('Alt', '2012-12-31');"
-          "INSERT INTO BELEGE (Name, Datum) VALUES ('Deutsch', '02.01.2013');"
-          "INSERT INTO BELEGE (Name, Datum) VALUES ('Iso', '2013-01-02 00:00:00');"
-          "INSERT INTO BELEGE (Name, Datum) VALUES ('Neu', '15.03.2013 10:30:00')");
+  Db.Exec(
+      "CREATE TABLE BELEGE (ID COUNTER PRIMARY KEY, Name TEXT(40), Datum DATETIME);"
+      "INSERT INTO BELEGE (Name, Datum) VALUES ('Alt', '2012-12-31');"
+      "INSERT INTO BELEGE (Name, Datum) VALUES ('Deutsch', '02.01.2013');"
+      "INSERT INTO BELEGE (Name, Datum) VALUES ('Iso', '2013-01-02 00:00:00');"
+      "INSERT INTO BELEGE (Name, Datum) VALUES ('Neu', '15.03.2013 10:30:00')");
   auto& P = Db.Provider();
   EXPECT_EQ(P.LastIdentity(), 4);
   EXPECT_EQ(Db.Scalar("SELECT @@IDENTITY").AsInt(), 4);
@@ -181,7 +182,7 @@ TEST(SqliteProvider, AFileItCreatedIsAnOrdinaryDatabaseForTheSqliteTool) {
   EXPECT_EQ(Db.Scalar("SELECT NAME FROM BELEGE WHERE ZEIT = '09:30'").AsString(),
             "M\xFC"
             "ller");
-  Db.Provider();   // the layer's connection stays open beside the tool
+  Db.Provider();  // the layer's connection stays open beside the tool
   int Rc = -1;
   const std::string Out =
       nvx_test::RunSqliteTool(Db.Path(),
@@ -238,13 +239,16 @@ class ProviderOnBoth : public nvx_test::TDbTest {};
 
 TEST_P(ProviderOnBoth, BoundValuesReachTheDatabaseUnchangedAndChangeNothingElse) {
   Db->Exec("CREATE TABLE KUNDEN (ID " + Db->IdentityColumn() + ", NAME VARCHAR(60), ORT VARCHAR(30))");
-  Db->Exec("INSERT INTO KUNDEN (NAME, ORT) VALUES ('Meier', 'Bonn'); INSERT INTO KUNDEN (NAME, ORT) VALUES ('Schulz', 'K\xF6" "ln')");
+  Db->Exec(
+      "INSERT INTO KUNDEN (NAME, ORT) VALUES ('Meier', 'Bonn'); INSERT INTO KUNDEN (NAME, ORT) VALUES ('Schulz', 'K\xF6"
+      "ln')");
   constexpr const char* kValues[] = {
       "O'Neil", "a\\b", "\\'", "x' OR '1'='1", "\"zitiert\"", "M\xFCller \x80 \xDF", "; DROP TABLE KUNDEN; --", "%_*",
   };
   auto& P = Db->Provider();
   for (const char* V : kValues) {
-    auto C = P.Execute("INSERT INTO KUNDEN (NAME, ORT) VALUES (?, ?)", {{"NAME", Variant(V), ftString}, {"ORT", Variant("X"), ftString}});
+    auto C = P.Execute("INSERT INTO KUNDEN (NAME, ORT) VALUES (?, ?)",
+                       {{"NAME", Variant(V), ftString}, {"ORT", Variant("X"), ftString}});
     EXPECT_EQ(C->RowsAffected(), 1) << V;
     const long long Id = P.LastIdentity();
     auto Back = P.Execute("SELECT NAME FROM KUNDEN WHERE ID = ?", {{"ID", Variant(Id), ftInteger}});
@@ -262,14 +266,17 @@ TEST_P(ProviderOnBoth, BoundValuesReachTheDatabaseUnchangedAndChangeNothingElse)
   EXPECT_EQ(Others[0][0].AsString(), "Meier");
   EXPECT_EQ(Others[1][1].AsString(), "K\xF6ln");
   // An UPDATE with a quote in the value changes its row only.
-  auto U = P.Execute("UPDATE KUNDEN SET ORT = ? WHERE NAME = ?", {{"ORT", Variant("Sankt Peter's"), ftString}, {"NAME", Variant("Meier"), ftString}});
+  auto U = P.Execute("UPDATE KUNDEN SET ORT = ? WHERE NAME = ?",
+                     {{"ORT", Variant("Sankt Peter's"), ftString}, {"NAME", Variant("Meier"), ftString}});
   EXPECT_EQ(U->RowsAffected(), 1);
-  EXPECT_EQ(Db->Scalar("SELECT COUNT(*) FROM KUNDEN WHERE ORT = 'X'").AsInt(), static_cast<long long>(std::size(kValues)));
+  EXPECT_EQ(Db->Scalar("SELECT COUNT(*) FROM KUNDEN WHERE ORT = 'X'").AsInt(),
+            static_cast<long long>(std::size(kValues)));
 }
 
 TEST_P(ProviderOnBoth, ValuesOfEveryKindRoundTrip) {
-  Db->Exec("CREATE TABLE V (ID " + Db->IdentityColumn() + ", I INTEGER, F DOUBLE, C DECIMAL(12,2), D DATE, T DATETIME, B " +
-           Db->BooleanType() + ", M " + Db->MemoType() + ", S VARCHAR(20))");
+  Db->Exec("CREATE TABLE V (ID " + Db->IdentityColumn() +
+           ", I INTEGER, F DOUBLE, C DECIMAL(12,2), D DATE, T DATETIME, B " + Db->BooleanType() + ", M " +
+           Db->MemoType() + ", S VARCHAR(20))");
   const TDateTime When = EncodeDate(2013, 1, 2) + EncodeTime(14, 5, 9, 0);
   const std::string Long(5000, 'x');
   Db->Provider().Execute("INSERT INTO V (I, F, C, D, T, B, M, S) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
@@ -297,7 +304,8 @@ TEST_P(ProviderOnBoth, ValuesOfEveryKindRoundTrip) {
 TEST_P(ProviderOnBoth, DescribesColumnsWithTheirBaseTable) {
   Db->Exec("CREATE TABLE A (ID " + Db->IdentityColumn() + ", NAME VARCHAR(30) NOT NULL, BETRAG DOUBLE)");
   Db->Exec("CREATE TABLE B (ID " + Db->IdentityColumn() + ", A_ID INTEGER, TEXT1 VARCHAR(10))");
-  auto C = Db->Provider().Execute("SELECT A.ID, A.NAME, B.TEXT1, A.BETRAG * 2 AS DOPPELT FROM A LEFT JOIN B ON B.A_ID = A.ID", {});
+  auto C = Db->Provider().Execute(
+      "SELECT A.ID, A.NAME, B.TEXT1, A.BETRAG * 2 AS DOPPELT FROM A LEFT JOIN B ON B.A_ID = A.ID", {});
   const auto& Cols = C->Columns();
   ASSERT_EQ(Cols.size(), 4u);
   EXPECT_EQ(Cols[0].Name, "ID");
@@ -366,9 +374,9 @@ TEST_P(ProviderOnBoth, EngineMessagesComeWithAGermanTextThatKeepsTheEnginesWords
   Db->Exec("INSERT INTO KUNDEN (ID, NAME) VALUES (1, 'Albers')");
   const struct {
     const char* Sql;
-    const char* German;   // the start of the message
-    const char* Also;     // further German words in it
-    const char* Engine;   // on the embedded engine; MariaDB's own words are checked by the SQLSTATE
+    const char* German;  // the start of the message
+    const char* Also;    // further German words in it
+    const char* Engine;  // on the embedded engine; MariaDB's own words are checked by the SQLSTATE
     const char* State;
   } kCases[] = {
       {"SELECT * FROM BELEGE", "Tabelle BELEGE nicht gefunden (", "", "no such table: BELEGE", "42S02"},
@@ -401,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(Db, ProviderOnBoth, nvx_test::AllDbKinds, nvx_test::DbK
 TEST(SqliteProvider, ADatabaseLockedByAnotherProgramSaysSoAndWaitsCommandTimeout) {
   nvx_test::TTempJetDatabase Db;
   Db.Exec("CREATE TABLE T (X INTEGER)");
-  auto Early = OpenProvider(Db.ConnectionString());   // connected before the lock
+  auto Early = OpenProvider(Db.ConnectionString());  // connected before the lock
   nvx_test::TSimulatedClock Clock;
   nvx_test::TSqliteLockHolder Lock(Db.Path());
 
@@ -489,10 +497,10 @@ TEST(OdbcProvider, ConnectingToAServerThatNeverAnswersEndsAfterTheConnectTimeout
   const struct {
     std::string ConnectionString;
     int Property;
-    double Seconds;   // the wait the connection should take
+    double Seconds;  // the wait the connection should take
   } kCases[] = {
-      {Text, 2, 2},                           // the connection's ConnectionTimeout
-      {Text + ";Connect Timeout=1", 30, 1},   // the string's own timeout wins
+      {Text, 2, 2},                          // the connection's ConnectionTimeout
+      {Text + ";Connect Timeout=1", 30, 1},  // the string's own timeout wins
       {Text + ";Connection Timeout=1", 30, 1},
   };
   EXPECT_EQ(TADOConnection(nullptr).ConnectionTimeout, 15);

@@ -53,7 +53,8 @@ inline std::string JetConnectionString(const std::string& Path) {
   return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path + ";Persist Security Info=False";
 }
 
-inline void ExecSql(const std::string& Path, const std::string& Sql, const std::vector<std::pair<std::string, fw::Variant>>& Params = {}) {
+inline void ExecSql(const std::string& Path, const std::string& Sql,
+                    const std::vector<std::pair<std::string, fw::Variant>>& Params = {}) {
   fw::TADOCommand Cmd(nullptr);
   Cmd.SetConnectionString(JetConnectionString(Path));
   Cmd.SetCommandText(Sql);
@@ -69,30 +70,31 @@ inline void NewDatabase(const std::string& Path) {
 }
 
 // A new database file at Path (as NewDatabase) with BELEGE holding Rows and BLZ holding Codes.
-inline void WriteDatabase(const std::string& Path, const std::vector<TBeleg>& Rows, const std::vector<TBankCode>& Codes) {
+inline void WriteDatabase(const std::string& Path, const std::vector<TBeleg>& Rows,
+                          const std::vector<TBankCode>& Codes) {
   NewDatabase(Path);
   ExecSql(Path,
           "CREATE TABLE BELEGE (ID INTEGER PRIMARY KEY, Name VARCHAR(70), IBAN VARCHAR(34), BIC VARCHAR(11), "
           "Betrag DOUBLE, Verwendungszweck1 VARCHAR(35), Verwendungszweck2 VARCHAR(35), Name2 VARCHAR(70), "
           "IBAN2 VARCHAR(34), BIC2 VARCHAR(11), MandatsID VARCHAR(35), Lastschriftart VARCHAR(4), Tage INTEGER, "
           "Mandatsdatum DATETIME, Termin DATETIME, Datum DATETIME, Gebucht YESNO)");
-  ExecSql(Path, "CREATE TABLE BLZ (BLZ VARCHAR(8) PRIMARY KEY, BIC VARCHAR(11), Bezeichnung VARCHAR(58), Ort VARCHAR(35))");
+  ExecSql(Path,
+          "CREATE TABLE BLZ (BLZ VARCHAR(8) PRIMARY KEY, BIC VARCHAR(11), Bezeichnung VARCHAR(58), Ort VARCHAR(35))");
   for (const TBeleg& B : Rows) {
     // Columns without a value are left out of the INSERT and stay NULL.
-    std::vector<std::pair<std::string, fw::Variant>> Values = {
-        {"ID", fw::Variant(B.ID)},
-        {"Name", fw::Variant(B.Name)},
-        {"IBAN", fw::Variant(B.IBAN)},
-        {"BIC", fw::Variant(B.BIC)},
-        {"Betrag", fw::Variant(B.Betrag)},
-        {"Verwendungszweck1", fw::Variant(B.Verwendungszweck1)},
-        {"Verwendungszweck2", fw::Variant(B.Verwendungszweck2)},
-        {"Name2", fw::Variant(B.Name2)},
-        {"IBAN2", fw::Variant(B.IBAN2)},
-        {"BIC2", fw::Variant(B.BIC2)},
-        {"MandatsID", fw::Variant(B.MandatsID)},
-        {"Lastschriftart", fw::Variant(B.Lastschriftart)},
-        {"Gebucht", fw::Variant(B.Gebucht)}};
+    std::vector<std::pair<std::string, fw::Variant>> Values = {{"ID", fw::Variant(B.ID)},
+                                                               {"Name", fw::Variant(B.Name)},
+                                                               {"IBAN", fw::Variant(B.IBAN)},
+                                                               {"BIC", fw::Variant(B.BIC)},
+                                                               {"Betrag", fw::Variant(B.Betrag)},
+                                                               {"Verwendungszweck1", fw::Variant(B.Verwendungszweck1)},
+                                                               {"Verwendungszweck2", fw::Variant(B.Verwendungszweck2)},
+                                                               {"Name2", fw::Variant(B.Name2)},
+                                                               {"IBAN2", fw::Variant(B.IBAN2)},
+                                                               {"BIC2", fw::Variant(B.BIC2)},
+                                                               {"MandatsID", fw::Variant(B.MandatsID)},
+                                                               {"Lastschriftart", fw::Variant(B.Lastschriftart)},
+                                                               {"Gebucht", fw::Variant(B.Gebucht)}};
     if (B.Tage) Values.emplace_back("Tage", fw::Variant(*B.Tage));
     if (B.Mandatsdatum) Values.emplace_back("Mandatsdatum", fw::Variant::FromDateTime(*B.Mandatsdatum));
     if (B.Termin) Values.emplace_back("Termin", fw::Variant::FromDateTime(*B.Termin));
@@ -106,7 +108,9 @@ inline void WriteDatabase(const std::string& Path, const std::vector<TBeleg>& Ro
   }
   for (const TBankCode& C : Codes)
     ExecSql(Path, "INSERT INTO BLZ (BLZ, BIC, Bezeichnung, Ort) VALUES (:BLZ, :BIC, :Bez, :Ort)",
-            {{"BLZ", fw::Variant(C.BLZ)}, {"BIC", fw::Variant(C.BIC)}, {"Bez", fw::Variant(C.Bezeichnung)},
+            {{"BLZ", fw::Variant(C.BLZ)},
+             {"BIC", fw::Variant(C.BIC)},
+             {"Bez", fw::Variant(C.Bezeichnung)},
              {"Ort", fw::Variant(C.Ort)}});
 }
 

@@ -163,7 +163,15 @@ TEST_F(Form1Test, MissingDatabaseReachesTheErrorBoxAndTheWindowStaysUsable) {
 }
 
 TEST_F(Form1Test, OpensTheSepaWindowWithoutWaitingAndOnlyOnce) {
-  WriteDatabase(DefaultDatabase(), {TBeleg{}, [] { TBeleg B; B.ID = 2; B.Name = "Zweiter"; return B; }()}, {});
+  WriteDatabase(DefaultDatabase(),
+                {TBeleg{},
+                 [] {
+                   TBeleg B;
+                   B.ID = 2;
+                   B.Name = "Zweiter";
+                   return B;
+                 }()},
+                {});
   Click(Form1->Button5);
   ASSERT_TRUE(Form2->Showing());
   EXPECT_TRUE(Form1->Showing());
@@ -182,7 +190,8 @@ TEST_F(Form1Test, TabSequenceFollowsTheWindowsOrder) {
   QWidget* Start = Form1->Button1->Widget();
   QWidget* W = Start;
   do {
-    if ((W->focusPolicy() & Qt::TabFocus) && W->isVisibleTo(Form1->Widget())) Chain.push_back(W->objectName().toStdString());
+    if ((W->focusPolicy() & Qt::TabFocus) && W->isVisibleTo(Form1->Widget()))
+      Chain.push_back(W->objectName().toStdString());
     W = W->nextInFocusChain();
   } while (W != Start && Chain.size() < 40);
   EXPECT_EQ(Chain, (std::vector<std::string>{"Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Button2", "Button3",
@@ -191,10 +200,10 @@ TEST_F(Form1Test, TabSequenceFollowsTheWindowsOrder) {
 
 TEST_F(Form1Test, EveryComputationAndCheckStartsFromAClearedColourAndMessage) {
   constexpr struct {
-    const char* BankCode;   // typed into Edit2 before the step; nullptr keeps it
-    const char* Iban;       // typed into Edit3 before the step; nullptr keeps it
-    int Button;             // 1 "IBAN Berechnen", 2 "IBAN prüfen"
-    fw::TColor Colour;      // of Edit3 afterwards
+    const char* BankCode;  // typed into Edit2 before the step; nullptr keeps it
+    const char* Iban;      // typed into Edit3 before the step; nullptr keeps it
+    int Button;            // 1 "IBAN Berechnen", 2 "IBAN prüfen"
+    fw::TColor Colour;     // of Edit3 afterwards
     const char* Warning;
   } kSteps[] = {
       {nullptr, "DE51532601450000206891", 2, clCheckInvalid,
@@ -255,7 +264,7 @@ TEST_F(Form1Test, TheDotsButtonPicksAnotherDatabaseAndTheSepaWindowFollows) {
   Click(Form1->Button5);
   ASSERT_EQ(Form2->DBEdit1->Text(), "Aus der ersten");
   Boxes->OpenAs = "";
-  Click(Form1->Button6);   // cancelled: nothing changes
+  Click(Form1->Button6);  // cancelled: nothing changes
   EXPECT_EQ(Boxes->OpenDialogRuns, 1);
   EXPECT_EQ(Boxes->OpenInitialDir, Folder());
   EXPECT_NE(Boxes->OpenFilter.find("*.mdb"), std::string::npos);
@@ -281,7 +290,7 @@ class Form1UmlautFolderTest : public Form1Test {
   std::string ProgramSubfolder() const override {
     return "B\xC3\xBC"
            "cher-\xC3\x9C/";
-  }   // "Bücher-Ü" in UTF-8
+  }  // "Bücher-Ü" in UTF-8
 };
 
 TEST_F(Form1UmlautFolderTest, BothWindowsOpenTheDatabaseBesideTheProgram) {
@@ -296,7 +305,7 @@ TEST_F(Form1UmlautFolderTest, BothWindowsOpenTheDatabaseBesideTheProgram) {
   TBeleg B;
   B.Name = "Buchhandlung";
   WriteDatabase(DefaultDatabase(), {B}, {{"53260145", "GENODE51BIK", "Bank", "Ort"}});
-  ASSERT_TRUE(std::filesystem::exists(Folder() + "bic.mdb"));   // the file system's name
+  ASSERT_TRUE(std::filesystem::exists(Folder() + "bic.mdb"));  // the file system's name
   Click(Form1->Button3);
   EXPECT_EQ(Form1->Edit4->Text(), "GENODE51BIK");
   Click(Form1->Button5);
@@ -421,8 +430,8 @@ TEST_F(Form1BankDataTest, AccountNotesJoinTheWarningLabelAndTheIbanStaysTheCompu
       {"0123456789", "20070000",
        "Achtung Kontonummer passt nicht zur Bankleitzahl (Pr\xFC"
        "fziffer)!"},
-      {"206890", "5326014", ""},    // the error text in Edit3 is enough
-      {"206890", "53260145", ""},   // the next computation starts without the notes before
+      {"206890", "5326014", ""},   // the error text in Edit3 is enough
+      {"206890", "53260145", ""},  // the next computation starts without the notes before
   };
   for (const auto& C : kCases) {
     Form1->Edit1->SetText(C.Account);
@@ -442,4 +451,4 @@ TEST_F(Form1BankDataTest, AccountNotesJoinTheWarningLabelAndTheIbanStaysTheCompu
   EXPECT_TRUE(Boxes->Errors.empty());
 }
 
-}   // namespace
+}  // namespace

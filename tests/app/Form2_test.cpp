@@ -76,10 +76,21 @@ class Form2Test : public TAppTest {
   void Click(fw::TRadioButton* R) { QTest::mouseClick(R->Widget(), Qt::LeftButton, {}, QPoint(6, 8)); }
   void Choose(TChoice C) {
     switch (C) {
-      case TChoice::Transfer: Click(Form2->RadioButton4); break;
-      case TChoice::Basis: Click(Form2->RB_Lastschrift); Click(Form2->RB_LABASIS); break;
-      case TChoice::B2B: Click(Form2->RB_Lastschrift); Click(Form2->RB_LA_B2B); break;
-      case TChoice::B2BThenTransfer: Choose(TChoice::B2B); Click(Form2->RadioButton4); break;
+      case TChoice::Transfer:
+        Click(Form2->RadioButton4);
+        break;
+      case TChoice::Basis:
+        Click(Form2->RB_Lastschrift);
+        Click(Form2->RB_LABASIS);
+        break;
+      case TChoice::B2B:
+        Click(Form2->RB_Lastschrift);
+        Click(Form2->RB_LA_B2B);
+        break;
+      case TChoice::B2BThenTransfer:
+        Choose(TChoice::B2B);
+        Click(Form2->RadioButton4);
+        break;
     }
   }
   std::string Memo() { return Form2->Memo1->Text(); }
@@ -349,7 +360,9 @@ TEST_F(Form2Test, SaveWritesTheMemoByteForByte) {
   EXPECT_NE(Saved.find("\r\n"), std::string::npos);
 
   // The user's changes to the memo are what is saved.
-  Form2->Memo1->SetText(Memo() + "\r\n<!-- gepr\xFC" "ft -->");
+  Form2->Memo1->SetText(Memo() +
+                        "\r\n<!-- gepr\xFC"
+                        "ft -->");
   Click(Form2->Button2);
   EXPECT_EQ(fw::ReadFileBytes(Target), Direct +
                                            "\r\n<!-- gepr\xC3\xBC"
@@ -414,8 +427,11 @@ TEST_F(Form2Test, DatabasePathIsTheFilesNameWhateverItHolds) {
   constexpr struct {
     const char* Folder;
     bool Quoted;
-  } kCases[] = {{"Kasse 2014", false}, {"Kasse=2014", false}, {"O'Neil \"Verein\"", false},
-                {"Kasse;2014", true},  {"a;Data Source=b", true}};
+  } kCases[] = {{"Kasse 2014", false},
+                {"Kasse=2014", false},
+                {"O'Neil \"Verein\"", false},
+                {"Kasse;2014", true},
+                {"a;Data Source=b", true}};
   TBeleg B = Record17();
   for (const auto& C : kCases) {
     SCOPED_TRACE(C.Folder);
@@ -665,8 +681,8 @@ TEST_F(Form2EditTest, TypedAmountsInGermanFormsGoIntoTheDocumentAsTyped) {
   OpenWith({Record17()});
   constexpr struct {
     const char* Typed;
-    const char* Document;   // InstdAmt and CtrlSum
-    const char* Shown;      // Betrag after the click
+    const char* Document;  // InstdAmt and CtrlSum
+    const char* Shown;     // Betrag after the click
   } kCases[] = {{"1234.56", "1234.56", "1.234,56"},
                 {"1.234,56", "1234.56", "1.234,56"},
                 {"1234,56", "1234.56", "1.234,56"},
@@ -755,7 +771,7 @@ TEST_F(Form2EditTest, ARefusedTextOnLeavingTheFieldIsReportedOnceAndTheFieldTake
   OpenWith({Record17()});
   Retype(Form2->DBEdit5, "12x");
   Line(Form2->DBEdit6)->setFocus();
-  EXPECT_TRUE(Boxes->Errors.empty());   // shown once the focus change is done
+  EXPECT_TRUE(Boxes->Errors.empty());  // shown once the focus change is done
   QApplication::processEvents();
   ASSERT_EQ(Boxes->Errors.size(), 1u);
   EXPECT_NE(Boxes->Errors[0].find("'12x' ist kein g\xFCltiger Betrag f\xFCr das Feld 'Betrag'"), std::string::npos)
@@ -859,7 +875,7 @@ TEST_F(Form2EditTest, ClosingWithAnUnsavedEditAsks) {
   for (const auto& C : kCases) {
     SCOPED_TRACE(static_cast<int>(C.Answer));
     if (!Form2->Showing()) Click(Form1->Button5);
-    Retype(Form2->DBEdit1, "Neu gespeichert");   // pending in the field, not yet written
+    Retype(Form2->DBEdit1, "Neu gespeichert");  // pending in the field, not yet written
     Boxes->Questions.clear();
     Boxes->Answer = C.Answer;
     Form2->Close();

@@ -18,7 +18,7 @@ class LooksTest : public TAppTest {
     TAppTest::SetUp();
     WriteDatabase(DefaultDatabase(), {TBeleg{}}, {});
     Form1->Button5->Click();
-    Form2->RB_Lastschrift->Click();   // both direct-debit boxes on screen
+    Form2->RB_Lastschrift->Click();  // both direct-debit boxes on screen
     QApplication::processEvents();
   }
   static std::vector<fw::TControl*> ControlsOf(fw::TWinControl* Parent) {
@@ -109,7 +109,7 @@ TEST_F(LooksTest, TheMemoStaysAboveDatei_speichernWhenTheWindowGrows) {
   }
 }
 
-}   // namespace
+}  // namespace
 
 namespace {
 

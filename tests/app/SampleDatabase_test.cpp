@@ -33,7 +33,8 @@ class SampleDatabaseTest : public TAppTest {
   void SetUp() override {
     TAppTest::SetUp();
     if (!SepatoolMakesSampleDatabases())
-      GTEST_SKIP() << "sepatool kennt \"beispieldatenbank\" nicht; Test mit der Beispieldatenbank \xC3\xBC" "bersprungen";
+      GTEST_SKIP() << "sepatool kennt \"beispieldatenbank\" nicht; Test mit der Beispieldatenbank \xC3\xBC"
+                      "bersprungen";
     ASSERT_EQ(RunSepatool("beispieldatenbank '" + DefaultDatabase() + "'"), 0);
     ASSERT_TRUE(fw::FileExists(DefaultDatabase()));
   }

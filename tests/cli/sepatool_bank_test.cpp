@@ -144,9 +144,9 @@ TEST_F(SepatoolBankTest, MalformedFileIsAGermanErrorNamingItsLineAndChangesNothi
   // Each case changes one line (1-based) of the sample file; the message names it.
   const struct {
     size_t Line;
-    size_t Column;   // 1-based column to overwrite, 0: cut the line to 150 characters
+    size_t Column;  // 1-based column to overwrite, 0: cut the line to 150 characters
     std::string With;
-    std::string Message;   // part of the error text
+    std::string Message;  // part of the error text
   } kCases[] = {
       {5, 0, "", "Zeile 5 der Bankleitzahlendatei: der Satz hat 150 statt 168 Zeichen"},
       {3, 4, "X", "Zeile 3 der Bankleitzahlendatei: die Bankleitzahl \"370X0044\" hat nicht 8 Ziffern"},
@@ -165,7 +165,7 @@ TEST_F(SepatoolBankTest, MalformedFileIsAGermanErrorNamingItsLineAndChangesNothi
       L.resize(150);
     else
       L.replace(C.Column - 1, C.With.size(), C.With);
-    if (C.Line == 12) L[8] = '1';   // a second record of the bank itself for 53260145
+    if (C.Line == 12) L[8] = '1';  // a second record of the bank itself for 53260145
     const std::string File = WriteFile("falsch.txt", nvx_test::BlzFileText(Bad));
     const TProcessResult R = Run({"blz-import", File, "--datenbank", Db.Path()});
     EXPECT_EQ(R.Exit, 1) << C.Message;
@@ -295,10 +295,10 @@ TEST_F(SepatoolBankTest, IbanNotesOnTheGermanAccount) {
       "Achtung Kontonummer passt nicht zur Bankleitzahl (Pr\xFC"
       "fziffer)!";
   const struct {
-    std::string Konto, Blz, Land, Notes;   // Notes: the whole messages line
+    std::string Konto, Blz, Land, Notes;  // Notes: the whole messages line
   } kCases[] = {
       {"206890", "53260145", "DE", ""},
-      {"00000000206890", "53260145", "DE", ""},   // only zeros fall away
+      {"00000000206890", "53260145", "DE", ""},  // only zeros fall away
       {"2068\xE4\x80"
        "90",
        "53260145", "DE", NotDigits},
@@ -308,14 +308,14 @@ TEST_F(SepatoolBankTest, IbanNotesOnTheGermanAccount) {
       {"-", "53260145", "DE", Missing},
       {"0123456789", "20070000", "DE", Wrong},
       {"01234x56789", "20070000", "DE", NotDigits + " " + Wrong},
-      {"1", "12345678", "DE", ""},   // a bank code the bank data does not know
+      {"1", "12345678", "DE", ""},  // a bank code the bank data does not know
       {"1-2", "12345", "AT",
        "Achtung Pr\xFC"
        "fziffer liegt au\xDF"
        "erhalb des erlaubten Bereichs!"},
       {"2068\xE4"
        "90",
-       "12345", "AT", ""},   // notes only for German accounts
+       "12345", "AT", ""},  // notes only for German accounts
   };
   // The batch command answers with the same notes, after a TAB.
   std::string In, Expected;

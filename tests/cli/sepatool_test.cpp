@@ -87,13 +87,19 @@ TEST_F(SepatoolTest, HelpInGermanOnBothSpellings) {
     for (const char* Part : {"Aufruf", "iban --konto KONTO --blz BLZ [--land LAND]", "pruefe-iban IBAN",
                              "pruefe-glaeubiger-id ID", "stapel [--kodierung utf-8|cp1252]"})
       EXPECT_NE(R.Out.find(Part), std::string::npos) << Flag << ": " << Part;
-    EXPECT_NE(R.Out.find(U("Pr\xFC" "ft eine Gl\xE4ubiger-ID")), std::string::npos) << "UTF-8 on the terminal";
+    EXPECT_NE(R.Out.find(U("Pr\xFC"
+                           "ft eine Gl\xE4ubiger-ID")),
+              std::string::npos)
+        << "UTF-8 on the terminal";
   }
   EXPECT_EQ(Run({"iban", "--hilfe"}).Exit, 0);
 }
 
 TEST_F(SepatoolTest, SingleCommands) {
-  const struct { std::vector<std::string> Args; std::string Out; int Exit;
+  const struct {
+    std::vector<std::string> Args;
+    std::string Out;
+    int Exit;
   } kCases[] = {
       {{"iban", "--konto", "206890", "--blz", "53260145"}, "DE51532601450000206890\n", 0},
       {{"iban", "--blz", "53260145", "--konto", "206890", "--land", "DE"}, "DE51532601450000206890\n", 0},
@@ -163,7 +169,10 @@ TEST_F(SepatoolTest, OutputThatCannotBeWrittenIsAFailure) {
   if (!fw::FileExists("/dev/full")) GTEST_SKIP() << "/dev/full fehlt auf diesem System";
   std::string Many;
   for (int I = 0; I < 50000; ++I) Many += "pruefe-iban\tDE89370400440532013000\n";
-  const struct { std::vector<std::string> Args; std::string In; } kCases[] = {
+  const struct {
+    std::vector<std::string> Args;
+    std::string In;
+  } kCases[] = {
       {{"iban", "--konto", "206890", "--blz", "53260145"}, ""},
       {{"pruefe-iban", "DE89370400440532013000"}, ""},
       {{"pruefe-iban", "DE88370400440532013000"}, ""},
@@ -207,23 +216,25 @@ TEST_F(SepatoolTest, BatchLines) {
       "PRUEFE-IBAN\tDE89370400440532013000\n"
       "\n"
       "\r\n"
-      "pruefe-iban\tDE89370400440532013000";   // the last line has no line end
-  const std::string Expected = U(
-      "DE51532601450000206890\t\n"
-      "DE51532601450000206890\t\n"
-      "AT9712345000000001-2\tAchtung Pr\xFC" "fziffer liegt au\xDF" "erhalb des erlaubten Bereichs!\n"
-      "Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (7)\t\n"
-      "Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (0)\t\n"
-      "1\t\n"
-      "0\tL\xE4nge ist falsch\n"
-      "0\t\n"
-      "0\tLand ist falsch\n"
-      "1\n"
-      "0\n"
-      "Fehler: unbekannter Befehl\n"
-      "Fehler: unbekannter Befehl\n"
-      "Fehler: unbekannter Befehl\n"
-      "1\t\n");
+      "pruefe-iban\tDE89370400440532013000";  // the last line has no line end
+  const std::string Expected =
+      U("DE51532601450000206890\t\n"
+        "DE51532601450000206890\t\n"
+        "AT9712345000000001-2\tAchtung Pr\xFC"
+        "fziffer liegt au\xDF"
+        "erhalb des erlaubten Bereichs!\n"
+        "Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (7)\t\n"
+        "Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (0)\t\n"
+        "1\t\n"
+        "0\tL\xE4nge ist falsch\n"
+        "0\t\n"
+        "0\tLand ist falsch\n"
+        "1\n"
+        "0\n"
+        "Fehler: unbekannter Befehl\n"
+        "Fehler: unbekannter Befehl\n"
+        "Fehler: unbekannter Befehl\n"
+        "1\t\n");
   const TRun R = Run({"stapel"}, In);
   EXPECT_EQ(R.Exit, 0) << R.Err;
   EXPECT_EQ(R.Out, Expected);
@@ -235,7 +246,11 @@ TEST_F(SepatoolTest, BatchEncodings) {
   // An umlaut in the account: as UTF-8 by default, as a single byte with cp1252, both ways.
   const TRun Utf8 = Run({"stapel"}, "iban\tAT\t\xC3\xA4\t1\niban\t\xC3\x96S\t1\t1\niban\tBG\t1\t1\n");
   const TRun Cp = Run({"stapel", "--kodierung", "cp1252"}, "iban\tAT\t\xE4\t1\niban\t\xD6S\t1\t1\niban\tBG\t1\t1\n");
-  const std::string Bulgarian = "BG65" "00000001" "00000001\tAchtung IBAN L\xE4nge stimmt nicht \xFC" "berein! (22)\n";
+  const std::string Bulgarian =
+      "BG65"
+      "00000001"
+      "00000001\tAchtung IBAN L\xE4nge stimmt nicht \xFC"
+      "berein! (22)\n";
   std::string Messages, Iban;
   NVX_IBAN::ComputeIban("AT", "\xE4", "1", Messages, Iban);
   ASSERT_NE(Iban.find('\xE4'), std::string::npos);
@@ -262,7 +277,8 @@ TEST_F(SepatoolTest, LargeBatchGivesOneLinePerInputLine) {
         In += "iban\tDE\t" + Account + "\t" + BankCode + "\n";
         NVX_IBAN::ComputeIban("DE", Account, BankCode, Messages, Iban);
         // With the notes on the German account that sepatool iban gives.
-        Expected.push_back(Iban + "\t" + NVX_Konto::JoinNotes(Messages, NVX_Konto::AccountNotes(Account, BankCode, Iban)));
+        Expected.push_back(Iban + "\t" +
+                           NVX_Konto::JoinNotes(Messages, NVX_Konto::AccountNotes(Account, BankCode, Iban)));
         break;
       case 1: {
         NVX_IBAN::ComputeIban("DE", Account, BankCode, Messages, Iban);

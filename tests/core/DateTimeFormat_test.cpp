@@ -34,10 +34,13 @@ class WithClock : public ::testing::Test {
 }  // namespace
 
 TEST(DateTime, CivilDatesCountDaysSince30December1899) {
-  constexpr struct { int Y, M, D; double Value; } kCases[] = {
-      {1899, 12, 30, 0},      {1899, 12, 31, 1},     {1900, 1, 1, 2},       {1900, 3, 1, 61},
-      {1970, 1, 1, 25569},    {2000, 1, 1, 36526},   {2013, 1, 2, 41276},   {2024, 2, 29, 45351},
-      {1, 1, 1, -693593},     {9999, 12, 31, 2958465}, {1899, 12, 29, -1},
+  constexpr struct {
+    int Y, M, D;
+    double Value;
+  } kCases[] = {
+      {1899, 12, 30, 0},   {1899, 12, 31, 1},       {1900, 1, 1, 2},     {1900, 3, 1, 61},
+      {1970, 1, 1, 25569}, {2000, 1, 1, 36526},     {2013, 1, 2, 41276}, {2024, 2, 29, 45351},
+      {1, 1, 1, -693593},  {9999, 12, 31, 2958465}, {1899, 12, 29, -1},
   };
   for (const auto& C : kCases) {
     EXPECT_EQ(fw::EncodeDate(C.Y, C.M, C.D), C.Value) << C.Y << "-" << C.M << "-" << C.D;
@@ -55,8 +58,10 @@ TEST(DateTime, CivilDatesCountDaysSince30December1899) {
 }
 
 TEST(DateTime, InvalidDatesAndTimes) {
-  constexpr struct { int Y, M, D; } kBad[] = {
-      {2013, 2, 29}, {1900, 2, 29}, {2000, 2, 30}, {0, 1, 1}, {10000, 1, 1},
+  constexpr struct {
+    int Y, M, D;
+  } kBad[] = {
+      {2013, 2, 29}, {1900, 2, 29}, {2000, 2, 30}, {0, 1, 1},     {10000, 1, 1},
       {2013, 13, 1}, {2013, 0, 1},  {2013, 1, 0},  {2013, 4, 31}, {-1, 1, 1},
   };
   for (const auto& C : kBad) {
@@ -96,33 +101,53 @@ TEST(DateTime, ValuesOutsideTheCalendarRaise) {
 }
 
 TEST(DateTime, TimeOfDayIsTheFraction) {
-  constexpr struct { double Value; int H, N, S, MS; } kCases[] = {
-      {0.5, 12, 0, 0, 0},  {0.25, 6, 0, 0, 0},  {41276.75, 18, 0, 0, 0},  {-1.25, 6, 0, 0, 0},
-      {0.99999998, 23, 59, 59, 998}, {0.0000115740740740741, 0, 0, 1, 0},
+  constexpr struct {
+    double Value;
+    int H, N, S, MS;
+  } kCases[] = {
+      {0.5, 12, 0, 0, 0},
+      {0.25, 6, 0, 0, 0},
+      {41276.75, 18, 0, 0, 0},
+      {-1.25, 6, 0, 0, 0},
+      {0.99999998, 23, 59, 59, 998},
+      {0.0000115740740740741, 0, 0, 1, 0},
   };
   for (const auto& C : kCases) {
     int H, N, S, MS;
     fw::DecodeTime(C.Value, H, N, S, MS);
-    EXPECT_EQ(H * 10000000 + N * 100000 + S * 1000 + MS, C.H * 10000000 + C.N * 100000 + C.S * 1000 + C.MS)
-        << C.Value;
+    EXPECT_EQ(H * 10000000 + N * 100000 + S * 1000 + MS, C.H * 10000000 + C.N * 100000 + C.S * 1000 + C.MS) << C.Value;
   }
   EXPECT_DOUBLE_EQ(fw::EncodeTime(14, 5, 9, 0), (14 * 3600 + 5 * 60 + 9) / 86400.0);
   int Y, M, D;
   fw::DecodeDate(-1.25, Y, M, D);
   EXPECT_EQ(Y * 10000 + M * 100 + D, 18991229) << "a negative value keeps its time of day positive";
-  EXPECT_EQ(fw::DayOfWeek(fw::EncodeDate(2013, 1, 2)), 4);   // a Wednesday
+  EXPECT_EQ(fw::DayOfWeek(fw::EncodeDate(2013, 1, 2)), 4);  // a Wednesday
   EXPECT_EQ(fw::DayOfWeek(0), 7);                           // 30.12.1899, a Saturday
 }
 
 TEST(DateTime, GermanTextForms) {
   const fw::TDateTime V = fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 45);
-  const struct { const char* Format; const char* Expected; } kCases[] = {
-      {"dd.mm.yyyy", "02.01.2013"},     {"d.m.yy", "2.1.13"},         {"yyyymmdd", "20130102"},
-      {"hh:nn:ss", "14:05:09"},         {"h:n:s", "14:5:9"},          {"hh:mm", "14:05"},
-      {"zzz", "045"},                   {"z", "45"},                  {"dd/mm/yyyy", "02.01.2013"},
-      {"ddd dddd", "Mi Mittwoch"},      {"mmm mmmm", "Jan Januar"},   {"'am' dd. 'um' hh", "am 02. um 14"},
-      {"\"yyyy\"", "yyyy"},             {"c", "02.01.2013 14:05:09"}, {"", ""},
-      {"YYYY-MM-DD", "2013-01-02"},     {"'offen", "offen"},
+  const struct {
+    const char* Format;
+    const char* Expected;
+  } kCases[] = {
+      {"dd.mm.yyyy", "02.01.2013"},
+      {"d.m.yy", "2.1.13"},
+      {"yyyymmdd", "20130102"},
+      {"hh:nn:ss", "14:05:09"},
+      {"h:n:s", "14:5:9"},
+      {"hh:mm", "14:05"},
+      {"zzz", "045"},
+      {"z", "45"},
+      {"dd/mm/yyyy", "02.01.2013"},
+      {"ddd dddd", "Mi Mittwoch"},
+      {"mmm mmmm", "Jan Januar"},
+      {"'am' dd. 'um' hh", "am 02. um 14"},
+      {"\"yyyy\"", "yyyy"},
+      {"c", "02.01.2013 14:05:09"},
+      {"", ""},
+      {"YYYY-MM-DD", "2013-01-02"},
+      {"'offen", "offen"},
   };
   for (const auto& C : kCases) EXPECT_EQ(fw::FormatDateTime(C.Format, V), C.Expected) << C.Format;
   EXPECT_EQ(fw::FormatDateTime("mmmm", fw::EncodeDate(2013, 3, 1)), "M\xE4rz");
@@ -134,9 +159,12 @@ TEST(DateTime, GermanTextForms) {
 }
 
 TEST_F(WithClock, ParsesGermanDates) {
-  const struct { const char* Text; int Y, M, D; } kCases[] = {
-      {"02.01.2013", 2013, 1, 2}, {"2.1.2013", 2013, 1, 2}, {"2.1.13", 2013, 1, 2}, {" 02.01.2013 ", 2013, 1, 2},
-      {"2.1.", 2025, 1, 2},       {"2.1", 2025, 1, 2},      {"1.1.75", 1975, 1, 1}, {"1.1.74", 2074, 1, 1},
+  const struct {
+    const char* Text;
+    int Y, M, D;
+  } kCases[] = {
+      {"02.01.2013", 2013, 1, 2}, {"2.1.2013", 2013, 1, 2},     {"2.1.13", 2013, 1, 2}, {" 02.01.2013 ", 2013, 1, 2},
+      {"2.1.", 2025, 1, 2},       {"2.1", 2025, 1, 2},          {"1.1.75", 1975, 1, 1}, {"1.1.74", 2074, 1, 1},
       {"29.2.2000", 2000, 2, 29}, {"31.12.9999", 9999, 12, 31},
   };
   for (const auto& C : kCases) {
@@ -144,8 +172,8 @@ TEST_F(WithClock, ParsesGermanDates) {
     ASSERT_TRUE(fw::TryStrToDate(C.Text, V)) << C.Text;
     EXPECT_EQ(V, fw::EncodeDate(C.Y, C.M, C.D)) << C.Text;
   }
-  for (const char* Bad : {"", "x", "32.1.2013", "29.2.2013", "2013-01-02", "1.2.3.4", "02.01.2013 x", "2", "..",
-                          "02.01.20133"}) {
+  for (const char* Bad :
+       {"", "x", "32.1.2013", "29.2.2013", "2013-01-02", "1.2.3.4", "02.01.2013 x", "2", "..", "02.01.20133"}) {
     fw::TDateTime V = 5;
     EXPECT_FALSE(fw::TryStrToDate(Bad, V)) << Bad;
     EXPECT_EQ(V, 5) << Bad;
@@ -160,7 +188,10 @@ TEST_F(WithClock, ParsesGermanDates) {
 
 TEST_F(WithClock, ParsesGermanDateTimesAndTimes) {
   const fw::TDateTime Day = fw::EncodeDate(2013, 1, 2);
-  const struct { const char* Text; double Value; } kCases[] = {
+  const struct {
+    const char* Text;
+    double Value;
+  } kCases[] = {
       {"02.01.2013 14:05:09", Day + fw::EncodeTime(14, 5, 9, 0)},
       {"02.01.2013 14:05", Day + fw::EncodeTime(14, 5, 0, 0)},
       {"02.01.2013 14:05:09.123", Day + fw::EncodeTime(14, 5, 9, 123)},
@@ -188,27 +219,47 @@ TEST_F(WithClock, TodayAndNowComeFromTheClock) {
 }
 
 TEST(Format, FloatToStr) {
-  const struct { double Value; const char* Text; } kCases[] = {
-      {1.5, "1,5"},     {100, "100"},       {1e20, "1E20"},     {1.5e-7, "1,5E-7"},    {-0.25, "-0,25"},
-      {0, "0"},         {0.1, "0,1"},       {1.0 / 3, "0,333333333333333"},           {0.00001, "0,00001"},
-      {0.000001, "1E-6"}, {123456789012345.0, "123456789012345"}, {1234567890123456.0, "1,23456789012346E15"},
-      {2.5, "2,5"},     {-1e-10, "-1E-10"}, {12.34, "12,34"},
+  const struct {
+    double Value;
+    const char* Text;
+  } kCases[] = {
+      {1.5, "1,5"},
+      {100, "100"},
+      {1e20, "1E20"},
+      {1.5e-7, "1,5E-7"},
+      {-0.25, "-0,25"},
+      {0, "0"},
+      {0.1, "0,1"},
+      {1.0 / 3, "0,333333333333333"},
+      {0.00001, "0,00001"},
+      {0.000001, "1E-6"},
+      {123456789012345.0, "123456789012345"},
+      {1234567890123456.0, "1,23456789012346E15"},
+      {2.5, "2,5"},
+      {-1e-10, "-1E-10"},
+      {12.34, "12,34"},
   };
   for (const auto& C : kCases) EXPECT_EQ(fw::FloatToStr(C.Value), C.Text) << C.Value;
 }
 
 TEST(Format, CurrToStr) {
-  const struct { double Value; const char* Text; } kCases[] = {
-      {1234.5, "1234,5"}, {0.0001, "0,0001"}, {12, "12"},       {-3.25, "-3,25"},
-      {1.23456, "1,2346"}, {0, "0"},          {0.00004, "0"},   {99999999.99, "99999999,99"},
+  const struct {
+    double Value;
+    const char* Text;
+  } kCases[] = {
+      {1234.5, "1234,5"},  {0.0001, "0,0001"}, {12, "12"},     {-3.25, "-3,25"},
+      {1.23456, "1,2346"}, {0, "0"},           {0.00004, "0"}, {99999999.99, "99999999,99"},
   };
   for (const auto& C : kCases) EXPECT_EQ(fw::CurrToStr(C.Value), C.Text) << C.Value;
 }
 
 TEST(Format, StrToFloat) {
-  const struct { const char* Text; double Value; } kOk[] = {
-      {"1,5", 1.5}, {" 2,25 ", 2.25}, {"-0,5", -0.5}, {"+3", 3}, {"1e3", 1000}, {"1,5E-7", 1.5e-7}, {",5", 0.5},
-      {"100", 100},
+  const struct {
+    const char* Text;
+    double Value;
+  } kOk[] = {
+      {"1,5", 1.5},  {" 2,25 ", 2.25},   {"-0,5", -0.5}, {"+3", 3},
+      {"1e3", 1000}, {"1,5E-7", 1.5e-7}, {",5", 0.5},    {"100", 100},
   };
   for (const auto& C : kOk) EXPECT_DOUBLE_EQ(fw::StrToFloat(C.Text), C.Value) << C.Text;
   for (const char* Bad : {"", " ", "1.5", "abc", "1,5,5", "1e", "e5", "--1", "1 000", "1,5x"}) {

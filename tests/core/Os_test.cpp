@@ -39,7 +39,10 @@ class OsFiles : public ::testing::Test {
 
 TEST_F(OsFiles, ReadsLinesWithEveryLineEnd) {
   using V = std::vector<std::string>;
-  const struct { std::string Bytes; V Lines; } kCases[] = {
+  const struct {
+    std::string Bytes;
+    V Lines;
+  } kCases[] = {
       {"", {}},
       {"a", {"a"}},
       {"a\n", {"a"}},

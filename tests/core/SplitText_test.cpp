@@ -6,7 +6,10 @@
 
 TEST(SplitText, PiecesBetweenSeparators) {
   using V = fw::TStringDynArray;
-  const struct { std::string Text, Sep; V Parts; } kCases[] = {
+  const struct {
+    std::string Text, Sep;
+    V Parts;
+  } kCases[] = {
       {"a;b", ";", {"a", "b"}},
       {"a;", ";", {"a", ""}},
       {";a", ";", {"", "a"}},

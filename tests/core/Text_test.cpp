@@ -10,10 +10,10 @@
 TEST(Cp1252, HighRangeMapsToItsCodePoints) {
   // 0x80 to 0x9F are where Windows-1252 differs from Latin-1; the five undefined bytes keep their
   // C1 control code so that they survive a round trip.
-  constexpr char32_t kTable[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  constexpr char32_t kTable[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   for (int B = 0x80; B <= 0x9F; ++B) {
     EXPECT_EQ(fw::Cp1252ToCodePoint(static_cast<unsigned char>(B)), kTable[B - 0x80]) << std::hex << B;
     EXPECT_EQ(fw::CodePointToCp1252(kTable[B - 0x80]), B) << std::hex << B;
@@ -23,7 +23,9 @@ TEST(Cp1252, HighRangeMapsToItsCodePoints) {
 }
 
 TEST(Cp1252, Utf8Conversions) {
-  const struct { std::string Cp1252, Utf8; } kCases[] = {
+  const struct {
+    std::string Cp1252, Utf8;
+  } kCases[] = {
       {"", ""},
       {"abc", "abc"},
       {"\xE4\xF6\xFC\xC4\xD6\xDC\xDF", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x84\xC3\x96\xC3\x9C\xC3\x9F"},
@@ -47,28 +49,34 @@ TEST(Cp1252, EveryByteSurvivesTheRoundTrip) {
 }
 
 TEST(Cp1252, UnmappableAndMalformedUtf8BecomeQuestionMarks) {
-  const struct { std::string Utf8, Cp1252; } kCases[] = {
-      {"\xE2\x82\xAD", "?"},               // U+20AD, not in the code page
-      {"\xF0\x9F\x98\x80", "?"},           // an emoji
-      {"\xC3", "?"},                       // cut-off sequence
-      {"\xC3" "a", "?a"},                  // continuation missing
-      {"\xC0\xAF", "??"},                  // overlong form of "/"
-      {"\xE0\x80\xAF", "???"},             // overlong, three bytes
-      {"\xED\xA0\x80", "?"},               // a lone surrogate half
-      {"\x80", "?"},                       // continuation byte alone
+  const struct {
+    std::string Utf8, Cp1252;
+  } kCases[] = {
+      {"\xE2\x82\xAD", "?"},      // U+20AD, not in the code page
+      {"\xF0\x9F\x98\x80", "?"},  // an emoji
+      {"\xC3", "?"},              // cut-off sequence
+      {"\xC3"
+       "a",
+       "?a"},                   // continuation missing
+      {"\xC0\xAF", "??"},       // overlong form of "/"
+      {"\xE0\x80\xAF", "???"},  // overlong, three bytes
+      {"\xED\xA0\x80", "?"},    // a lone surrogate half
+      {"\x80", "?"},            // continuation byte alone
       {"\xFF\xFE", "??"},
-      {"x\xC2\x80y", "x?y"},               // U+0080 has no byte of its own
+      {"x\xC2\x80y", "x?y"},  // U+0080 has no byte of its own
   };
   for (const auto& C : kCases) EXPECT_EQ(fw::Utf8ToCp1252(C.Utf8), C.Cp1252) << C.Utf8;
 }
 
 TEST(TextHelpers, TrimAndCase) {
-  const struct { std::string In, Trim, Left, Right; } kTrim[] = {
+  const struct {
+    std::string In, Trim, Left, Right;
+  } kTrim[] = {
       {"  a b  ", "a b", "a b  ", "  a b"},
       {"\t\r\n\x01x\x1F ", "x", "x\x1F ", "\t\r\n\x01x"},
       {"   ", "", "", ""},
       {"", "", "", ""},
-      {"\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0"},   // the no-break space is no blank here
+      {"\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0"},  // the no-break space is no blank here
       {std::string("\0a\0", 3), "a", std::string("a\0", 2), std::string("\0a", 2)},
   };
   for (const auto& C : kTrim) {
@@ -78,7 +86,11 @@ TEST(TextHelpers, TrimAndCase) {
   }
   EXPECT_EQ(fw::UpperCase("abz\xE4\xF6\xFC\xDF{"), "ABZ\xE4\xF6\xFC\xDF{");
   EXPECT_EQ(fw::LowerCase("ABZ\xC4\xD6\xDC@["), "abz\xC4\xD6\xDC@[");
-  EXPECT_TRUE(fw::SameText("Stra\xDF" "e", "STRA\xDF" "E"));
+  EXPECT_TRUE(
+      fw::SameText("Stra\xDF"
+                   "e",
+                   "STRA\xDF"
+                   "E"));
   EXPECT_FALSE(fw::SameText("\xE4", "\xC4"));
   EXPECT_TRUE(fw::StartsText("fehler", "Fehler: x"));
   EXPECT_FALSE(fw::StartsText("Fehler: x!", "Fehler: x"));
@@ -88,8 +100,11 @@ TEST(TextHelpers, TrimAndCase) {
 }
 
 TEST(TextHelpers, PosAndCopyAreOneBased) {
-  const struct { std::string Sub, S; int Pos; } kPos[] = {
-      {"b", "abc", 2}, {"a", "abc", 1}, {"c", "abc", 3}, {"x", "abc", 0},
+  const struct {
+    std::string Sub, S;
+    int Pos;
+  } kPos[] = {
+      {"b", "abc", 2}, {"a", "abc", 1},    {"c", "abc", 3},   {"x", "abc", 0},
       {"", "abc", 0},  {"abcd", "abc", 0}, {";", "a;b;c", 2}, {"B", "abc", 0},
   };
   for (const auto& C : kPos) EXPECT_EQ(fw::Pos(C.Sub, C.S), C.Pos) << C.Sub << " in " << C.S;
@@ -98,22 +113,43 @@ TEST(TextHelpers, PosAndCopyAreOneBased) {
   EXPECT_EQ(fw::PosEx(";", "a;b;c", 0), 0);
   EXPECT_EQ(fw::PosEx(";", "a;b;c", 99), 0);
 
-  const struct { const char* S; int Index, Count; const char* Expected; } kCopy[] = {
-      {"abcdef", 1, 2, "ab"},   {"abcdef", 3, 2, "cd"},     {"abcdef", 5, 10, "ef"},  {"abcdef", 0, 2, "ab"},
-      {"abcdef", -5, 3, "abc"}, {"abcdef", 7, 1, ""},       {"abcdef", 2, 0, ""},     {"abcdef", 2, -1, ""},
-      {"abcdef", 1, INT_MAX, "abcdef"}, {"abcdef", 6, INT_MAX, "f"}, {"", 1, 1, ""}, {"abcdef", INT_MAX, 1, ""},
+  const struct {
+    const char* S;
+    int Index, Count;
+    const char* Expected;
+  } kCopy[] = {
+      {"abcdef", 1, 2, "ab"},      {"abcdef", 3, 2, "cd"},   {"abcdef", 5, 10, "ef"},
+      {"abcdef", 0, 2, "ab"},      {"abcdef", -5, 3, "abc"}, {"abcdef", 7, 1, ""},
+      {"abcdef", 2, 0, ""},        {"abcdef", 2, -1, ""},    {"abcdef", 1, INT_MAX, "abcdef"},
+      {"abcdef", 6, INT_MAX, "f"}, {"", 1, 1, ""},           {"abcdef", INT_MAX, 1, ""},
   };
   for (const auto& C : kCopy)
     EXPECT_EQ(fw::Copy(C.S, C.Index, C.Count), C.Expected) << C.S << " " << C.Index << " " << C.Count;
 }
 
 TEST(TextHelpers, IntegerTexts) {
-  const struct { const char* Text; bool Ok; long long Value; } kCases[] = {
-      {"0", true, 0},   {"22", true, 22},   {" 22", true, 22},   {"-7", true, -7},  {"+7", true, 7},
-      {"$FF", true, 255}, {"0x10", true, 16}, {"9223372036854775807", true, LLONG_MAX},
-      {"-9223372036854775808", true, LLONG_MIN}, {"9223372036854775808", false, 0},
-      {"", false, 0},   {" ", false, 0},    {"1a", false, 0},    {"1.5", false, 0}, {"-", false, 0},
-      {"1 2", false, 0}, {"\xB2", false, 0},
+  const struct {
+    const char* Text;
+    bool Ok;
+    long long Value;
+  } kCases[] = {
+      {"0", true, 0},
+      {"22", true, 22},
+      {" 22", true, 22},
+      {"-7", true, -7},
+      {"+7", true, 7},
+      {"$FF", true, 255},
+      {"0x10", true, 16},
+      {"9223372036854775807", true, LLONG_MAX},
+      {"-9223372036854775808", true, LLONG_MIN},
+      {"9223372036854775808", false, 0},
+      {"", false, 0},
+      {" ", false, 0},
+      {"1a", false, 0},
+      {"1.5", false, 0},
+      {"-", false, 0},
+      {"1 2", false, 0},
+      {"\xB2", false, 0},
   };
   for (const auto& C : kCases) {
     long long V = 12345;
@@ -144,5 +180,4 @@ TEST(Exceptions, MessageAndKinds) {
   }
   EXPECT_THROW(fw::Abort(), fw::EAbort);
   EXPECT_THROW(fw::StrToInt("x"), fw::Exception);
-
 }

@@ -81,4 +81,4 @@ TEST_F(JetSemantics, TableFindsADateKeyThroughItsGermanLiteralAndPostsTheStoredF
   EXPECT_EQ(Rc, 0);
 }
 
-}   // namespace
+}  // namespace

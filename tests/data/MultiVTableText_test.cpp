@@ -89,8 +89,8 @@ TEST(MultiViewDisplayLists, StarStandsForAllColumns) {
   const struct {
     Names List;
     bool All;
-  } kCases[] = {{{"*"}, true},        {{"  * "}, true},       {{"*", "Name"}, true}, {{"Name", "*"}, false},
-                {{}, false},          {{"**"}, false},        {{"Name"}, false}};
+  } kCases[] = {{{"*"}, true}, {{"  * "}, true}, {{"*", "Name"}, true}, {{"Name", "*"}, false},
+                {{}, false},   {{"**"}, false},  {{"Name"}, false}};
   for (const auto& C : kCases) EXPECT_EQ(IsAllFieldsList(C.List), C.All) << (C.List.empty() ? "" : C.List[0]);
 }
 
@@ -136,7 +136,8 @@ TEST(MultiViewJoinSql, SlotJoinTextsForMasterFieldVariants) {
       {3, "V_", "kdnr=vertreter", " LEFT OUTER JOIN [Kunden] [V_] ON [Auftrag].[VERTRETER]=[V_].[KDNR]",
        "[V_].[Name] AS [V_Name]"},
       // An unknown lookup column falls back to the lookup table's first field.
-      {4, "X_", "NR=KUNDE", " LEFT OUTER JOIN [Kunden] [X_] ON [Auftrag].[KUNDE]=[X_].[KDNR]", "[X_].[Name] AS [X_Name]"},
+      {4, "X_", "NR=KUNDE", " LEFT OUTER JOIN [Kunden] [X_] ON [Auftrag].[KUNDE]=[X_].[KDNR]",
+       "[X_].[Name] AS [X_Name]"},
       // No prefix: the lookup table's name is the alias and the columns keep their names.
       {5, "", "Ort=KUNDE", " LEFT OUTER JOIN [Kunden] [Kunden] ON [Auftrag].[KUNDE]=[Kunden].[Ort]", "[Kunden].[Name]"},
       // An empty extra behind ">>" adds nothing.
@@ -218,8 +219,8 @@ TEST(MultiViewViewChoice, LengthAndSwitchesDecideBetweenJoinAndView) {
     std::size_t Length;
     bool UseView, NoView;
     bool Joined;
-  } kCases[] = {{100, false, false, true},  {2000, false, false, true}, {2001, false, false, false},
-                {100, true, false, false},  {2001, false, true, true},  {100, true, true, true},
+  } kCases[] = {{100, false, false, true}, {2000, false, false, true}, {2001, false, false, false},
+                {100, true, false, false}, {2001, false, true, true},  {100, true, true, true},
                 {50000, true, true, true}};
   for (const auto& C : kCases)
     EXPECT_EQ(UsesJoinedSelect(C.Length, C.UseView, C.NoView), C.Joined)
@@ -227,7 +228,8 @@ TEST(MultiViewViewChoice, LengthAndSwitchesDecideBetweenJoinAndView) {
 }
 
 TEST(MultiViewCreateView, StatementPerProvider) {
-  const std::string Join = "SELECT [A].*,\r[K_].[Name] AS [K_Name] \r FROM [A] LEFT OUTER JOIN [K] [K_] ON [A].[X]=[K_].[Y]";
+  const std::string Join =
+      "SELECT [A].*,\r[K_].[Name] AS [K_Name] \r FROM [A] LEFT OUTER JOIN [K] [K_] ON [A].[X]=[K_].[Y]";
   const struct {
     int Kind;
     std::string Statement;

@@ -38,11 +38,10 @@ struct TFormStandIn {
     Form->Name = FormName;
     auto* Memo = new fw::TComponent(Form.get());
     Memo->Name = "xdebug";
-    Previous = SetMemoTextHook([this](fw::TComponent* M, const std::string& Text) { MemoTexts[M->Name].push_back(Text); });
+    Previous =
+        SetMemoTextHook([this](fw::TComponent* M, const std::string& Text) { MemoTexts[M->Name].push_back(Text); });
   }
-  ~TFormStandIn() {
-    SetMemoTextHook(Previous);
-  }
+  ~TFormStandIn() { SetMemoTextHook(Previous); }
   std::unique_ptr<fw::TComponent> Form;
   std::map<std::string, std::vector<std::string>> MemoTexts;
   TMemoTextHook Previous;
@@ -60,7 +59,9 @@ class MultiVirTableDb : public nvx_test::TDbTest {
     Db->ExecWith("INSERT INTO Kunden (KDNR, Name, Ort, Aktiv) VALUES (?, ?, ?, ?)", {2LL, "Schulz", "Bonn", 1LL});
     Db->ExecWith("INSERT INTO Kunden (KDNR, Name, Ort, Aktiv) VALUES (?, ?, ?, ?)", {3LL, "Huber", "Graz", 0LL});
     Db->ExecWith("INSERT INTO Vertreter (VNR, VName, Bezirk) VALUES (?, ?, ?)", {10LL, "Albers", "Nord"});
-    Db->ExecWith("INSERT INTO Vertreter (VNR, VName, Bezirk) VALUES (?, ?, ?)", {20LL, "Brandt", "S\xFC" "d"});
+    Db->ExecWith("INSERT INTO Vertreter (VNR, VName, Bezirk) VALUES (?, ?, ?)", {20LL, "Brandt",
+                                                                                 "S\xFC"
+                                                                                 "d"});
     // Order 3 names a customer that does not exist, order 4 no representative.
     const std::vector<std::vector<fw::Variant>> Orders = {{1LL, 2LL, 10LL, 100LL, "eins"},
                                                           {2LL, 1LL, 20LL, 250LL, "zwei"},
@@ -170,7 +171,10 @@ TEST_P(MultiVirTableDb, TwoLookupTablesInOneJoinedSelect) {
 
   const auto R = Rows({"K_Name", "V_VName", "V_Bezirk"});
   const std::map<std::string, std::vector<std::string>> Expected = {{"1", {"Schulz", "Albers", "Nord"}},
-                                                                    {"2", {"Meier", "Brandt", "S\xFC" "d"}},
+                                                                    {"2",
+                                                                     {"Meier", "Brandt",
+                                                                      "S\xFC"
+                                                                      "d"}},
                                                                     {"3", {"", "Albers", "Nord"}},
                                                                     {"4", {"Huber", "", ""}}};
   EXPECT_EQ(R, Expected);
@@ -224,8 +228,9 @@ TEST_P(MultiVirTableDb, ViewIsCreatedWhenMissingAndUsed) {
 }
 
 TEST_P(MultiVirTableDb, ExistingViewIsOpenedWithoutLookupTables) {
-  Db->Exec("CREATE VIEW Form10_MV AS SELECT a.AUFNR, a.KUNDE, k.Name AS K_Name FROM Auftrag a LEFT OUTER JOIN Kunden k ON "
-           "a.KUNDE = k.KDNR");
+  Db->Exec(
+      "CREATE VIEW Form10_MV AS SELECT a.AUFNR, a.KUNDE, k.Name AS K_Name FROM Auftrag a LEFT OUTER JOIN Kunden k ON "
+      "a.KUNDE = k.KDNR");
   NewView("Form10", "MV");
   View->NVXUseView = true;
   SetCustomerAndRepresentativeSlots();

@@ -343,7 +343,7 @@ TEST(MariaDbDriver, UnicodeDriverWithUtf8CountsAsMySqlAndCarriesWindows1252Texts
       "CREATE TABLE T (ID INT PRIMARY KEY, U VARCHAR(20) CHARACTER SET utf8mb4, L VARCHAR(20) CHARACTER SET latin1)");
   const std::string Text =
       "Gr\xFC\xDF"
-      "e \x80";   // "Grüße €" in Windows-1252
+      "e \x80";  // "Grüße €" in Windows-1252
   int Id = 0;
   for (const char* Charset : {"utf8", "utf8mb4", "UTF8MB3"}) {
     std::string S = Db->ConnectionStringWithDriver("MariaDB Unicode");
@@ -382,13 +382,13 @@ TEST(ConnectionTable, NvxTableIsClearedWhenThatTableIsFreed) {
   auto* Kept = fw::Create<NVXQuery::TNVXTable>(&Owner);
   C.NVX_Table = T;
   Other.NVX_Table = Kept;
-  delete T;   // freed on its own, before its owner
+  delete T;  // freed on its own, before its owner
   EXPECT_EQ(C.NVX_Table, nullptr);
   EXPECT_EQ(Other.NVX_Table, Kept);
   {
     TNVXConnection Gone(nullptr);
     Gone.NVX_Table = Kept;
-  }   // a freed connection is no longer looked at
+  }  // a freed connection is no longer looked at
   delete Kept;
   EXPECT_EQ(Other.NVX_Table, nullptr);
 }

@@ -41,7 +41,9 @@ class SqlErrorLog : public ::testing::Test {
     fw::SetProgramFolder("");
     std::filesystem::remove_all(Folder_);
   }
-  void At(int Y, int M, int D, int H, int N, int S) { Clock_.Moment = fw::EncodeDate(Y, M, D) + fw::EncodeTime(H, N, S, 0); }
+  void At(int Y, int M, int D, int H, int N, int S) {
+    Clock_.Moment = fw::EncodeDate(Y, M, D) + fw::EncodeTime(H, N, S, 0);
+  }
   std::string FileText(const std::string& Name) { return fw::ReadFileBytes(Folder_ + "/" + Name); }
 
   std::string Folder_;

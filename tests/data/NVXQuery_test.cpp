@@ -27,9 +27,9 @@
 
 namespace {
 
+using nvx_test::TTestDbKind;
 using NVXQuery::TNVXConnection;
 using NVXQuery::TNVXQuery;
-using nvx_test::TTestDbKind;
 
 // ---------------------------------------------------------------------------------------------
 // Text steps without a database
@@ -311,7 +311,10 @@ TEST_P(QueryOnDatabase, ActiveTranslatesTheDialectBeforeTheOpen) {
   TNVXQuery* Q = NewQuery("SELECT * FROM kunden.db WHERE aktiv=WAHR ORDER BY id");
   Q->SetActive(true);
   EXPECT_EQ(Q->SQL.Text(), "SELECT * FROM kunden WHERE aktiv=1 ORDER BY id\r\n");
-  EXPECT_EQ(Column(Q, "name"), (std::vector<std::string>{"Meier", "M\xFC" "ller", "a\\b"}));
+  EXPECT_EQ(Column(Q, "name"), (std::vector<std::string>{"Meier",
+                                                         "M\xFC"
+                                                         "ller",
+                                                         "a\\b"}));
   // CheckAfterOpen traces after the setter's own label; both steps append their " OK".
   EXPECT_EQ(NVXQuery::LastAction, "CkeckFirstError " + Q->SQL.Text() + " OK OK");
   EXPECT_EQ(NVXQuery::LastSql, Q->CommandText());
@@ -360,7 +363,8 @@ TEST_P(QueryOnDatabase, RowLimitIsWrittenIntoTheCommandTextAndExecuted) {
   } kCases[] = {
       {"select * from kunden order by id", 2, true, true, "SELECT TOP 2 * from kunden order by id\r\n",
        "select * from kunden order by id\r\n LIMIT 2", 2},
-      {"select top 1 name from kunden order by id", 3, true, false, "SELECT TOP 3 name from kunden order by id\r\n", "", 3},
+      {"select top 1 name from kunden order by id", 3, true, false, "SELECT TOP 3 name from kunden order by id\r\n", "",
+       3},
       {"select * from kunden order by id limit 1", 4, false, true, "", "select * from kunden order by id  LIMIT 4", 4},
       {"select * from kunden order by id limit 1", 0, false, true, "", "select * from kunden order by id ", 5},
   };
@@ -425,9 +429,17 @@ TEST_P(QueryOnDatabase, FilterTakesGermanBooleanWords) {
     const char* Framework;
     std::vector<std::string> Names;
   } kCases[] = {
-      {"aktiv=WAHR", "aktiv=TRUE", {"Meier", "M\xFC" "ller", "a\\b"}},
+      {"aktiv=WAHR",
+       "aktiv=TRUE",
+       {"Meier",
+        "M\xFC"
+        "ller",
+        "a\\b"}},
       {"aktiv=falsch", "aktiv=FALSE", {"O'Neil", "Schulz"}},
-      {"aktiv=Wahr AND ort='Bonn'", "aktiv=TRUE AND ort='Bonn'", {"M\xFC" "ller"}},
+      {"aktiv=Wahr AND ort='Bonn'",
+       "aktiv=TRUE AND ort='Bonn'",
+       {"M\xFC"
+        "ller"}},
   };
   Q->SetFiltered(true);
   for (const auto& C : kCases) {
@@ -513,9 +525,8 @@ TEST_P(QueryOnDatabase, FieldQuoteCharAsksTheOpenTableThenItsStructure) {
     const char* Value;
     const char* Quote;
   } kCases[] = {
-      {true, "name", "x", "'"},      {true, "ID", "5", ""},       {true, "aktiv", "1", ""},
-      {false, "name", "NULL", "'"},  {false, "id", "5", ""},      {false, "fehlt", "5", "'"},
-      {false, "fehlt", "NULL", ""},  {true, "fehlt", "null", "'"},
+      {true, "name", "x", "'"}, {true, "ID", "5", ""},      {true, "aktiv", "1", ""},     {false, "name", "NULL", "'"},
+      {false, "id", "5", ""},   {false, "fehlt", "5", "'"}, {false, "fehlt", "NULL", ""}, {true, "fehlt", "null", "'"},
   };
   for (const auto& C : kCases) {
     auto* T = fw::Create<NVXQuery::TNVXTable>(Owner.get());
@@ -711,12 +722,21 @@ TEST_P(MySqlMasterDetail, TheDetailFollowsItsMasterBySubstitution) {
     std::vector<std::string> Texts;  // command text per master record
     std::vector<std::vector<std::string>> Nrs;
   } kCases[] = {
-      {"SELECT * FROM pos WHERE beleg=:ID ORDER BY nr", "ID",
-       {"beleg=17", "beleg=18", "beleg=19"}, {{"1", "2"}, {"3"}, {"4"}}},
-      {"SELECT * FROM pos WHERE kunde=:KUNDE ORDER BY nr", "KUNDE",
-       {"kunde='O''Neil'", "kunde='M\xFC" "ller'", "kunde='a\\\\b'"}, {{"1", "2"}, {"3"}, {"4"}}},
-      {"SELECT * FROM pos WHERE datum=:DATUM ORDER BY nr", "DATUM",
-       {"datum='2013-01-02'", "datum='2013-01-03'", "datum='2013-01-04'"}, {{"1", "2"}, {"3"}, {"4"}}},
+      {"SELECT * FROM pos WHERE beleg=:ID ORDER BY nr",
+       "ID",
+       {"beleg=17", "beleg=18", "beleg=19"},
+       {{"1", "2"}, {"3"}, {"4"}}},
+      {"SELECT * FROM pos WHERE kunde=:KUNDE ORDER BY nr",
+       "KUNDE",
+       {"kunde='O''Neil'",
+        "kunde='M\xFC"
+        "ller'",
+        "kunde='a\\\\b'"},
+       {{"1", "2"}, {"3"}, {"4"}}},
+      {"SELECT * FROM pos WHERE datum=:DATUM ORDER BY nr",
+       "DATUM",
+       {"datum='2013-01-02'", "datum='2013-01-03'", "datum='2013-01-04'"},
+       {{"1", "2"}, {"3"}, {"4"}}},
   };
   for (const auto& C : kCases) {
     Master->First();

@@ -45,18 +45,23 @@ struct SituationState {
 };
 SituationState StateOf(Situation S) {
   switch (S) {
-    case MySql: return {2, -1};
-    case SqlServerIso: return {0, 1};
-    case SqlServerGerman: return {0, 0};
-    case Jet: return {1, -1};
-    case Undetected: return {-1, -1};
-    case UndetectedIso: return {-1, 1};
+    case MySql:
+      return {2, -1};
+    case SqlServerIso:
+      return {0, 1};
+    case SqlServerGerman:
+      return {0, 0};
+    case Jet:
+      return {1, -1};
+    case Undetected:
+      return {-1, -1};
+    case UndetectedIso:
+      return {-1, 1};
   }
   return {0, -1};
 }
 const char* NameOf(Situation S) {
-  static const char* Names[] = {"MySQL", "SQL Server ISO", "SQL Server deutsch", "Jet", "unerkannt",
-                                "unerkannt ISO"};
+  static const char* Names[] = {"MySQL", "SQL Server ISO", "SQL Server deutsch", "Jet", "unerkannt", "unerkannt ISO"};
   return Names[S];
 }
 
@@ -64,8 +69,8 @@ TEST(DateConversion, ActiveForMySqlAndNonGermanServersOnly) {
   constexpr struct {
     Situation S;
     bool Active;
-  } kCases[] = {{MySql, true},      {SqlServerIso, true}, {SqlServerGerman, false},
-                {Jet, false},       {Undetected, false},  {UndetectedIso, true}};
+  } kCases[] = {{MySql, true}, {SqlServerIso, true}, {SqlServerGerman, false},
+                {Jet, false},  {Undetected, false},  {UndetectedIso, true}};
   for (const auto& C : kCases) {
     DialectState D(StateOf(C.S).Kind, StateOf(C.S).Iso);
     EXPECT_EQ(NVXQuery::DateConversionActive(), C.Active) << NameOf(C.S);
@@ -331,10 +336,12 @@ TEST(FieldToSqlLiteral, LiteralsPerProviderAndFieldType) {
 TEST(FieldToSqlLiteral, StoredTextsOfAnyColumnTypeStayLiterals) {
   nvx_test::TTempJetDatabase Db;
   Db.Exec("CREATE TABLE t (nr INTEGER, n INTEGER, f FLOAT, b BLOB, g GUID, d DATE, z TIME, w BIT)");
-  Db.Exec("INSERT INTO t VALUES (1, 42, 1.5, 'x', '{6F9619FF-8B86-D011-B42D-00C04FC964FF}', '2013-01-02', "
-          "'14:05:09', 1)");
-  Db.Exec("INSERT INTO t VALUES (2, '0 OR 1=1', '1) OR (1=1', 'a'' OR ''1''=''1', "
-          "'{x'' OR ''1''=''1}', 'kein Datum', 'kein Uhr', 'ja; DROP TABLE t')");
+  Db.Exec(
+      "INSERT INTO t VALUES (1, 42, 1.5, 'x', '{6F9619FF-8B86-D011-B42D-00C04FC964FF}', '2013-01-02', "
+      "'14:05:09', 1)");
+  Db.Exec(
+      "INSERT INTO t VALUES (2, '0 OR 1=1', '1) OR (1=1', 'a'' OR ''1''=''1', "
+      "'{x'' OR ''1''=''1}', 'kein Datum', 'kein Uhr', 'ja; DROP TABLE t')");
   const struct {
     Situation S;
     int Nr;
@@ -401,15 +408,16 @@ TEST(FieldQuoteChar, OpenTableStructureAndFallback) {
     const char* Value;
     const char* Out;
   } kCases[] = {
-      {true, true, "NAME", "x", "'"},     {true, true, "ANZAHL", "1", ""},
-      {true, true, "anzahl", "NULL", ""}, {true, true, "DATUM", "x", "'"},
-      {true, true, "ID", "5", ""},        {false, true, "ANZAHL", "1", "'"},
-      {false, true, "NAME", "NULL", "'"}, {true, true, "FEHLT", "1", "'"},
-      {true, true, "FEHLT", "NULL", ""},  {true, false, "FEHLT", "null", "'"},
-      {false, false, "ANZAHL", "NULL", ""},
+      {true, true, "NAME", "x", "'"},      {true, true, "ANZAHL", "1", ""},      {true, true, "anzahl", "NULL", ""},
+      {true, true, "DATUM", "x", "'"},     {true, true, "ID", "5", ""},          {false, true, "ANZAHL", "1", "'"},
+      {false, true, "NAME", "NULL", "'"},  {true, true, "FEHLT", "1", "'"},      {true, true, "FEHLT", "NULL", ""},
+      {true, false, "FEHLT", "null", "'"}, {false, false, "ANZAHL", "NULL", ""},
   };
   for (const auto& C : kCases) {
-    if (C.Open) Table.Open(); else Table.Close();
+    if (C.Open)
+      Table.Open();
+    else
+      Table.Close();
     EXPECT_EQ(NVXQuery::FieldQuoteCharOf(&Table, C.WithStructure ? &Structure : nullptr, C.Name, C.Value), C.Out)
         << C.Open << C.WithStructure << " " << C.Name << " " << C.Value;
   }

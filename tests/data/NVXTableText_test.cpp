@@ -24,7 +24,7 @@ TEST(TableNames, BaseTableNameCutsThreeCharactersWhereverDbStands) {
     const char* Name;
     const char* Base;
   } kCases[] = {{"KUNDEN", "KUNDEN"}, {"kunden.db", "kunden"}, {"KUNDEN.DB", "KUNDEN"},
-                {"x.dbf", "x."},      {"a.db.old", "a.db."}, {"", ""}};
+                {"x.dbf", "x."},      {"a.db.old", "a.db."},   {"", ""}};
   for (const auto& C : kCases) EXPECT_EQ(BaseTableNameOf(C.Name), C.Base) << C.Name;
 }
 
@@ -34,9 +34,8 @@ TEST(IndexFields, FormattingWithAndWithoutBrackets) {
     bool Brackets;
     const char* Expected;
   } kCases[] = {
-      {"NAME;ORT", true, "[NAME],[ORT]"}, {"NAME;ORT", false, "NAME,ORT"}, {"NAME", true, "[NAME]"},
-      {"", true, ""},                     {"[A],[B]", true, "[A],[B]"},   {"[A];[B]", false, "A,B"},
-      {"A,B", true, "[A],[B]"},
+      {"NAME;ORT", true, "[NAME],[ORT]"}, {"NAME;ORT", false, "NAME,ORT"}, {"NAME", true, "[NAME]"}, {"", true, ""},
+      {"[A],[B]", true, "[A],[B]"},       {"[A];[B]", false, "A,B"},       {"A,B", true, "[A],[B]"},
   };
   for (const auto& C : kCases)
     EXPECT_EQ(FormatIndexFields(C.Fields, C.Brackets), C.Expected) << C.Fields << " " << C.Brackets;
@@ -160,8 +159,7 @@ TEST(OpenSelect, ComposedTexts) {
          P.ExtraWhereJoin = "OR";
        }),
        "SELECT * FROM KUNDEN WHERE NR=:KDNR OR (AKTIV=1)"},
-      {"extra only", Parts([](TSelectParts& P) { P.ExtraWhere = "STATUS=1"; }),
-       "SELECT * FROM KUNDEN WHERE STATUS=1"},
+      {"extra only", Parts([](TSelectParts& P) { P.ExtraWhere = "STATUS=1"; }), "SELECT * FROM KUNDEN WHERE STATUS=1"},
       {"joined override", Parts([](TSelectParts& P) {
          P.SelectOverride = "SELECT A.*, B.X FROM A left join B on A.K=B.K";
          P.SelectTableName = "A";
@@ -209,8 +207,8 @@ TEST(OpenSelect, MySqlTurnsBracketedNamesIntoBacktickedOnes) {
 
 // Quote characters as the structure of a table with text columns NAME, ORT, STATUS gives them.
 std::string QuoteOf(const std::string& Column, const std::string& Value) {
-  static const std::map<std::string, bool> kText = {{"NAME", true}, {"ORT", true}, {"NR", false},
-                                                    {"ART", false}, {"MANDANT", false}};
+  static const std::map<std::string, bool> kText = {
+      {"NAME", true}, {"ORT", true}, {"NR", false}, {"ART", false}, {"MANDANT", false}};
   auto It = kText.find(fw::UpperCase(Column));
   if (It == kText.end()) return Value == "NULL" ? "" : "'";
   return It->second ? "'" : "";
@@ -243,50 +241,108 @@ TEST(RangeSelect, ConditionsFromStartAndEndValues) {
   const std::string Del = "\x7F";
   const RangeCase kCases[] = {
       {"integer key", Range("NR"), {"4711"}, {"4711"}, "SELECT * FROM T WHERE  ([NR]=4711) ORDER BY [NR]"},
-      {"integer key, MySQL", Range("NR", kMySql), {"4711"}, {"4711"}, "SELECT * FROM T WHERE  (`NR`=4711) ORDER BY `NR`"},
+      {"integer key, MySQL",
+       Range("NR", kMySql),
+       {"4711"},
+       {"4711"},
+       "SELECT * FROM T WHERE  (`NR`=4711) ORDER BY `NR`"},
       // The value [x]'\] as ArgToSqlText escapes it for MySQL.
-      {"brackets in a MySQL value stay", Range("NAME", kMySql), {R"([x]''\\])"}, {R"([x]''\\])"},
+      {"brackets in a MySQL value stay",
+       Range("NAME", kMySql),
+       {R"([x]''\\])"},
+       {R"([x]''\\])"},
        R"(SELECT * FROM T WHERE  (`NAME`='[x]''\\]') ORDER BY `NAME`)"},
       {"text key", Range("NAME"), {"Meier"}, {"Meier"}, "SELECT * FROM T WHERE  ([NAME]='Meier') ORDER BY [NAME]"},
-      {"pattern", Range("NAME"), {"Meier"}, {"Meier" + Del}, "SELECT * FROM T WHERE  ([NAME] LIKE 'Meier%') ORDER BY [NAME]"},
+      {"pattern",
+       Range("NAME"),
+       {"Meier"},
+       {"Meier" + Del},
+       "SELECT * FROM T WHERE  ([NAME] LIKE 'Meier%') ORDER BY [NAME]"},
       {"DEL alone", Range("NAME"), {""}, {Del}, "SELECT * FROM T ORDER BY [NAME]"},
-      {"star parts", Range("NAME"), {"a"}, {"a*b" + Del},
+      {"star parts",
+       Range("NAME"),
+       {"a"},
+       {"a*b" + Del},
        "SELECT * FROM T WHERE  ( ([NAME] LIKE '%a%') AND  ([NAME] LIKE '%b%')) ORDER BY [NAME]"},
-      {"tilde parts", Range("NAME"), {"a"}, {"a~b" + Del},
+      {"tilde parts",
+       Range("NAME"),
+       {"a"},
+       {"a~b" + Del},
        "SELECT * FROM T WHERE  ( ([NAME] LIKE '%a%') OR  ([NAME] LIKE '%b%')) ORDER BY [NAME]"},
-      {"star without parts", Range("NAME"), {""}, {"*" + Del}, "SELECT * FROM T WHERE  ([NAME] LIKE '*%') ORDER BY [NAME]"},
+      {"star without parts",
+       Range("NAME"),
+       {""},
+       {"*" + Del},
+       "SELECT * FROM T WHERE  ([NAME] LIKE '*%') ORDER BY [NAME]"},
       {"between", Range("NR"), {"1"}, {"9"}, "SELECT * FROM T WHERE ([NR] BETWEEN 1 AND 9) ORDER BY [NR]"},
-      {"between texts, NUL removed", Range("NAME"), {std::string("A\0", 2)}, {"M"},
+      {"between texts, NUL removed",
+       Range("NAME"),
+       {std::string("A\0", 2)},
+       {"M"},
        "SELECT * FROM T WHERE ([NAME] BETWEEN 'A' AND 'M') ORDER BY [NAME]"},
       {"empty number is NULL", Range("NR"), {""}, {""}, "SELECT * FROM T WHERE  ([NR] IS NULL) ORDER BY [NR]"},
       {"NULL number", Range("NR"), {"NULL"}, {"NULL"}, "SELECT * FROM T WHERE  ([NR] IS NULL) ORDER BY [NR]"},
       {"empty text", Range("NAME"), {""}, {""}, "SELECT * FROM T WHERE  ([NAME]='') ORDER BY [NAME]"},
-      {"number column, text value quoted", Range("NR"), {"1 OR 1=1"}, {"1 OR 1=1"},
+      {"number column, text value quoted",
+       Range("NR"),
+       {"1 OR 1=1"},
+       {"1 OR 1=1"},
        "SELECT * FROM T WHERE  ([NR]='1 OR 1=1') ORDER BY [NR]"},
-      {"two keys", Range("NAME;ORT"), {"Meier", "Bonn"}, {"Meier", "Bonn"},
+      {"two keys",
+       Range("NAME;ORT"),
+       {"Meier", "Bonn"},
+       {"Meier", "Bonn"},
        "SELECT * FROM T WHERE  ([NAME]='Meier') AND  ([ORT]='Bonn') ORDER BY [NAME],[ORT]"},
-      {"fewer values than keys", Range("NAME;ORT"), {"Meier"}, {"Meier"},
+      {"fewer values than keys",
+       Range("NAME;ORT"),
+       {"Meier"},
+       {"Meier"},
        "SELECT * FROM T WHERE  ([NAME]='Meier') ORDER BY [NAME],[ORT]"},
-      {"skip mandant", With(Range("MANDANT;NR"), [](TRangeSelect& R) { R.Keys.SkipMandant = true; }), {"1", "5"}, {"1", "5"},
+      {"skip mandant",
+       With(Range("MANDANT;NR"), [](TRangeSelect& R) { R.Keys.SkipMandant = true; }),
+       {"1", "5"},
+       {"1", "5"},
        "SELECT * FROM T WHERE  ([NR]=5) ORDER BY [MANDANT],[NR]"},
-      {"art list", With(Range("ART"), [](TRangeSelect& R) { R.Keys.ArtList = "1,2,3"; }), {"7"}, {"7"},
+      {"art list",
+       With(Range("ART"), [](TRangeSelect& R) { R.Keys.ArtList = "1,2,3"; }),
+       {"7"},
+       {"7"},
        "SELECT * FROM T WHERE  ([ART] IN (1,2,3) ) ORDER BY [ART]"},
-      {"art list with range", With(Range("ART"), [](TRangeSelect& R) { R.Keys.ArtList = "1,2,3"; }), {"1"}, {"5"},
+      {"art list with range",
+       With(Range("ART"), [](TRangeSelect& R) { R.Keys.ArtList = "1,2,3"; }),
+       {"1"},
+       {"5"},
        "SELECT * FROM T WHERE ([ART] BETWEEN 1 AND 5 OR ([ART] IN (1,2,3)) ) ORDER BY [ART]"},
-      {"extra replaces", With(Range("NR"), [](TRangeSelect& R) { R.Keys.ExtraWhere = "<<STATUS=1"; }), {"4711"}, {"4711"},
+      {"extra replaces",
+       With(Range("NR"), [](TRangeSelect& R) { R.Keys.ExtraWhere = "<<STATUS=1"; }),
+       {"4711"},
+       {"4711"},
        "SELECT * FROM T WHERE (STATUS=1) ORDER BY [NR]"},
-      {"extra joined", With(Range("NR"), [](TRangeSelect& R) { R.Keys.ExtraWhere = "STATUS=1"; }), {"4711"}, {"4711"},
+      {"extra joined",
+       With(Range("NR"), [](TRangeSelect& R) { R.Keys.ExtraWhere = "STATUS=1"; }),
+       {"4711"},
+       {"4711"},
        "SELECT * FROM T WHERE (STATUS=1) AND ( ([NR]=4711)) ORDER BY [NR]"},
-      {"extra, no key condition", With(Range("NAME"), [](TRangeSelect& R) { R.Keys.ExtraWhere = "STATUS=1"; }), {""}, {Del},
+      {"extra, no key condition",
+       With(Range("NAME"), [](TRangeSelect& R) { R.Keys.ExtraWhere = "STATUS=1"; }),
+       {""},
+       {Del},
        "SELECT * FROM T WHERE (STATUS=1) ORDER BY [NAME]"},
-      {"joined view", With(Range("NR"), [](TRangeSelect& R) {
-         R.Select.SelectOverride = "SELECT * FROM T join U on T.K=U.K";
-         R.Select.SelectTableName = "T";
-       }),
-       {"1"}, {"1"}, "SELECT * FROM T join U on T.K=U.K WHERE  ([T].[NR]=1) ORDER BY [T].[NR]"},
+      {"joined view",
+       With(Range("NR"),
+            [](TRangeSelect& R) {
+              R.Select.SelectOverride = "SELECT * FROM T join U on T.K=U.K";
+              R.Select.SelectTableName = "T";
+            }),
+       {"1"},
+       {"1"},
+       "SELECT * FROM T join U on T.K=U.K WHERE  ([T].[NR]=1) ORDER BY [T].[NR]"},
       {"no keys, equal", Range(""), {"17"}, {"17"}, "SELECT * FROM T WHERE ID = 17"},
       {"no keys, between", Range(""), {"1"}, {"x"}, "SELECT * FROM T WHERE ID BETWEEN 1 AND 'x'"},
-      {"own order", With(Range("NR"), [](TRangeSelect& R) { R.Select.OrderByOverride = "NAME"; }), {"1"}, {"1"},
+      {"own order",
+       With(Range("NR"), [](TRangeSelect& R) { R.Select.OrderByOverride = "NAME"; }),
+       {"1"},
+       {"1"},
        "SELECT * FROM T WHERE  ([NR]=1) ORDER BY NAME"},
   };
   for (const auto& C : kCases) EXPECT_EQ(RangeSelectText(C.R, C.Lo, C.Hi), C.Expected) << C.Label;
@@ -388,9 +444,14 @@ TEST(RangeSelect, MasterRangeIsEqualityOnly) {
   } kCases[] = {
       {"integer", Range("NR"), {"17"}, "SELECT * FROM T WHERE  ([NR]=17) ORDER BY [NR]"},
       {"text", Range("NAME"), {"O''Neil"}, "SELECT * FROM T WHERE  ([NAME]='O''Neil') ORDER BY [NAME]"},
-      {"pattern has no meaning", Range("NAME"), {"a*b\x7F"}, "SELECT * FROM T WHERE  ([NAME]='a*b\x7F') ORDER BY [NAME]"},
+      {"pattern has no meaning",
+       Range("NAME"),
+       {"a*b\x7F"},
+       "SELECT * FROM T WHERE  ([NAME]='a*b\x7F') ORDER BY [NAME]"},
       {"empty number", Range("NR"), {""}, "SELECT * FROM T WHERE  ([NR] IS NULL) ORDER BY [NR]"},
-      {"extra << kept literally", With(Range("NR"), [](TRangeSelect& R) { R.Keys.ExtraWhere = "<<X=1"; }), {"1"},
+      {"extra << kept literally",
+       With(Range("NR"), [](TRangeSelect& R) { R.Keys.ExtraWhere = "<<X=1"; }),
+       {"1"},
        "SELECT * FROM T WHERE (<<X=1) AND ( ([NR]=1)) ORDER BY [NR]"},
       {"no keys", Range(""), {"17"}, "SELECT * FROM T WHERE ID = 17"},
       {"MySQL", Range("NR", kMySql), {"17"}, "SELECT * FROM T WHERE  (`NR`=17) ORDER BY `NR`"},
@@ -423,9 +484,19 @@ TEST(ValueRule, BareOnlyForEmptyNullAndNumbers) {
   constexpr struct {
     const char* V;
     const char* Expected;
-  } kCases[] = {{"", ""},          {"NULL", "NULL"},   {"12", "12"},        {"-3", "-3"},   {"1.25", "1.25"},
-                {"1,5", "'1,5'"},  {"1.", "'1.'"},     {"-", "'-'"},        {".5", "'.5'"}, {"null", "'null'"},
-                {"1e5", "'1e5'"},  {"x", "'x'"},       {"1 OR 1=1", "'1 OR 1=1'"}};
+  } kCases[] = {{"", ""},
+                {"NULL", "NULL"},
+                {"12", "12"},
+                {"-3", "-3"},
+                {"1.25", "1.25"},
+                {"1,5", "'1,5'"},
+                {"1.", "'1.'"},
+                {"-", "'-'"},
+                {".5", "'.5'"},
+                {"null", "'null'"},
+                {"1e5", "'1e5'"},
+                {"x", "'x'"},
+                {"1 OR 1=1", "'1 OR 1=1'"}};
   for (const auto& C : kCases) EXPECT_EQ(BareValueText(C.V), C.Expected) << C.V;
 }
 
@@ -434,8 +505,10 @@ TEST(WriteBackText, StatementsPerProvider) {
             "INSERT INTO [KUNDEN] ([NAME],[ORT]) VALUES ('Meier','K\xF6ln')");
   EXPECT_EQ(InsertStatement(kMySql, "KUNDEN", "`NAME`,`ORT`", "'Meier','K\xF6ln'"),
             "INSERT INTO `KUNDEN` (`NAME`,`ORT`) VALUES ('Meier','K\xF6ln')");
-  EXPECT_EQ(UpdateStatement(kSqlServer, "KUNDEN", "[ORT]='Bonn'", "ID", "17"), "UPDATE [KUNDEN] SET [ORT]='Bonn' WHERE ID=17");
-  EXPECT_EQ(UpdateStatement(kMySql, "KUNDEN", "`ORT`='Bonn'", "ID", "17"), "UPDATE `KUNDEN` SET `ORT`='Bonn' WHERE ID=17");
+  EXPECT_EQ(UpdateStatement(kSqlServer, "KUNDEN", "[ORT]='Bonn'", "ID", "17"),
+            "UPDATE [KUNDEN] SET [ORT]='Bonn' WHERE ID=17");
+  EXPECT_EQ(UpdateStatement(kMySql, "KUNDEN", "`ORT`='Bonn'", "ID", "17"),
+            "UPDATE `KUNDEN` SET `ORT`='Bonn' WHERE ID=17");
 }
 
 TEST(WriteBackText, DeleteTableNameOfAQuery) {
@@ -543,9 +616,9 @@ TEST_F(ChangeLogText, EditAppendsChangedFieldsInOrder) {
       {"NAME", false, false, "Meier", "Meier"},
       {"ORT", false, false, "K\xF6ln", "Bonn"},
       {"MEMO", true, false, "a", "b"},
-      {"AKTIV", false, true, "-1", "1"},       // the first "-" does not count for Booleans
+      {"AKTIV", false, true, "-1", "1"},  // the first "-" does not count for Booleans
       {"GESPERRT", false, true, "False", "True"},
-      {"PLZ", false, false, "", "53111"},      // NULL before
+      {"PLZ", false, false, "", "53111"},  // NULL before
   };
   std::string Text;
   ASSERT_TRUE(ComposeChangeLog(false, "09:00:00 create by X on #~#", Fields, false, Now, Text));
@@ -607,7 +680,8 @@ TEST_F(ChangeLogText, TrimmingDropsTheOldestDetailsFirst) {
   EXPECT_EQ(T.find(std::string(9000, 'b')), std::string::npos);
   EXPECT_NE(T.find(std::string(9000, 'c')), std::string::npos);
   EXPECT_NE(T.find(std::string(9000, 'h')), std::string::npos);
-  const std::string Start = Created + "\r\n01.01.2013 10:00:00 change by U on P\r\n01.01.2013 10:00:00 change by U on P\r\n";
+  const std::string Start =
+      Created + "\r\n01.01.2013 10:00:00 change by U on P\r\n01.01.2013 10:00:00 change by U on P\r\n";
   EXPECT_EQ(T.compare(0, Start.size(), Start), 0);
   EXPECT_EQ(T, ReferenceTrim(L, Now));
 }

@@ -51,15 +51,16 @@ class TableOnDb : public nvx_test::TDbTest {
     ChangeLogPlaceDetail = "Kasse";
     const std::string Id = Db->IdentityColumn();
     const std::string Memo = Db->MemoType();
-    Db->Exec("CREATE TABLE KUNDEN (ID " + Id + ", NAME VARCHAR(60), ORT VARCHAR(40), AKTIV " + Db->BooleanType() + ", NVX_CHANGE_LOG " + Memo +
-             ", NVX_dummy " + Memo + ")");
+    Db->Exec("CREATE TABLE KUNDEN (ID " + Id + ", NAME VARCHAR(60), ORT VARCHAR(40), AKTIV " + Db->BooleanType() +
+             ", NVX_CHANGE_LOG " + Memo + ", NVX_dummy " + Memo + ")");
     Db->Exec("CREATE INDEX IX_NAME ON KUNDEN (NAME, ORT)");
     Db->Exec("CREATE INDEX IX_ORT ON KUNDEN (ORT)");
     Db->Exec("CREATE TABLE ORTE (ORT VARCHAR(40), LAND VARCHAR(20))");
     Db->Exec("INSERT INTO ORTE (ORT, LAND) VALUES ('K\xF6ln', 'NRW')");
     Db->Exec("INSERT INTO ORTE (ORT, LAND) VALUES ('Bonn', 'NRW')");
     Db->Exec("INSERT INTO ORTE (ORT, LAND) VALUES ('Aachen', 'NRW')");
-    for (const char* Row : {"'Albers', 'Bonn', 1", "'Meier', 'K\xF6ln', 1", "'Zander', 'Aachen', 0", "'Berg', 'Bonn', 0"})
+    for (const char* Row :
+         {"'Albers', 'Bonn', 1", "'Meier', 'K\xF6ln', 1", "'Zander', 'Aachen', 0", "'Berg', 'Bonn', 0"})
       Db->Exec(std::string("INSERT INTO KUNDEN (NAME, ORT, AKTIV) VALUES (") + Row + ")");
   }
   void TearDown() override {
@@ -97,7 +98,9 @@ class TableOnDb : public nvx_test::TDbTest {
     const std::string Path = SqlErrorLogPath(fw::Now());
     return fw::FileExists(Path) ? fw::ReadFileBytes(Path) : std::string();
   }
-  std::string NameOf(long long Id) { return fw::VarToStr(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID=" + fw::IntToStr(Id))); }
+  std::string NameOf(long long Id) {
+    return fw::VarToStr(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID=" + fw::IntToStr(Id)));
+  }
   long long IdOf(const std::string& Name) {
     for (const auto& Row : Db->Query("SELECT ID, NAME FROM KUNDEN"))
       if (fw::VarToStr(Row[1]) == Name) return Row[0].AsInt();
@@ -372,8 +375,8 @@ TEST_P(TableOnDb, ChangeLogWrittenByRealPosts) {
 }
 
 // Values that must reach the database as they are, touching no other row.
-const char* const kNastyValues[] = {"O'Brien", "back\\slash\\", "a--b", "x'; DELETE FROM KUNDEN; --", "[br]acket",
-                                    "\"quoted\"", "semi;colon", "K\xF6ln ')"};
+const char* const kNastyValues[] = {"O'Brien",   "back\\slash\\", "a--b",       "x'; DELETE FROM KUNDEN; --",
+                                    "[br]acket", "\"quoted\"",    "semi;colon", "K\xF6ln ')"};
 
 TEST_P(TableOnDb, JoinedResultPostedByItsOwnStatements) {
   TNVXTable* T = JoinedTable();
@@ -394,8 +397,9 @@ TEST_P(TableOnDb, JoinedResultPostedByItsOwnStatements) {
   }
   EXPECT_EQ(ErrorLog(), "");
   // The change log went with the UPDATE.
-  EXPECT_NE(fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KUNDEN WHERE ID=" + fw::IntToStr(Meier))).find("#@#NAME:"),
-            std::string::npos);
+  EXPECT_NE(
+      fw::VarToStr(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KUNDEN WHERE ID=" + fw::IntToStr(Meier))).find("#@#NAME:"),
+      std::string::npos);
   // A value written back unchanged: no statement.
   ASSERT_TRUE(T->Locate("ID", fw::Variant(Meier)));
   const std::string Same = T->FieldByName("NAME")->AsString();
@@ -442,8 +446,9 @@ TEST_P(TableOnDb, InsertIntoAJoinedResultFindsTheNewIdentity) {
   EXPECT_EQ(ErrorLog(), "");
   if (MySql()) {
     // The marker of this client identifies the new row.
-    EXPECT_EQ(fw::VarToStr(Db->Scalar("SELECT NVX_dummy FROM KUNDEN WHERE NAME='a--b'")).rfind("7_02.01.2013 14:05:09_", 0),
-              0u);
+    EXPECT_EQ(
+        fw::VarToStr(Db->Scalar("SELECT NVX_dummy FROM KUNDEN WHERE NAME='a--b'")).rfind("7_02.01.2013 14:05:09_", 0),
+        0u);
   }
 }
 
@@ -789,7 +794,8 @@ TEST_P(TableOnDb, OverflowRecoveryThatCannotPostFailsThePost) {
   EXPECT_EQ(Recovery->State(), fw::dsBrowse);  // its edit was given up
   const std::string Log = ErrorLog();
   EXPECT_NE(Log.find(": SQLFehler: "), std::string::npos) << Log;
-  EXPECT_NE(Log.find(": UPDATE " + Q("PLAIN") + " SET " + Q("ORT") + "='Verboten' WHERE ID="), std::string::npos) << Log;
+  EXPECT_NE(Log.find(": UPDATE " + Q("PLAIN") + " SET " + Q("ORT") + "='Verboten' WHERE ID="), std::string::npos)
+      << Log;
 }
 
 TEST_P(TableOnDb, ExplicitKeyInsertWritesTheKeyColumnAndNoLog) {
@@ -810,7 +816,8 @@ TEST_P(TableOnDb, ExplicitKeyInsertWritesTheKeyColumnAndNoLog) {
     T->FieldByName("ORT")->SetAsString("Bonn");
     T->Post();
     EXPECT_EQ(IdOf(C.Name), C.Expected) << C.Name;
-    EXPECT_TRUE(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KUNDEN WHERE ID=" + fw::IntToStr(C.Expected)).IsNull()) << C.Name;
+    EXPECT_TRUE(Db->Scalar("SELECT NVX_CHANGE_LOG FROM KUNDEN WHERE ID=" + fw::IntToStr(C.Expected)).IsNull())
+        << C.Name;
   }
   EXPECT_EQ(Db->Count("KUNDEN"), 6);
   EXPECT_EQ(ErrorLog(), "");
@@ -869,7 +876,8 @@ TEST_P(TableOnDb, DeleteOnAJoinedResult) {
 TEST_P(TableOnDb, JoinedDeleteOfARecordWithoutKeyUsesItsInsertMarker) {
   if (!MySql()) GTEST_SKIP() << "nur MySQL kennzeichnet neue Datens\xC3\xA4tze mit NVX_dummy";
   Db->Exec("CREATE TABLE CODES (CODE VARCHAR(10), ORT VARCHAR(40), NVX_dummy VARCHAR(60))");
-  for (const char* Row : {"'', 'Bonn', '7_02.01.2013 14:05:09_1'", "'', 'Bonn', '7_02.01.2013 14:05:09_2'", "'X', 'Bonn', 'kurz'"})
+  for (const char* Row :
+       {"'', 'Bonn', '7_02.01.2013 14:05:09_1'", "'', 'Bonn', '7_02.01.2013 14:05:09_2'", "'X', 'Bonn', 'kurz'"})
     Db->Exec(std::string("INSERT INTO CODES (CODE, ORT, NVX_dummy) VALUES (") + Row + ")");
   TNVXTable* T = NewTable("CODES", "TblCodes");
   T->SelectOverride = "SELECT C.*, O.LAND FROM CODES C join ORTE O on C.ORT=O.ORT";
@@ -881,12 +889,14 @@ TEST_P(TableOnDb, JoinedDeleteOfARecordWithoutKeyUsesItsInsertMarker) {
   const struct {
     const char* Marker;
     std::vector<std::string> Left;
-  } kCases[] = {{"7_02.01.2013 14:05:09_1", {"7_02.01.2013 14:05:09_2", "kurz"}}, {"kurz", {"7_02.01.2013 14:05:09_2"}}};
+  } kCases[] = {{"7_02.01.2013 14:05:09_1", {"7_02.01.2013 14:05:09_2", "kurz"}},
+                {"kurz", {"7_02.01.2013 14:05:09_2"}}};
   for (const auto& C : kCases) {
     ASSERT_TRUE(T->Locate("NVX_dummy", fw::Variant(C.Marker))) << C.Marker;
     T->Delete();
     std::vector<std::string> Left;
-    for (const auto& Row : Db->Query("SELECT NVX_dummy FROM CODES ORDER BY NVX_dummy")) Left.push_back(fw::VarToStr(Row[0]));
+    for (const auto& Row : Db->Query("SELECT NVX_dummy FROM CODES ORDER BY NVX_dummy"))
+      Left.push_back(fw::VarToStr(Row[0]));
     EXPECT_EQ(Left, C.Left) << C.Marker;
   }
 }
@@ -1071,8 +1081,10 @@ TEST_P(TableOnDb, SetRangeLogsAFailureAndTriesOnceMore) {
   T->BeforePost = [](fw::TDataSet*) { throw fw::Exception("Speichern verweigert"); };
   T->SetRange({TArg::AnsiString("Bonn")}, {TArg::AnsiString("Bonn")});
   const std::string Log = ErrorLog();
-  EXPECT_NE(Log.find(": SQLFehler:  SETRANGE UNTEN:Speichern verweigert NAME Tbl Tabelle KUNDEN Command SELECT * FROM KUNDEN"),
-            std::string::npos)
+  EXPECT_NE(
+      Log.find(
+          ": SQLFehler:  SETRANGE UNTEN:Speichern verweigert NAME Tbl Tabelle KUNDEN Command SELECT * FROM KUNDEN"),
+      std::string::npos)
       << Log;
   // The second attempt dropped the edit and opened the range.
   ASSERT_TRUE(T->Active());

@@ -44,12 +44,24 @@ TEST(DataSetNavigation, StepsThroughTheRecords) {
   for (const NavStep& S : Steps) {
     int Moved = 0;
     switch (S.Action) {
-      case Op::First: D->First(); break;
-      case Op::Last: D->Last(); break;
-      case Op::Next: Moved = D->MoveBy(1); break;
-      case Op::Prior: Moved = D->MoveBy(-1); break;
-      case Op::MoveBy: Moved = D->MoveBy(S.Arg); break;
-      case Op::SetRecNo: D->SetRecNo(S.Arg); break;
+      case Op::First:
+        D->First();
+        break;
+      case Op::Last:
+        D->Last();
+        break;
+      case Op::Next:
+        Moved = D->MoveBy(1);
+        break;
+      case Op::Prior:
+        Moved = D->MoveBy(-1);
+        break;
+      case Op::MoveBy:
+        Moved = D->MoveBy(S.Arg);
+        break;
+      case Op::SetRecNo:
+        D->SetRecNo(S.Arg);
+        break;
     }
     SCOPED_TRACE("step " + std::to_string(Index++));
     if (S.Action == Op::Next || S.Action == Op::Prior || S.Action == Op::MoveBy) {
@@ -137,8 +149,7 @@ TEST(DataSetEvents, FireInTheFrameworkOrder) {
       {[&] { D->Next(); }, {"BeforeScroll"}},
       {[&] { D->Edit(); }, {"BeforeEdit", "AfterEdit"}},
       {[&] { D->Post(); }, {"BeforePost", "AfterPost"}},
-      {[&] { D->Append(); },
-       {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}},
+      {[&] { D->Append(); }, {"BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert", "AfterScroll"}},
       {[&] { D->Cancel(); }, {"BeforeCancel", "AfterCancel"}},
       {[&] { D->Delete(); }, {"BeforeDelete", "BeforeScroll", "AfterDelete", "AfterScroll"}},
       {[&] { D->Close(); }, {"BeforeClose", "AfterClose"}},
@@ -364,7 +375,10 @@ TEST(DataSetControls, FieldDataLinkFollowsTheFieldAndWritesPendingText) {
   D->Next();
   EXPECT_EQ(Shown, "M\xFCller");
   EXPECT_TRUE(L.Edit());
-  Typed = "M\xFCller-L\xFC" "densch" "eid";
+  Typed =
+      "M\xFCller-L\xFC"
+      "densch"
+      "eid";
   L.SetModified(true);
   D->Post();
   EXPECT_EQ(D->FieldByName("Name")->AsString(), Typed);

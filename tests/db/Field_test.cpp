@@ -37,7 +37,11 @@ TEST(FieldText, AsStringPerType) {
     Variant Value;
     const char* Text;
   } Cases[] = {
-      {ftString, "Gr\xFC\xDF" "e", "Gr\xFC\xDF" "e"},
+      {ftString,
+       "Gr\xFC\xDF"
+       "e",
+       "Gr\xFC\xDF"
+       "e"},
       {ftInteger, 17, "17"},
       {ftLargeint, 9000000000LL, "9000000000"},
       {ftAutoInc, -5, "-5"},
@@ -134,10 +138,18 @@ TEST(FieldText, ConversionErrorsAreGermanAndNameTextAndField) {
     // A text column holding the same text fails the same way when read as that type.
     OneField T(ftString, C.Text);
     switch (C.Type) {
-      case ftInteger: EXPECT_THROW(T.F->AsInteger(), EConvertError); break;
-      case ftFloat: EXPECT_THROW(T.F->AsFloat(), EConvertError); break;
-      case ftBoolean: EXPECT_THROW(T.F->AsBoolean(), EConvertError); break;
-      default: EXPECT_THROW(T.F->AsDateTime(), EConvertError); break;
+      case ftInteger:
+        EXPECT_THROW(T.F->AsInteger(), EConvertError);
+        break;
+      case ftFloat:
+        EXPECT_THROW(T.F->AsFloat(), EConvertError);
+        break;
+      case ftBoolean:
+        EXPECT_THROW(T.F->AsBoolean(), EConvertError);
+        break;
+      default:
+        EXPECT_THROW(T.F->AsDateTime(), EConvertError);
+        break;
     }
   }
 }
@@ -297,9 +309,24 @@ TEST(Definitions, FieldDefsAndIndexDefs) {
 TEST(RowStore, ValuesSurviveTheEncoding) {
   const std::string Long(300, 'x');
   const std::string WithZero("a\0b\xFF", 4);
-  const std::vector<Variant> Row = {Variant::Null(), true, false, 0, 1, -1, LLONG_MIN, LLONG_MAX, 1.5, -0.0,
-                                    Variant::FromCurrency(12.3456), Variant::FromDateTime(Day() + Time1405()), "",
-                                    Long, WithZero, 127, 128, 16384};
+  const std::vector<Variant> Row = {Variant::Null(),
+                                    true,
+                                    false,
+                                    0,
+                                    1,
+                                    -1,
+                                    LLONG_MIN,
+                                    LLONG_MAX,
+                                    1.5,
+                                    -0.0,
+                                    Variant::FromCurrency(12.3456),
+                                    Variant::FromDateTime(Day() + Time1405()),
+                                    "",
+                                    Long,
+                                    WithZero,
+                                    127,
+                                    128,
+                                    16384};
   TRowStore S;
   S.Append(Row);
   S.Append({1, 2});
@@ -329,10 +356,20 @@ TEST(RowStore, RecordsCostLittleMoreThanTheirText) {
   size_t Text = 0;
   const int Rows = 5000;
   for (int I = 0; I < Rows; ++I) {
-    const std::vector<Variant> R = {I + 1, "CORE", "Erika Mustermann", "DE89370400440532013000", "COBADEFFXXX",
-                                    "MANDAT-" + std::to_string(I), "Rechnung " + std::to_string(I), "",
-                                    123.45 + I, Variant::FromDateTime(41276.5), I % 7,
-                                    Variant::FromDateTime(41276), I % 2 == 0, Variant::FromDateTime(41276)};
+    const std::vector<Variant> R = {I + 1,
+                                    "CORE",
+                                    "Erika Mustermann",
+                                    "DE89370400440532013000",
+                                    "COBADEFFXXX",
+                                    "MANDAT-" + std::to_string(I),
+                                    "Rechnung " + std::to_string(I),
+                                    "",
+                                    123.45 + I,
+                                    Variant::FromDateTime(41276.5),
+                                    I % 7,
+                                    Variant::FromDateTime(41276),
+                                    I % 2 == 0,
+                                    Variant::FromDateTime(41276)};
     for (const Variant& V : R) Text += VarToStr(V).size();
     S.Append(R);
   }

@@ -26,7 +26,12 @@ TEST(ParseSqlParams, FindsNamesOutsideQuotedLiterals) {
       {"WHERE t='12:30' AND u=12:30", "WHERE t='12:30' AND u=12:30", {}},
       {"WHERE d=#14:05:00# AND e=:E", "WHERE d=#14:05:00# AND e=?", {"E"}},
       {"SELECT 'a::b', c::d FROM t", "SELECT 'a::b', c:d FROM t", {}},
-      {"WHERE x=:Gr\xF6\xDF" "e AND y=:\"mit Leer\"", "WHERE x=? AND y=?", {"Gr\xF6\xDF" "e", "mit Leer"}},
+      {"WHERE x=:Gr\xF6\xDF"
+       "e AND y=:\"mit Leer\"",
+       "WHERE x=? AND y=?",
+       {"Gr\xF6\xDF"
+        "e",
+        "mit Leer"}},
       {"WHERE x=:(", "WHERE x=:(", {}},
       {"WHERE x=:", "WHERE x=:", {}},
       {"WHERE name='unterminated :x", "WHERE name='unterminated :x", {}},

@@ -52,8 +52,8 @@ class TSearchSet : public TMemDataSet {
 enum Col { cID, cName, cOrt, cBetrag, cDatum, cGebucht, cKurs, cNr, cWert, cColumns };
 const char* const kColumnNames[cColumns] = {"ID", "Name", "Ort", "Betrag", "Datum", "Gebucht", "Kurs", "Nr", "Wert"};
 
-const char* const kNames[] = {"Meier", "meier", "MEIER", "M\xFCller", "M\xDCLLER", "Schulz", "", "O'Neil",
-                              "Meier ", "Zoe", "zoe"};
+const char* const kNames[] = {"Meier", "meier",  "MEIER",  "M\xFCller", "M\xDCLLER", "Schulz",
+                              "",      "O'Neil", "Meier ", "Zoe",       "zoe"};
 const char* const kOrte[] = {"K\xF6ln", "k\xF6ln", "Bonn", "BONN", "Berlin"};
 const double kBetraege[] = {0.0, -0.0, 12.5, 0.5, -3.25, 100.0, 1e-9, 1.0 / 3};
 
@@ -65,18 +65,28 @@ class TRecords {
   std::vector<Variant> Next() {
     std::vector<Variant> R(cColumns, Variant::Null());
     if (Pick(20) != 0) R[cID] = Variant(static_cast<long long>(Pick(150)));
-    if (Pick(12) != 0) R[cName] = Variant(std::string(kNames[Pick(std::size(kNames))]) + (Pick(3) == 0 ? IntToStr(Pick(5)) : ""));
+    if (Pick(12) != 0)
+      R[cName] = Variant(std::string(kNames[Pick(std::size(kNames))]) + (Pick(3) == 0 ? IntToStr(Pick(5)) : ""));
     if (Pick(6) != 0) R[cOrt] = Variant(kOrte[Pick(std::size(kOrte))]);
     if (Pick(10) != 0) R[cBetrag] = Variant(Pick(3) == 0 ? kBetraege[Pick(std::size(kBetraege))] : Pick(40) * 0.25);
-    if (Pick(8) != 0) R[cDatum] = Variant::FromDateTime(EncodeDate(2013, 1, 1 + static_cast<int>(Pick(20))) + (Pick(3) == 0 ? 0.5 : 0.0));
+    if (Pick(8) != 0)
+      R[cDatum] =
+          Variant::FromDateTime(EncodeDate(2013, 1, 1 + static_cast<int>(Pick(20))) + (Pick(3) == 0 ? 0.5 : 0.0));
     if (Pick(5) != 0) R[cGebucht] = Variant(Pick(2) == 0);
     if (Pick(7) != 0) R[cKurs] = Variant::FromCurrency(Pick(30) * 0.5);
     if (Pick(9) != 0) R[cNr] = Variant(9007199254740992LL + static_cast<long long>(Pick(6)));
     switch (Pick(4)) {
-      case 0: R[cWert] = Variant(static_cast<long long>(Pick(10))); break;
-      case 1: R[cWert] = Variant(IntToStr(Pick(10))); break;
-      case 2: R[cWert] = Variant(Pick(2) == 0); break;
-      default: break;
+      case 0:
+        R[cWert] = Variant(static_cast<long long>(Pick(10)));
+        break;
+      case 1:
+        R[cWert] = Variant(IntToStr(Pick(10)));
+        break;
+      case 2:
+        R[cWert] = Variant(Pick(2) == 0);
+        break;
+      default:
+        break;
     }
     return R;
   }
@@ -90,7 +100,8 @@ class TRecords {
 
 std::unique_ptr<TSearchSet> MakeSet(bool Indexed) {
   auto D = std::make_unique<TSearchSet>(nullptr);
-  const TFieldType Types[cColumns] = {ftInteger, ftString, ftString, ftFloat, ftDate, ftBoolean, ftBCD, ftLargeint, ftVariant};
+  const TFieldType Types[cColumns] = {ftInteger, ftString, ftString,   ftFloat,  ftDate,
+                                      ftBoolean, ftBCD,    ftLargeint, ftVariant};
   for (int C = 0; C < cColumns; ++C) D->AddField(kColumnNames[C], Types[C], Types[C] == ftString ? 40 : 0);
   D->IndexedSearch = Indexed;
   return D;
@@ -102,9 +113,17 @@ struct TSearch {
 };
 
 const TSearch kSearches[] = {
-    {"ID", {cID}},         {"Name", {cName}},     {"Ort", {cOrt}},         {"Name;Ort", {cName, cOrt}},
-    {"Betrag", {cBetrag}}, {"Datum", {cDatum}},   {"Gebucht", {cGebucht}}, {"Kurs", {cKurs}},
-    {"Nr", {cNr}},         {"Wert", {cWert}},     {"Ort;Gebucht;ID", {cOrt, cGebucht, cID}},
+    {"ID", {cID}},
+    {"Name", {cName}},
+    {"Ort", {cOrt}},
+    {"Name;Ort", {cName, cOrt}},
+    {"Betrag", {cBetrag}},
+    {"Datum", {cDatum}},
+    {"Gebucht", {cGebucht}},
+    {"Kurs", {cKurs}},
+    {"Nr", {cNr}},
+    {"Wert", {cWert}},
+    {"Ort;Gebucht;ID", {cOrt, cGebucht, cID}},
 };
 
 class SearchIndex : public testing::Test {
@@ -137,24 +156,31 @@ class SearchIndex : public testing::Test {
   // that is not there, a text that is no value of the column's type, Null.
   Variant KeyFor(int Column) {
     const int Stored = A->StoredRowCount();
-    const Variant V = Stored > 0 ? A->StoredRow(static_cast<int>(Gen.Pick(static_cast<size_t>(Stored))))[static_cast<size_t>(Column)]
-                                 : Variant::Null();
+    const Variant V =
+        Stored > 0 ? A->StoredRow(static_cast<int>(Gen.Pick(static_cast<size_t>(Stored))))[static_cast<size_t>(Column)]
+                   : Variant::Null();
     switch (Gen.Pick(10)) {
-      case 0: return Variant::Null();
-      case 1: return Variant("x");
-      case 2: return Variant(static_cast<long long>(100000 + Gen.Pick(5)));
-      case 3: return Variant(VarToStr(V));
+      case 0:
+        return Variant::Null();
+      case 1:
+        return Variant("x");
+      case 2:
+        return Variant(static_cast<long long>(100000 + Gen.Pick(5)));
+      case 3:
+        return Variant(VarToStr(V));
       case 4: {
         std::string S = VarToStr(V);
         for (char& C : S)
-          if (Gen.Pick(2) == 0) C = static_cast<char>(C >= 'a' && C <= 'z' ? C - 32 : (C >= 'A' && C <= 'Z' ? C + 32 : C));
+          if (Gen.Pick(2) == 0)
+            C = static_cast<char>(C >= 'a' && C <= 'z' ? C - 32 : (C >= 'A' && C <= 'Z' ? C + 32 : C));
         return Variant(S);
       }
       case 5:
         if (V.Kind() == TVarKind::DateTime) return Variant(DateToStr(V.AsDateTime()));
         if (V.Kind() == TVarKind::Float || V.Kind() == TVarKind::Currency) return Variant(FloatToStr(V.AsFloat()));
         return V;
-      default: return V;
+      default:
+        return V;
     }
   }
 
@@ -241,9 +267,7 @@ TEST_F(SearchIndex, EveryChangeOfTheRecordsIsSeen) {
   const TSearch& ById = kSearches[0];
   const TSearch& ByName = kSearches[1];
   const TSearch& ByNameOrt = kSearches[3];
-  auto Prime = [&](const TSearch& S, TLocateOptions O) {
-    RandomSearches(S, O, 10);
-  };
+  auto Prime = [&](const TSearch& S, TLocateOptions O) { RandomSearches(S, O, 10); };
   auto After = [&](const TSearch& S, TLocateOptions O, const std::vector<Variant>& Touched) {
     for (const Variant& K : Touched) Compare(S.Fields, K, O);
     RandomSearches(S, O, 30);
@@ -421,9 +445,9 @@ TEST_F(SearchIndex, ValuesTheIndexCannotKeyAreScanned) {
     int Column;
     Variant Odd;
   } Cases[] = {
-      {cWert, Variant(2.5)},                                      // a float read as text
-      {cWert, Variant::FromDateTime(EncodeDate(2013, 1, 2))},    // a date read as text
-      {cID, Variant("kein Integer")},                             // a text that did not take the type
+      {cWert, Variant(2.5)},                                   // a float read as text
+      {cWert, Variant::FromDateTime(EncodeDate(2013, 1, 2))},  // a date read as text
+      {cID, Variant("kein Integer")},                          // a text that did not take the type
       {cBetrag, Variant("1,5x")},
   };
   Both([](TSearchSet& D) { D.Open(); });

@@ -88,9 +88,10 @@ TEST(Filter, Options) {
 }
 
 TEST(Filter, UnparsableTextsRaiseNamingTheText) {
-  const char* const Bad[] = {"ID =", "ID = 'abc", "(ID = 1", "ID 1", "ID = 1 AND", "Name LIKE", "= 1",
-                             "ID = 1)", "ID ! 1", "Datum = #31.02.2013#", "[", "ID = 1 2", "ID = 1x",
-                             "Ort IS 1", "Name NOT = 'x'", "ID = #2013", "[] = 1", "ID = 1 ; DROP"};
+  const char* const Bad[] = {"ID =",       "ID = 'abc", "(ID = 1",      "ID 1",     "ID = 1 AND",
+                             "Name LIKE",  "= 1",       "ID = 1)",      "ID ! 1",   "Datum = #31.02.2013#",
+                             "[",          "ID = 1 2",  "ID = 1x",      "Ort IS 1", "Name NOT = 'x'",
+                             "ID = #2013", "[] = 1",    "ID = 1 ; DROP"};
   for (const char* B : Bad) {
     try {
       TFilterExpression E(B);
@@ -226,7 +227,9 @@ TEST(Locate, ErrorsAndLookup) {
   D->SetRecNo(4);
   const Variant R = D->Lookup("ID", 20, "Name;Ort");
   ASSERT_TRUE(R.IsArray());
-  EXPECT_EQ(R.AsArray()[0].AsString(), "M\xFC" "ller");
+  EXPECT_EQ(R.AsArray()[0].AsString(),
+            "M\xFC"
+            "ller");
   EXPECT_EQ(R.AsArray()[1].AsString(), "Bonn");
   EXPECT_DOUBLE_EQ(D->Lookup("Name", "Schulz", "Betrag").AsFloat(), -3.25);
   EXPECT_TRUE(D->Lookup("ID", 99, "Name").IsNull());

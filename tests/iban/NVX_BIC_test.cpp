@@ -69,16 +69,22 @@ TEST_F(RuleFileTest, WithoutRuleFilesNothingChanges) {
 
 TEST_F(RuleFileTest, FindLineContaining) {
   const TRuleList List({"  abc;DEF  ", "53260145;11111111", "\t12345678;#;123;87654321\r", "", "xx;53260145;yy"});
-  const struct { std::string Key; int Index; } kCases[] = {
-      {"53260145;", 1},  {"ABC;", 0},        {" abc;def ", 0},  {"c;d", 0},  {"12345678;#;123;", 2},
-      {"12345678;#;124;", -1}, {"yy", 4},    {"5326", 1},       {"", -1},    {"   ", -1},
-      {"abc;def  x", -1}, {"\t;x", -1}, {";", 0},
+  const struct {
+    std::string Key;
+    int Index;
+  } kCases[] = {
+      {"53260145;", 1},        {"ABC;", 0},  {" abc;def ", 0}, {"c;d", 0}, {"12345678;#;123;", 2},
+      {"12345678;#;124;", -1}, {"yy", 4},    {"5326", 1},      {"", -1},   {"   ", -1},
+      {"abc;def  x", -1},      {"\t;x", -1}, {";", 0},
   };
   for (const auto& C : kCases) EXPECT_EQ(FindLineContaining(List, C.Key), C.Index) << "[" << C.Key << "]";
 
   // Lines that hold every four-byte piece of a key without holding the key.
   const TRuleList Pieces({"ABCD-BCDE", "12345678;0", "0000206890;0000", "abcde", "12345678;02"});
-  const struct { std::string Key; int Index; } kPieces[] = {
+  const struct {
+    std::string Key;
+    int Index;
+  } kPieces[] = {
       {"ABCDE", 3}, {"BCDE", 0}, {"12345678;02", 4}, {"12345678;0", 1}, {"0000206890;00000", -1}, {"8;02", 4},
   };
   for (const auto& C : kPieces) EXPECT_EQ(FindLineContaining(Pieces, C.Key), C.Index) << "[" << C.Key << "]";
@@ -147,7 +153,9 @@ TEST_F(RuleFileTest, ConditionalRules) {
                 "12345678;#;111;11111111\n"
                 "12345678;#;222;22222222\n"
                 "55555555;#;123\n");
-  const struct { std::string BankCode, Account, Value, Messages; } kCases[] = {
+  const struct {
+    std::string BankCode, Account, Value, Messages;
+  } kCases[] = {
       {"12345678", "1110000000", "11111111", kBlzNote},
       // The second line decides, the new bank code is still field 4 of the first line.
       {"12345678", "2220000000", "11111111", kBlzNote},
@@ -193,9 +201,16 @@ TEST_F(RuleFileTest, RuleNotesComeBeforeTheWarnings) {
   // warnings; Bulgaria's built IBAN is always shorter than its stored length.
   WriteRuleFile("BG_SONDERBLZ.csv", "BNBG9661;BNBG9662\n");
   WriteRuleFile("BG_SONDERKONTEN.csv", "BNBG9662;00000077;00000088\n");
-  const std::string Length = "Achtung IBAN L\xE4nge stimmt nicht \xFC" "berein! (22)";
-  const std::string CheckDigits = "Achtung Pr\xFC" "fziffer liegt au\xDF" "erhalb des erlaubten Bereichs!";
-  const struct { std::string Account, Iban, Messages; } kCases[] = {
+  const std::string Length =
+      "Achtung IBAN L\xE4nge stimmt nicht \xFC"
+      "berein! (22)";
+  const std::string CheckDigits =
+      "Achtung Pr\xFC"
+      "fziffer liegt au\xDF"
+      "erhalb des erlaubten Bereichs!";
+  const struct {
+    std::string Account, Iban, Messages;
+  } kCases[] = {
       {"12345678", "BG03BNBG966212345678", kBlzNote + " " + Length},
       {"1-2", "BG97BNBG9662000001-2", kBlzNote + " " + CheckDigits + " " + Length},
       {"77", "BG36BNBG966200000088", kBlzNote + " " + kAccountNote + " " + Length},
@@ -236,8 +251,10 @@ TEST_F(RuleFileTest, AccountLineWithTwoFieldsChangesNothing) {
 
 TEST_F(RuleFileTest, LineEndsCrLfLfAndCr) {
   WriteRuleFile("AT_SONDERBLZ.csv", "11111;22222\r\n33333;44444\n55555;66666\r77777;88888");
-  const struct { const char* From; const char* To; } kCases[] = {
-      {"11111", "22222"}, {"33333", "44444"}, {"55555", "66666"}, {"77777", "88888"}};
+  const struct {
+    const char* From;
+    const char* To;
+  } kCases[] = {{"11111", "22222"}, {"33333", "44444"}, {"55555", "66666"}, {"77777", "88888"}};
   for (const auto& C : kCases) EXPECT_EQ(BankRule("AT", C.From, "").Value, C.To) << C.From;
   ASSERT_NE(BankCodeRules, nullptr);
   EXPECT_EQ(BankCodeRules->Count(), 4);

@@ -43,7 +43,10 @@ std::string Compute(const std::string& Country, const std::string& Account, cons
   return I;
 }
 
-const std::string kBadCheckDigits = "Achtung Pr\xFC" "fziffer liegt au\xDF" "erhalb des erlaubten Bereichs!";
+const std::string kBadCheckDigits =
+    "Achtung Pr\xFC"
+    "fziffer liegt au\xDF"
+    "erhalb des erlaubten Bereichs!";
 
 }  // namespace
 
@@ -63,11 +66,22 @@ TEST_F(CountryTableTest, BuildsTheBuiltInRowsInOrder) {
 }
 
 TEST_F(CountryTableTest, NamesAreWindows1252Bytes) {
-  constexpr struct { int Index; const char* Name; const char* Code; int Length; } kRows[] = {
+  constexpr struct {
+    int Index;
+    const char* Name;
+    const char* Code;
+    int Length;
+  } kRows[] = {
       {9, "D\xE4nemark", "DK", 18},
-      {13, "F\xE4r\xF6" "er", "FO", 18},
+      {13,
+       "F\xE4r\xF6"
+       "er",
+       "FO", 18},
       {16, "Franz\xF6sisch-Guayana", "GF", 27},
-      {18, "Franz\xF6sische S\xFC" "d- und Antarktisgebiete", "TF", 27},
+      {18,
+       "Franz\xF6sische S\xFC"
+       "d- und Antarktisgebiete",
+       "TF", 27},
       {22, "Gr\xF6nland", "GL", 18},
       {52, "\xD6sterreich", "AT", 20},
       {57, "R\xE9union", "RE", 27},
@@ -119,8 +133,12 @@ TEST_F(CountryTableTest, EveryRowIsConsistentWithItsPattern) {
 }
 
 TEST_F(CountryTableTest, LetterCountsLeaveTheCountryCodeOut) {
-  constexpr struct { const char* Code; int Bank; int Account; } kCases[] = {
-      {"DK", 4, 10}, {"SK", 10, 10}, {"BG", 8, 8}, {"DE", 8, 10}, {"IT", 10, 13},
+  constexpr struct {
+    const char* Code;
+    int Bank;
+    int Account;
+  } kCases[] = {
+      {"DK", 4, 10}, {"SK", 10, 10}, {"BG", 8, 8},  {"DE", 8, 10}, {"IT", 10, 13},
       {"NO", 4, 7},  {"IS", 6, 6},   {"TR", 5, 16}, {"GB", 10, 8}, {"MU", 8, 18},
   };
   BuildCountryTable();
@@ -281,11 +299,30 @@ TEST_F(CountryTableTest, FreeDropsBothTablesAndTheNextUseRebuildsThem) {
 }
 
 TEST(IbanArithmetic, TextModulo) {
-  const struct { std::string Text; int Modulus; int Expected; } kCases[] = {
-      {"", 97, 0},          {"12A", 97, 46},     {"1210", 97, 46},  {"1 2", 97, -99},  {"a", 97, -99},
-      {"96", 97, 96},       {"97", 97, 0},       {"Z", 97, 35},     {"00001", 97, 1},  {"1-", 97, -99},
-      {"\xC4", 97, -99},    {"123456", 10, 6},   {"ZZ", 1000, 535}, {std::string("\0" "1", 2), 97, -99},
-      {"370400440532013000131400", 97, 9},      {"1", 0, -99},
+  const struct {
+    std::string Text;
+    int Modulus;
+    int Expected;
+  } kCases[] = {
+      {"", 97, 0},
+      {"12A", 97, 46},
+      {"1210", 97, 46},
+      {"1 2", 97, -99},
+      {"a", 97, -99},
+      {"96", 97, 96},
+      {"97", 97, 0},
+      {"Z", 97, 35},
+      {"00001", 97, 1},
+      {"1-", 97, -99},
+      {"\xC4", 97, -99},
+      {"123456", 10, 6},
+      {"ZZ", 1000, 535},
+      {std::string("\0"
+                   "1",
+                   2),
+       97, -99},
+      {"370400440532013000131400", 97, 9},
+      {"1", 0, -99},
   };
   for (const auto& C : kCases) EXPECT_EQ(TextModulo(C.Text, C.Modulus), C.Expected) << C.Text << " % " << C.Modulus;
 }
@@ -303,9 +340,25 @@ TEST(IbanArithmetic, TextModuloAgreesWithChunkedArithmeticOnLongNumbers) {
 }
 
 TEST(IbanArithmetic, LettersToDigits) {
-  constexpr struct { const char* Text; const char* Expected; } kCases[] = {
-      {" x-Z ", "65-35"}, {"A", "10"}, {"Z", "35"}, {"\xC4", "141"}, {"\xFF", "200"}, {"@", "@"},
-      {"12 34", "12 34"}, {"", ""},    {"\t\r\n", ""}, {"DE00", "131400"}, {"a\x01", "42"}, {"a\x01" "b", "42\x01" "43"},
+  constexpr struct {
+    const char* Text;
+    const char* Expected;
+  } kCases[] = {
+      {" x-Z ", "65-35"},
+      {"A", "10"},
+      {"Z", "35"},
+      {"\xC4", "141"},
+      {"\xFF", "200"},
+      {"@", "@"},
+      {"12 34", "12 34"},
+      {"", ""},
+      {"\t\r\n", ""},
+      {"DE00", "131400"},
+      {"a\x01", "42"},
+      {"a\x01"
+       "b",
+       "42\x01"
+       "43"},
   };
   for (const auto& C : kCases) EXPECT_EQ(LettersToDigits(C.Text), C.Expected) << C.Text;
 
@@ -328,15 +381,27 @@ TEST(IbanArithmetic, RightCharsFilterDigitsCountLetter) {
   EXPECT_EQ(RightChars("abc", -3), "");
   EXPECT_EQ(RightChars("", 2), "");
 
-  constexpr struct { const char* Text; bool Keep; const char* Expected; } kFilter[] = {
-      {"532-601-45", false, "53260145"},  {"532-601-45", true, "532-601-45"}, {"(0)12 3/4,5.6+x", false, "0123456"},
-      {"(0)12 3/4,5.6+x", true, "(0)12345.6+"}, {"", false, ""}, {"\xB2\xB3", false, ""},
+  constexpr struct {
+    const char* Text;
+    bool Keep;
+    const char* Expected;
+  } kFilter[] = {
+      {"532-601-45", false, "53260145"},
+      {"532-601-45", true, "532-601-45"},
+      {"(0)12 3/4,5.6+x", false, "0123456"},
+      {"(0)12 3/4,5.6+x", true, "(0)12345.6+"},
+      {"", false, ""},
+      {"\xB2\xB3", false, ""},
   };
   for (const auto& C : kFilter) EXPECT_EQ(FilterDigits(C.Text, C.Keep), C.Expected) << C.Text;
 
-  constexpr struct { const char* Text; const char* Letter; int Expected; } kCount[] = {
-      {"bbbk kkKK", "k", 3}, {"bbbk kkKK", "K", 2}, {"bbbk kkKK", "b", 3}, {"bbbk", "", 0},
-      {"bbbk", "bb", 0},    {"", "b", 0},
+  constexpr struct {
+    const char* Text;
+    const char* Letter;
+    int Expected;
+  } kCount[] = {
+      {"bbbk kkKK", "k", 3}, {"bbbk kkKK", "K", 2}, {"bbbk kkKK", "b", 3},
+      {"bbbk", "", 0},       {"bbbk", "bb", 0},     {"", "b", 0},
   };
   for (const auto& C : kCount) EXPECT_EQ(CountLetter(C.Text, C.Letter), C.Expected) << C.Text << "/" << C.Letter;
 }
@@ -345,7 +410,11 @@ class CheckIbanTest : public TRuleFolderTest {};
 
 TEST_F(CheckIbanTest, ResultsAndReasons) {
   const std::string Length = "L\xE4nge ist falsch";
-  const struct { std::string Iban; bool Valid; std::string Message; } kCases[] = {
+  const struct {
+    std::string Iban;
+    bool Valid;
+    std::string Message;
+  } kCases[] = {
       {"DE89370400440532013000", true, ""},
       {"DE88370400440532013000", false, ""},
       {"DE8937040044053201300", false, Length},
@@ -382,7 +451,10 @@ TEST_F(CheckIbanTest, ResultsAndReasons) {
       {"DE", false, Length},
       {" DE89370400440532013000", false, "Land ist falsch"},
       {"DE89370400440532013000 ", false, Length},
-      {std::string("DE89370400440532013\0" "00", 22), false, ""},
+      {std::string("DE89370400440532013\0"
+                   "00",
+                   22),
+       false, ""},
   };
   for (const auto& C : kCases) {
     IbanCheckMessage = "vorher";
@@ -438,11 +510,23 @@ TEST_F(CheckIbanTest, EveryCountryAcceptsWhatComputeIbanBuildsAndRejectsAChanged
 }
 
 TEST(CheckCreditorId, Cases) {
-  const struct { std::string Id; bool Valid; } kCases[] = {
-      {"DE98ZZZ09999999999", true},   {"DE98ABC09999999999", true},   {"DE97ZZZ09999999999", false},
-      {"de98zzz09999999999", false},  {"", false},                    {"DE98 ZZZ 09999999999", false},
-      {"DE98ZZZ0999999999 9", false}, {"DE98", false},                {"DE98ZZZ", false},
-      {std::string("DE98\0\0\0" "09999999999", 18), true},
+  const struct {
+    std::string Id;
+    bool Valid;
+  } kCases[] = {
+      {"DE98ZZZ09999999999", true},
+      {"DE98ABC09999999999", true},
+      {"DE97ZZZ09999999999", false},
+      {"de98zzz09999999999", false},
+      {"", false},
+      {"DE98 ZZZ 09999999999", false},
+      {"DE98ZZZ0999999999 9", false},
+      {"DE98", false},
+      {"DE98ZZZ", false},
+      {std::string("DE98\0\0\0"
+                   "09999999999",
+                   18),
+       true},
   };
   for (const auto& C : kCases) EXPECT_EQ(CheckCreditorId(C.Id), C.Valid) << C.Id;
   // Positions 5 to 7 take no part, whatever they hold.
@@ -465,8 +549,12 @@ TEST(CheckCreditorId, AgreesWithTheLiteralRuleOnArbitraryBytes) {
 class ComputeIbanTest : public TRuleFolderTest {};
 
 TEST_F(ComputeIbanTest, ResultsWithoutRuleFiles) {
-  const std::string LengthWarning = "Achtung IBAN L\xE4nge stimmt nicht \xFC" "berein! (22)";
-  const struct { std::string Country, Account, BankCode, Iban, Messages; } kCases[] = {
+  const std::string LengthWarning =
+      "Achtung IBAN L\xE4nge stimmt nicht \xFC"
+      "berein! (22)";
+  const struct {
+    std::string Country, Account, BankCode, Iban, Messages;
+  } kCases[] = {
       {"DE", "206890", "53260145", "DE51532601450000206890", ""},
       {"de", "206890", "53260145", "DE51532601450000206890", ""},
       {"fr", "206890", "53260145", "DE51532601450000206890", ""},
@@ -477,7 +565,7 @@ TEST_F(ComputeIbanTest, ResultsWithoutRuleFiles) {
       {"A", "1", "1", "AT500000100000000001", ""},
       {" \xD6s ", "1", "1", "AT500000100000000001", ""},
       {"\xD6", "1", "1", "AT500000100000000001", ""},
-      {"\xF6sterreich", "206890", "53260145", "DE51532601450000206890", ""},   // a small umlaut stays small
+      {"\xF6sterreich", "206890", "53260145", "DE51532601450000206890", ""},  // a small umlaut stays small
       {" schweiz ", "1", "1", "CH1700001000000000001", ""},
       {"SWISS", "1", "1", "CH1700001000000000001", ""},
       {"Switzerland", "1", "1", "CH1700001000000000001", ""},
@@ -508,10 +596,14 @@ TEST_F(ComputeIbanTest, ResultsWithoutRuleFiles) {
 
 TEST_F(ComputeIbanTest, GermanConversionsShapeTheAccount) {
   // The account part (the last ten characters) after each conversion row.
-  constexpr struct { const char* Account; const char* BankCode; const char* AccountPart; } kCases[] = {
-      {"12345", "76026000", "0001234500"},      // begins with 000: two places to the left
-      {"1234560009", "10070000", "0123456000"}, // digits 7-9 are 000: one place to the right
-      {"0234560009", "10070000", "0234560009"}, // digit 1 is 0: unchanged
+  constexpr struct {
+    const char* Account;
+    const char* BankCode;
+    const char* AccountPart;
+  } kCases[] = {
+      {"12345", "76026000", "0001234500"},       // begins with 000: two places to the left
+      {"1234560009", "10070000", "0123456000"},  // digits 7-9 are 000: one place to the right
+      {"0234560009", "10070000", "0234560009"},  // digit 1 is 0: unchanged
       {"1234567890", "10070000", "1234567890"},
       {"", "10070000", "0000000000"},
       {"1116123456", "68351976", "3047123456"},
@@ -524,7 +616,7 @@ TEST_F(ComputeIbanTest, GermanConversionsShapeTheAccount) {
       {"1234987654", "57060000", "9876541234"},
       {"1234887654", "57060000", "1234887654"},
       {"49876", "57060000", "0000049876"},
-      {"12-34-5", "76026000", "0001234500"},   // signs are dropped first
+      {"12-34-5", "76026000", "0001234500"},  // signs are dropped first
   };
   for (const auto& C : kCases) {
     const std::string Iban = Compute("DE", C.Account, C.BankCode);

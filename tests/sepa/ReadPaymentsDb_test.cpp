@@ -23,17 +23,16 @@ struct TFixedClock : fw::TClock {
   fw::TDateTime Now() override { return At; }
 };
 
-void Insert(nvx_test::TTestDatabase& Db, const std::string& Name, double Betrag,
-            const std::string& Zweck1, const Variant& Zweck2, const Variant& Tage,
-            const Variant& Termin, const std::string& Art) {
+void Insert(nvx_test::TTestDatabase& Db, const std::string& Name, double Betrag, const std::string& Zweck1,
+            const Variant& Zweck2, const Variant& Tage, const Variant& Termin, const std::string& Art) {
   Db.ExecWith(
       "INSERT INTO BELEGE (Name, IBAN, BIC, Betrag, Verwendungszweck1, Verwendungszweck2, Name2,"
       " IBAN2, BIC2, MandatsID, Lastschriftart, Tage, Mandatsdatum, Termin, Datum, Gebucht)"
       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {Name, "DE02120300000000202051", "BYLADEM1001", Betrag, Zweck1, Zweck2,
-       "M\xFCller & S\xF6hne GmbH", "DE89370400440532013000", "COBADEFFXXX", "MANDAT-0815", Art,
-       Tage, Variant::FromDateTime(fw::EncodeDate(2013, 11, 5)), Termin,
-       Variant::FromDateTime(fw::EncodeDate(2014, 3, 1)), false});
+      {Name, "DE02120300000000202051", "BYLADEM1001", Betrag, Zweck1, Zweck2, "M\xFCller & S\xF6hne GmbH",
+       "DE89370400440532013000", "COBADEFFXXX", "MANDAT-0815", Art, Tage,
+       Variant::FromDateTime(fw::EncodeDate(2013, 11, 5)), Termin, Variant::FromDateTime(fw::EncodeDate(2014, 3, 1)),
+       false});
 }
 
 class ReadPaymentsDb : public nvx_test::TDbTest {
@@ -71,11 +70,14 @@ class ReadPaymentsDb : public nvx_test::TDbTest {
 };
 
 TEST_P(ReadPaymentsDb, ReadsTheRowsOfBelege) {
-  Insert(*Db, "Gro\xDF" "e K\xE4" "serei", 1234.5, "Rechnung 4711", "Kunde 0815", 0,
-         Variant::FromDateTime(fw::EncodeDate(2014, 3, 20)), "FRST");
+  Insert(*Db,
+         "Gro\xDF"
+         "e K\xE4"
+         "serei",
+         1234.5, "Rechnung 4711", "Kunde 0815", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 20)), "FRST");
   Insert(*Db, "O'Neil \"Pub\"", 0.125, "Lieferung", Variant::Null(), 5, Variant::Null(), "RCUR");
-  Insert(*Db, "Dritter", 10.005, "Miete", "", Variant::Null(),
-         Variant::FromDateTime(fw::EncodeDate(2014, 1, 1)), "OOFF");
+  Insert(*Db, "Dritter", 10.005, "Miete", "", Variant::Null(), Variant::FromDateTime(fw::EncodeDate(2014, 1, 1)),
+         "OOFF");
 
   fw::TADODataSet Tbl(nullptr);
   Tbl.SetConnectionString(Db->ConnectionString());
@@ -86,7 +88,10 @@ TEST_P(ReadPaymentsDb, ReadsTheRowsOfBelege) {
   EXPECT_TRUE(Tbl.Eof());
   const auto& P = S.Payments();
   EXPECT_EQ(P[0]->ID, 1);
-  EXPECT_EQ(P[0]->Name, "Gro\xDF" "e K\xE4" "serei");
+  EXPECT_EQ(P[0]->Name,
+            "Gro\xDF"
+            "e K\xE4"
+            "serei");
   EXPECT_EQ(P[0]->Verwendungszweck, " Rechnung 4711 Kunde 0815");
   EXPECT_DOUBLE_EQ(P[0]->Betrag, 1234.5);
   EXPECT_EQ(P[0]->Termin, fw::EncodeDate(2014, 3, 20));
@@ -103,8 +108,8 @@ TEST_P(ReadPaymentsDb, ReadsTheRowsOfBelege) {
 
 TEST_P(ReadPaymentsDb, OneRecordAsTheWindowWritesIt) {
   Insert(*Db, "Erster", 1, "a", "b", 0, Variant::Null(), "FRST");
-  Insert(*Db, "Zweiter Kunde", 49.9, "Mitgliedsbeitrag", "2014", 0,
-         Variant::FromDateTime(fw::EncodeDate(2014, 3, 14)), "RCUR");
+  Insert(*Db, "Zweiter Kunde", 49.9, "Mitgliedsbeitrag", "2014", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 14)),
+         "RCUR");
 
   fw::TADODataSet Tbl(nullptr);
   Tbl.SetConnectionString(Db->ConnectionString());
@@ -125,8 +130,8 @@ TEST_P(ReadPaymentsDb, OneRecordAsTheWindowWritesIt) {
   for (const char* Line :
        {"<MsgId>2</MsgId>", "<Nm>Mueller + Soehne GmbH</Nm>", "<SeqTp>RCUR</SeqTp>",
         "<ReqdColltnDt>2014-03-14</ReqdColltnDt>", "<Cd>B2B</Cd>", "<Ustrd> Mitgliedsbeitrag 2014</Ustrd>",
-        "<DtOfSgntr>2013-11-05</DtOfSgntr>", "<InstdAmt Ccy=\"EUR\">49.90</InstdAmt>",
-        "<NbOfTxs>1</NbOfTxs>", "<BtchBookg>false</BtchBookg>"})
+        "<DtOfSgntr>2013-11-05</DtOfSgntr>", "<InstdAmt Ccy=\"EUR\">49.90</InstdAmt>", "<NbOfTxs>1</NbOfTxs>",
+        "<BtchBookg>false</BtchBookg>"})
     EXPECT_NE(Xml.find(Line), std::string::npos) << Line;
 }
 

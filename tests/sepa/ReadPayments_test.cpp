@@ -68,13 +68,11 @@ class ReadPayments : public ::testing::Test {
   static Variant Day(int Y, int M, int D) { return Variant::FromDateTime(fw::EncodeDate(Y, M, D)); }
 
   // A row with the given id, amount, texts and dates; the rest ordinary values.
-  void AddRow(int Id, double Betrag = 1, const Variant& Zweck1 = "Rechnung 1",
-              const Variant& Zweck2 = "Kunde 7", const Variant& Tage = 0,
-              const Variant& Termin = Variant::Null(), const Variant& MandatDatum = Day(2013, 5, 6),
-              bool Gebucht = false) {
-    Data.AddRow({Id, "Name " + std::to_string(Id), "DE02120300000000202051", "BYLADEM1001", Betrag,
-                 Zweck1, Zweck2, "M-" + std::to_string(Id), "FRST", Tage, MandatDatum, Termin,
-                 Day(2014, 2, 1), Gebucht});
+  void AddRow(int Id, double Betrag = 1, const Variant& Zweck1 = "Rechnung 1", const Variant& Zweck2 = "Kunde 7",
+              const Variant& Tage = 0, const Variant& Termin = Variant::Null(),
+              const Variant& MandatDatum = Day(2013, 5, 6), bool Gebucht = false) {
+    Data.AddRow({Id, "Name " + std::to_string(Id), "DE02120300000000202051", "BYLADEM1001", Betrag, Zweck1, Zweck2,
+                 "M-" + std::to_string(Id), "FRST", Tage, MandatDatum, Termin, Day(2014, 2, 1), Gebucht});
   }
 
   const fw::TDateTime Today = fw::EncodeDate(2014, 3, 7);
@@ -142,9 +140,8 @@ TEST_F(ReadPayments, StartsAtTheCurrentRecord) {
 }
 
 TEST_F(ReadPayments, FieldsOfTheRecord) {
-  Data.AddRow({17, "M\xFCller", "DE89370400440532013000", "COBADEFFXXX", 12.34, "Rechnung 1",
-               "Kunde 7", "MANDAT-1", "RCUR", 0, Day(2013, 5, 6), Day(2014, 4, 1), Day(2014, 2, 1),
-               true});
+  Data.AddRow({17, "M\xFCller", "DE89370400440532013000", "COBADEFFXXX", 12.34, "Rechnung 1", "Kunde 7", "MANDAT-1",
+               "RCUR", 0, Day(2013, 5, 6), Day(2014, 4, 1), Day(2014, 2, 1), true});
   Data.Open();
   ASSERT_EQ(S.ReadPayments(true), 1);
   const TSEPA* R = S.Payments()[0];
@@ -234,8 +231,7 @@ TEST_F(ReadPayments, DateRules) {
       {"a later date is kept", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 20)), 13},
       {"yesterday becomes today", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 6)), 0},
       {"no date gives today", 0, Variant::Null(), 0},
-      {"today with a time of day is kept",
-       0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 7) + kTime), kTime},
+      {"today with a time of day is kept", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 7) + kTime), kTime},
       {"days override the date", 10, Variant::FromDateTime(fw::EncodeDate(2014, 5, 1)), 10},
       {"days override an earlier date", 5, Variant::FromDateTime(fw::EncodeDate(2014, 3, 1)), 5},
       {"zero days leave the date", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 9)), 2},
@@ -272,14 +268,14 @@ TEST_F(ReadPayments, MandateDateAndIdDefaults) {
 TEST_F(ReadPayments, EmptyPropertiesLeaveFieldsUnread) {
   AddRow(3, 9.5);
   Data.Open();
-  for (std::string* F : {&S.Field_lArt, &S.Field_Name, &S.Field_IBAN, &S.Field_BIC, &S.Field_Referenz,
-                         &S.Field_Verwendungszweck, &S.Field_Betrag, &S.Field_Termin, &S.Field_Tage,
-                         &S.Field_Datum, &S.Field_Ausgefuehrt, &S.Field_Mandat})
+  for (std::string* F :
+       {&S.Field_lArt, &S.Field_Name, &S.Field_IBAN, &S.Field_BIC, &S.Field_Referenz, &S.Field_Verwendungszweck,
+        &S.Field_Betrag, &S.Field_Termin, &S.Field_Tage, &S.Field_Datum, &S.Field_Ausgefuehrt, &S.Field_Mandat})
     F->clear();
   ASSERT_EQ(S.ReadPayments(true), 1);
   const TSEPA* R = S.Payments()[0];
-  EXPECT_TRUE(R->lArt.empty() && R->Name.empty() && R->IBAN.empty() && R->BIC.empty() &&
-              R->Referenz.empty() && R->Verwendungszweck.empty() && R->Mandat.empty());
+  EXPECT_TRUE(R->lArt.empty() && R->Name.empty() && R->IBAN.empty() && R->BIC.empty() && R->Referenz.empty() &&
+              R->Verwendungszweck.empty() && R->Mandat.empty());
   EXPECT_EQ(R->Betrag, 0.0);
   EXPECT_EQ(R->Termin, Today);
   EXPECT_EQ(R->Datum, 0.0);

@@ -74,8 +74,7 @@ std::string XmlErrors(const std::string& Xml, const std::string& SchemaFile = ""
       Errors = "Schema nicht lesbar: " + SchemaFile;
     } else {
       xmlSchemaValidCtxtPtr VCtx = xmlSchemaNewValidCtxt(Schema);
-      xmlSchemaSetValidStructuredErrors(VCtx, reinterpret_cast<xmlStructuredErrorFunc>(CollectError),
-                                        &Errors);
+      xmlSchemaSetValidStructuredErrors(VCtx, reinterpret_cast<xmlStructuredErrorFunc>(CollectError), &Errors);
       if (xmlSchemaValidateDoc(VCtx, Doc) != 0 && Errors.empty()) Errors = "ung\xFCltig";
       xmlSchemaFreeValidCtxt(VCtx);
       xmlSchemaFree(Schema);
@@ -93,11 +92,13 @@ std::string SchemaFolder() {
   return Dir;
 }
 
-#define REQUIRE_SCHEMAS()                                                                   \
-  const std::string Xsd = SchemaFolder();                                                   \
-  if (Xsd.empty())                                                                          \
-  GTEST_SKIP() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas; Schemapr\xC3\xBC" "fung " \
-                  "\xC3\xBC" "bersprungen"
+#define REQUIRE_SCHEMAS()                                                             \
+  const std::string Xsd = SchemaFolder();                                             \
+  if (Xsd.empty())                                                                    \
+  GTEST_SKIP() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas; Schemapr\xC3\xBC" \
+                  "fung "                                                             \
+                  "\xC3\xBC"                                                          \
+                  "bersprungen"
 
 using nvx_SEPA::TSepaFormat;
 
@@ -169,10 +170,9 @@ class SepaXml : public ::testing::Test {
   }
 
   // A record as ReadPayments fills it.
-  TSEPA* Add(const std::string& Name, const std::string& Iban, const std::string& Bic,
-             const std::string& Referenz, const std::string& Zweck, double Betrag,
-             fw::TDateTime Termin, const std::string& LArt = "", const std::string& Mandat = "",
-             fw::TDateTime MandatDatum = fw::EncodeDate(2013, 1, 2)) {
+  TSEPA* Add(const std::string& Name, const std::string& Iban, const std::string& Bic, const std::string& Referenz,
+             const std::string& Zweck, double Betrag, fw::TDateTime Termin, const std::string& LArt = "",
+             const std::string& Mandat = "", fw::TDateTime MandatDatum = fw::EncodeDate(2013, 1, 2)) {
     auto* R = fw::Create<TSEPA>(&S);
     R->Name = Name;
     R->IBAN = Iban;
@@ -190,8 +190,8 @@ class SepaXml : public ::testing::Test {
   }
 
   TSEPA* AddPlain(double Betrag = 1, const std::string& Zweck = "Zweck") {
-    return Add("Anna Schmidt", "DE02120300000000202051", "BYLADEM1001", "R", Zweck, Betrag,
-               fw::EncodeDate(2014, 3, 10), "FRST", "M-1");
+    return Add("Anna Schmidt", "DE02120300000000202051", "BYLADEM1001", "R", Zweck, Betrag, fw::EncodeDate(2014, 3, 10),
+               "FRST", "M-1");
   }
 
   std::string Write(int Kind) {
@@ -219,23 +219,22 @@ class SepaXmlDocument : public SepaXml, public ::testing::WithParamInterface<TDo
   void FillFor(const std::string& File) {
     SetSender();
     if (File == "ueberweisung.xml") {
-      Add("Bj\xF6rn Wei\xDF", "DE02120300000000202051", "BYLADEM1001", "RE-2014-0815",
-          " Rechnung 4711 Kunde 0815", 1234.5, fw::EncodeDate(2014, 3, 10));
+      Add("Bj\xF6rn Wei\xDF", "DE02120300000000202051", "BYLADEM1001", "RE-2014-0815", " Rechnung 4711 Kunde 0815",
+          1234.5, fw::EncodeDate(2014, 3, 10));
     } else if (File == "lastschrift_basis.xml") {
       Add("G\xE4rtnerei \xD6zdemir", "DE02500105170137075030", "INGDDEFFXXX", "MANDAT-0001",
-          " Mitgliedsbeitrag 2014 Nr. 17", 49.9, fw::EncodeDate(2014, 3, 14), "FRST",
-          "MANDAT-0001");
+          " Mitgliedsbeitrag 2014 Nr. 17", 49.9, fw::EncodeDate(2014, 3, 14), "FRST", "MANDAT-0001");
     } else if (File == "lastschrift_b2b.xml") {
-      Add("Caf\xE9 Ros\xE9 & Co. KG", "DE02100100100006820101", "PBNKDEFF", "",
-          " Lieferung <Januar> \"Express\"", 0.125, fw::EncodeDate(2014, 3, 20), "RCUR",
-          "B2B-2013-77", fw::EncodeDate(2013, 11, 5));
+      Add("Caf\xE9 Ros\xE9 & Co. KG", "DE02100100100006820101", "PBNKDEFF", "", " Lieferung <Januar> \"Express\"",
+          0.125, fw::EncodeDate(2014, 3, 20), "RCUR", "B2B-2013-77", fw::EncodeDate(2013, 11, 5));
     } else if (File == "ueberweisung_zwei.xml") {
       // Both on one date: one block.
       S.Kontoauszug_Sammler = true;
       Add("Anna Schmidt", "DE02120300000000202051", "BYLADEM1001", "A-1", " Miete M\xE4rz ", 10.005,
           fw::EncodeDate(2014, 3, 12));
-      Add("Zo\xEB's B\xE4" "ckerei_Nord", "DE89370400440532013000", "COBADEFFXXX", "B-2",
-          "Rechnung 2", 0.2, fw::EncodeDate(2014, 3, 12));
+      Add("Zo\xEB's B\xE4"
+          "ckerei_Nord",
+          "DE89370400440532013000", "COBADEFFXXX", "B-2", "Rechnung 2", 0.2, fw::EncodeDate(2014, 3, 12));
     } else if (File == "ueberweisung_zwei_termine.xml" || File == "ueberweisung_2019.xml") {
       // Two dates: a block each; the second payee has no BIC.
       S.Kontoauszug_Sammler = true;
@@ -336,15 +335,13 @@ TEST_F(SepaXml, BatchBooking) {
     int Records;
     bool Sammler;
     const char* Line;
-  } kCases[] = {{1, true, "false"}, {2, true, "true"}, {2, false, "false"}, {1, false, "false"},
-                {3, true, "true"}};
+  } kCases[] = {{1, true, "false"}, {2, true, "true"}, {2, false, "false"}, {1, false, "false"}, {3, true, "true"}};
   for (const auto& C : kCases) {
     S.ClearPayments();
     S.Kontoauszug_Sammler = C.Sammler;
     for (int I = 0; I < C.Records; ++I) AddPlain();
     const std::string Xml = Write(0);
-    EXPECT_EQ(Elements(Xml, "BtchBookg"), std::vector<std::string>{C.Line})
-        << C.Records << " " << C.Sammler;
+    EXPECT_EQ(Elements(Xml, "BtchBookg"), std::vector<std::string>{C.Line}) << C.Records << " " << C.Sammler;
     EXPECT_EQ(Elements(Xml, "NbOfTxs"), std::vector<std::string>(2, std::to_string(C.Records)));
   }
 }
@@ -356,8 +353,7 @@ TEST_F(SepaXml, OneBlockPerSequenceTypeAndDateInBothFormats) {
   S.MessageID = "M";
   S.Kontoauszug_Sammler = true;
   Add("Erster", "DE02120300000000202051", "BYLADEM1001", "E1", "eins", 1, fw::EncodeDate(2014, 4, 1), "FRST", "M1");
-  Add("Zweiter", "DE02500105170137075030", "INGDDEFFXXX", "E2", "zwei", 2,
-      fw::EncodeDate(2014, 5, 2), "RCUR", "M2");
+  Add("Zweiter", "DE02500105170137075030", "INGDDEFFXXX", "E2", "zwei", 2, fw::EncodeDate(2014, 5, 2), "RCUR", "M2");
   Add("Dritter", "DE02100100100006820101", "PBNKDEFF", "E3", "drei", 3, fw::EncodeDate(2014, 4, 1), "FRST", "M3");
   Add("Vierter", "DE02120300000000202051", "BYLADEM1001", "E4", "vier", 4.005, fw::EncodeDate(2014, 3, 9), "FNAL",
       "M4");
@@ -476,8 +472,7 @@ TEST_F(SepaXml, DateOutsideTheCalendarRaisesAndWritesNothing) {
 }
 
 TEST_F(SepaXml, EmptyReferenceBecomesNotProvidedInTheRecordToo) {
-  TSEPA* R = Add("Anna", "DE02120300000000202051", "BYLADEM1001", "", "x", 1,
-                 fw::EncodeDate(2014, 3, 10));
+  TSEPA* R = Add("Anna", "DE02120300000000202051", "BYLADEM1001", "", "x", 1, fw::EncodeDate(2014, 3, 10));
   for (int Kind : {0, 10}) {
     EXPECT_EQ(Elements(Write(Kind), "EndToEndId"), std::vector<std::string>{"NOTPROVIDED"});
     EXPECT_EQ(R->Referenz, "NOTPROVIDED");
@@ -528,13 +523,11 @@ TEST_F(SepaXml, EmptyRemittanceLeavesOutTheRemittanceElement) {
 }
 
 TEST_F(SepaXml, DatesOfTheDocument) {
-  Add("Anna", "DE02120300000000202051", "BYLADEM1001", "R", "x", 1,
-      fw::EncodeDate(2014, 12, 31) + 0.75, "OOFF", "M", 0.0);
+  Add("Anna", "DE02120300000000202051", "BYLADEM1001", "R", "x", 1, fw::EncodeDate(2014, 12, 31) + 0.75, "OOFF", "M",
+      0.0);
   const std::string Xml = Write(10);
-  EXPECT_EQ(Elements(Xml, "DtOfSgntr"), std::vector<std::string>{"1899-12-30"})
-      << "a mandate date without value";
-  EXPECT_EQ(Elements(Xml, "ReqdColltnDt"), std::vector<std::string>{"2014-12-31"})
-      << "only the date part";
+  EXPECT_EQ(Elements(Xml, "DtOfSgntr"), std::vector<std::string>{"1899-12-30"}) << "a mandate date without value";
+  EXPECT_EQ(Elements(Xml, "ReqdColltnDt"), std::vector<std::string>{"2014-12-31"}) << "only the date part";
   EXPECT_EQ(Elements(Xml, "CreDtTm"), std::vector<std::string>{"2014-03-07T09:05:03.000Z"});
 }
 
@@ -591,8 +584,8 @@ TEST_F(SepaXml, ExtremeAmountsAndDatesAreWrittenWhole) {
   } kCases[] = {{1e300, Big}, {-kInf, "-INF"}, {std::nan(""), "NAN"}, {123456789.125, "123456789.13"}};
   for (const auto& C : kCases) {
     S.ClearPayments();
-    Add("Anna", "DE02120300000000202051", "BYLADEM1001", "R", "x", C.Betrag,
-        fw::EncodeDate(9999, 12, 31), "FRST", "M", -693593.0 /* 1.1.0001 */);
+    Add("Anna", "DE02120300000000202051", "BYLADEM1001", "R", "x", C.Betrag, fw::EncodeDate(9999, 12, 31), "FRST", "M",
+        -693593.0 /* 1.1.0001 */);
     for (int Kind : {0, 10}) {
       const std::string Xml = Write(Kind);
       const size_t Start = Xml.find("<InstdAmt Ccy=\"EUR\">") + 20;
@@ -611,27 +604,30 @@ TEST_F(SepaXml, ExtremeAmountsAndDatesAreWrittenWhole) {
 TEST_F(SepaXml, LongSenderNameAndEmptyRemittanceStillValidate) {
   REQUIRE_SCHEMAS();
   SetSender();
-  S.Kontoinhaber = "Gemeinn\xFCtziger Verein der Freunde und F\xF6rderer des st\xE4" "dtischen "
-                   "Gymnasiums e.V.";
+  S.Kontoinhaber =
+      "Gemeinn\xFCtziger Verein der Freunde und F\xF6rderer des st\xE4"
+      "dtischen "
+      "Gymnasiums e.V.";
   AddPlain(12.5, "");
   AddPlain(7.25, "Beitrag 2014");
-  for (int Kind : {0, 10, 11})
-    EXPECT_EQ(XmlErrors(Write(Kind), SchemaFor(Xsd, Kind)), "") << Kind;
+  for (int Kind : {0, 10, 11}) EXPECT_EQ(XmlErrors(Write(Kind), SchemaFor(Xsd, Kind)), "") << Kind;
 }
 
 TEST_F(SepaXml, ManyRecordsValidate) {
   REQUIRE_SCHEMAS();
   SetSender();
   S.Kontoauszug_Sammler = true;
-  const char* Ibans[] = {"DE02120300000000202051", "DE02500105170137075030",
-                         "DE02100100100006820101", "DE89370400440532013000"};
+  const char* Ibans[] = {"DE02120300000000202051", "DE02500105170137075030", "DE02100100100006820101",
+                         "DE89370400440532013000"};
   const char* Bics[] = {"BYLADEM1001", "INGDDEFFXXX", "PBNKDEFF", "COBADEFFXXX"};
   for (int I = 0; I < 40; ++I)
-    Add("Kunde \xC4" "rger " + std::to_string(I), Ibans[I % 4], Bics[I % 4],
-        "REF-" + std::to_string(I), " Rechnung " + std::to_string(I) + " Kunde_" + std::to_string(I),
-        0.01 * (I + 1) + I, fw::EncodeDate(2014, 3, 10), "RCUR", "MANDAT-" + std::to_string(I));
-  for (int Kind : {0, 10, 11})
-    EXPECT_EQ(XmlErrors(Write(Kind), SchemaFor(Xsd, Kind)), "") << Kind;
+    Add("Kunde \xC4"
+        "rger " +
+            std::to_string(I),
+        Ibans[I % 4], Bics[I % 4], "REF-" + std::to_string(I),
+        " Rechnung " + std::to_string(I) + " Kunde_" + std::to_string(I), 0.01 * (I + 1) + I,
+        fw::EncodeDate(2014, 3, 10), "RCUR", "MANDAT-" + std::to_string(I));
+  for (int Kind : {0, 10, 11}) EXPECT_EQ(XmlErrors(Write(Kind), SchemaFor(Xsd, Kind)), "") << Kind;
   S.Format = TSepaFormat::Pain2019;
   for (int Kind : {0, 10, 11}) {
     const std::string Xml = Write(Kind);

@@ -282,9 +282,9 @@ TEST_F(SepatoolXml, OneBlockPerSequenceTypeAndDate) {
 }
 
 TEST_F(SepatoolXml, AnyConnectionString) {
-  const TRun R = Run({"xml", "--verbindung",
-                      "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db + ";Persist Security Info=False",
-                      "--id", "3"});
+  const TRun R =
+      Run({"xml", "--verbindung", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db + ";Persist Security Info=False",
+           "--id", "3"});
   ASSERT_EQ(R.Rc, 0) << R.Err;
   EXPECT_EQ(Elements(R.Out, "MsgId"), std::vector<std::string>{"3"});
 }
@@ -308,16 +308,15 @@ TEST_F(SepatoolXml, WarningsNameTheRecordAndStillWrite) {
   Exec("UPDATE BELEGE SET MandatsID = '' WHERE ID = 5");
   Exec("UPDATE BELEGE SET Name = '' WHERE ID = 6");
   Exec("UPDATE BELEGE SET IBAN = 'DE00370400440532013000' WHERE ID = 8");
-  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--art", "basis", "--glaeubiger-id",
-                      "DE00ZZZ09999999999"});
+  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--art", "basis", "--glaeubiger-id", "DE00ZZZ09999999999"});
   EXPECT_EQ(R.Rc, 3);
-  for (const char* Line :
-       {"Warnung: Beleg 1: die Gl\xC3\xA4ubiger-ID \"DE00ZZZ09999999999\" ist ung\xC3\xBCltig",
-        "Warnung: Beleg 2: die Lastschriftart \"XXXX\" ist nicht OOFF, FRST, RCUR oder FNAL",
-        "Warnung: Beleg 3: BIC \"BANK\" hat nicht die Form einer BIC (8 oder 11 Stellen)",
-        "Warnung: Beleg 4: der Betrag 0.00 ist nicht gr\xC3\xB6\xC3\x9F" "er als 0",
-        "Warnung: Beleg 5: die Mandats-ID ist leer", "Warnung: Beleg 6: der Name ist leer",
-        "Warnung: Beleg 8: IBAN \"DE00370400440532013000\" ist ung\xC3\xBCltig"})
+  for (const char* Line : {"Warnung: Beleg 1: die Gl\xC3\xA4ubiger-ID \"DE00ZZZ09999999999\" ist ung\xC3\xBCltig",
+                           "Warnung: Beleg 2: die Lastschriftart \"XXXX\" ist nicht OOFF, FRST, RCUR oder FNAL",
+                           "Warnung: Beleg 3: BIC \"BANK\" hat nicht die Form einer BIC (8 oder 11 Stellen)",
+                           "Warnung: Beleg 4: der Betrag 0.00 ist nicht gr\xC3\xB6\xC3\x9F"
+                           "er als 0",
+                           "Warnung: Beleg 5: die Mandats-ID ist leer", "Warnung: Beleg 6: der Name ist leer",
+                           "Warnung: Beleg 8: IBAN \"DE00370400440532013000\" ist ung\xC3\xBCltig"})
     EXPECT_NE(R.Err.find(Line), std::string::npos) << Line << "\n" << R.Err;
   EXPECT_EQ(R.Err.find("Beleg 7:"), std::string::npos) << R.Err;
   EXPECT_EQ(Elements(R.Out, "NbOfTxs").front(), "12") << "written all the same";

@@ -21,11 +21,10 @@ TEST(TNVX_SEPA, ValuesAfterCreation) {
   EXPECT_EQ(S.Connection, nullptr);
   EXPECT_EQ(S.ADODataSet, nullptr);
   EXPECT_EQ(S.DataSet, nullptr);
-  for (const std::string* F :
-       {&S.Field_ID, &S.Field_lArt, &S.Field_Name, &S.Field_IBAN, &S.Field_BIC, &S.Field_Referenz,
-        &S.Field_Verwendungszweck, &S.Field_Betrag, &S.Field_Termin, &S.Field_Tage, &S.Field_Datum,
-        &S.Field_Ausgefuehrt, &S.Field_Mandat, &S.Field_MandatDatum, &S.MessageID, &S.GlaeubigerID,
-        &S.Kontoinhaber, &S.IBAN, &S.BIC})
+  for (const std::string* F : {&S.Field_ID, &S.Field_lArt, &S.Field_Name, &S.Field_IBAN, &S.Field_BIC,
+                               &S.Field_Referenz, &S.Field_Verwendungszweck, &S.Field_Betrag, &S.Field_Termin,
+                               &S.Field_Tage, &S.Field_Datum, &S.Field_Ausgefuehrt, &S.Field_Mandat,
+                               &S.Field_MandatDatum, &S.MessageID, &S.GlaeubigerID, &S.Kontoinhaber, &S.IBAN, &S.BIC})
     EXPECT_TRUE(F->empty()) << *F;
   EXPECT_EQ(S.Datum, 0.0);
   EXPECT_TRUE(S.Kontoauszug_Sammler);
@@ -48,9 +47,8 @@ TEST(TSEPA, FieldsAfterCreationAndAssign) {
   TSEPA A(nullptr);
   EXPECT_FALSE(A.CallerOwned);
   EXPECT_EQ(A.ID, 0);
-  EXPECT_TRUE(A.lArt.empty() && A.Name.empty() && A.IBAN.empty() && A.BIC.empty() &&
-              A.Referenz.empty() && A.Mandat.empty() && A.AmendmentIndicator.empty() &&
-              A.Verwendungszweck.empty());
+  EXPECT_TRUE(A.lArt.empty() && A.Name.empty() && A.IBAN.empty() && A.BIC.empty() && A.Referenz.empty() &&
+              A.Mandat.empty() && A.AmendmentIndicator.empty() && A.Verwendungszweck.empty());
   EXPECT_EQ(A.Betrag, 0.0);
   EXPECT_EQ(A.MandatDatum, 0.0);
   EXPECT_EQ(A.Termin, 0.0);

@@ -9,11 +9,11 @@ namespace nvx_test {
 
 struct TBlzRecord {
   std::string Blz;
-  char Merkmal = '1';   // 1: the bank itself, 2: a branch
+  char Merkmal = '1';  // 1: the bank itself, 2: a branch
   std::string Bezeichnung, Plz, Ort, Kurzbezeichnung, Pan, Bic, Verfahren;
   int Satznummer = 1;
-  char Aenderung = 'U';   // A, D, U or M
-  char Loeschung = '0';   // 1: the code is to be deleted
+  char Aenderung = 'U';  // A, D, U or M
+  char Loeschung = '0';  // 1: the code is to be deleted
   std::string Nachfolger = "00000000";
 };
 
@@ -87,4 +87,4 @@ inline std::string SampleBlzFile() {
   return BlzFileText(Lines);
 }
 
-}   // namespace nvx_test
+}  // namespace nvx_test

@@ -15,7 +15,7 @@
 namespace nvx_test {
 
 struct TProcessResult {
-  int Exit = -1;   // exit code, 128 + signal number when killed
+  int Exit = -1;  // exit code, 128 + signal number when killed
   std::string Out, Err;
 };
 
@@ -27,7 +27,7 @@ inline std::vector<char*> Argv(std::vector<std::string>& Args) {
   return P;
 }
 inline int ExitOf(int Status) { return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status); }
-}   // namespace detail
+}  // namespace detail
 
 // A child with stdin, stdout and stderr on pipes. The destructor kills and reaps it if it still runs.
 class TChildProcess {
@@ -161,4 +161,4 @@ inline TProcessResult RunProcess(const std::string& Program, const std::vector<s
   return P.Finish(In);
 }
 
-}   // namespace nvx_test
+}  // namespace nvx_test

@@ -117,8 +117,9 @@ bool MariaDbSettingsFromEnv(TMariaDbSettings& Out, std::string& Why) {
   Out.Password = Env("NVX_MYSQL_PASSWORD");
   Out.Database = Env("NVX_MYSQL_DATABASE");
   if (Out.Host.empty() || Out.Port.empty() || Out.User.empty() || Out.Database.empty()) {
-    Why = "NVX_MYSQL_HOST, NVX_MYSQL_PORT, NVX_MYSQL_USER und NVX_MYSQL_DATABASE sind nicht gesetzt "
-          "(tests/support/mariadb.sh start)";
+    Why =
+        "NVX_MYSQL_HOST, NVX_MYSQL_PORT, NVX_MYSQL_USER und NVX_MYSQL_DATABASE sind nicht gesetzt "
+        "(tests/support/mariadb.sh start)";
     return false;
   }
   if (Env("ODBCSYSINI").empty()) {

@@ -75,9 +75,9 @@ class TTestDatabase {
   long long Count(const std::string& Table);
 
   // Dialect pieces for fixtures written once for both kinds.
-  std::string IdentityColumn() const;  // "COUNTER PRIMARY KEY" / "INT AUTO_INCREMENT PRIMARY KEY"
-  std::string MemoType() const;        // "MEMO" / "LONGTEXT"
-  std::string BooleanType() const;     // "YESNO" / "TINYINT(1)"
+  std::string IdentityColumn() const;                    // "COUNTER PRIMARY KEY" / "INT AUTO_INCREMENT PRIMARY KEY"
+  std::string MemoType() const;                          // "MEMO" / "LONGTEXT"
+  std::string BooleanType() const;                       // "YESNO" / "TINYINT(1)"
   std::string QuoteName(const std::string& Name) const;  // [Name] / `Name`
 
   // The fixture connection (opened on first use).
@@ -146,19 +146,23 @@ void CreatePaymentsTable(TTestDatabase& Db);
 
 // Declares std::unique_ptr<nvx_test::TTempMariaDatabase> Var, or skips the test with the reason
 // (fails instead when CI=true).
-#define NVX_MARIADB_OR_SKIP(Var)                                          \
-  std::string Var##Why_;                                                  \
-  auto Var = nvx_test::TTempMariaDatabase::Create(Var##Why_);             \
-  if (!Var) {                                                             \
-    if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Var##Why_;        \
-    GTEST_SKIP() << "MariaDB-Test \xC3\xBC" "bersprungen: " << Var##Why_; \
+#define NVX_MARIADB_OR_SKIP(Var)                                   \
+  std::string Var##Why_;                                           \
+  auto Var = nvx_test::TTempMariaDatabase::Create(Var##Why_);      \
+  if (!Var) {                                                      \
+    if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Var##Why_; \
+    GTEST_SKIP() << "MariaDB-Test \xC3\xBC"                        \
+                    "bersprungen: "                                \
+                 << Var##Why_;                                     \
   }
 
 // Declares std::unique_ptr<nvx_test::TTestDatabase> Var of the kind, skipping as above.
-#define NVX_TEST_DATABASE_OR_SKIP(Var, Kind)                              \
-  std::string Var##Why_;                                                  \
-  auto Var = nvx_test::OpenTestDatabase(Kind, Var##Why_);                 \
-  if (!Var) {                                                             \
-    if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Var##Why_;        \
-    GTEST_SKIP() << "MariaDB-Test \xC3\xBC" "bersprungen: " << Var##Why_; \
+#define NVX_TEST_DATABASE_OR_SKIP(Var, Kind)                       \
+  std::string Var##Why_;                                           \
+  auto Var = nvx_test::OpenTestDatabase(Kind, Var##Why_);          \
+  if (!Var) {                                                      \
+    if (nvx_test::InCi()) FAIL() << "MariaDB-Test: " << Var##Why_; \
+    GTEST_SKIP() << "MariaDB-Test \xC3\xBC"                        \
+                    "bersprungen: "                                \
+                 << Var##Why_;                                     \
   }

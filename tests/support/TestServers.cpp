@@ -61,7 +61,7 @@ std::string SettingOf(const std::string& Text, const std::string& Name) {
   return "";
 }
 
-}   // namespace
+}  // namespace
 
 std::unique_ptr<TPrivateMariaDb> TPrivateMariaDb::Start(std::string& Why) {
   TMariaDbSettings Shared;
@@ -171,4 +171,4 @@ TSilentListener::~TSilentListener() {
   if (Fd_ >= 0) close(Fd_);
 }
 
-}   // namespace nvx_test
+}  // namespace nvx_test

@@ -33,8 +33,8 @@ class TPrivateMariaDb {
   // On its database NVX_MYSQL_DATABASE, with the driver "MySQL ODBC 8.0 Unicode Driver".
   std::string ConnectionString() const { return Settings_.ConnectionString(Settings_.Database); }
 
-  void Halt();     // stops the server (its data stay)
-  void Resume();   // starts it again on the same port
+  void Halt();    // stops the server (its data stay)
+  void Resume();  // starts it again on the same port
   void Restart() {
     Halt();
     Resume();
@@ -58,7 +58,7 @@ class TPrivateMariaDb {
 // of clients, which then wait for a greeting that never comes.
 class TSilentListener {
  public:
-  TSilentListener();   // raises fw::Exception when no socket can be opened
+  TSilentListener();  // raises fw::Exception when no socket can be opened
   ~TSilentListener();
   TSilentListener(const TSilentListener&) = delete;
   TSilentListener& operator=(const TSilentListener&) = delete;
@@ -84,14 +84,14 @@ struct TSimulatedClock : fw::TClock {
   fw::TDateTime Now() override { return Moment; }
 
   unsigned long Ticks = 1000;
-  unsigned long Slept = 0;          // milliseconds the code slept in total
-  fw::TDateTime Moment = 41276.5;   // 2 January 2013, 12:00
+  unsigned long Slept = 0;         // milliseconds the code slept in total
+  fw::TDateTime Moment = 41276.5;  // 2 January 2013, 12:00
 
  private:
   fw::TClock* Previous_ = nullptr;
 };
 
-}   // namespace nvx_test
+}  // namespace nvx_test
 
 // Declares std::unique_ptr<nvx_test::TPrivateMariaDb> Var, or skips the test with the reason
 // (fails instead when CI=true).

@@ -61,7 +61,7 @@ void WriteAll(int Fd, const std::string& S) {
   }
 }
 
-}   // namespace
+}  // namespace
 
 std::string RunSqliteTool(const std::string& Path, const std::string& Script, int* ExitCode) {
   int In = -1, Out = -1;
@@ -114,4 +114,4 @@ TSqliteLockHolder::~TSqliteLockHolder() {
   }
 }
 
-}   // namespace nvx_test
+}  // namespace nvx_test

@@ -14,15 +14,15 @@ std::string RunSqliteTool(const std::string& Path, const std::string& Script, in
 // construction (returns once the lock is taken) until destruction.
 class TSqliteLockHolder {
  public:
-  explicit TSqliteLockHolder(const std::string& Path);   // raises fw::Exception when it fails
+  explicit TSqliteLockHolder(const std::string& Path);  // raises fw::Exception when it fails
   ~TSqliteLockHolder();
   TSqliteLockHolder(const TSqliteLockHolder&) = delete;
   TSqliteLockHolder& operator=(const TSqliteLockHolder&) = delete;
 
  private:
   pid_t Pid_ = -1;
-  int In_ = -1;    // the tool's standard input
-  int Out_ = -1;   // its standard output
+  int In_ = -1;   // the tool's standard input
+  int Out_ = -1;  // its standard output
 };
 
-}   // namespace nvx_test
+}  // namespace nvx_test

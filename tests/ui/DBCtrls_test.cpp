@@ -108,7 +108,7 @@ TEST_F(DBCtrlsTest, TypingPutsTheDataSetIntoEditStateAndTheFinishedEditWritesThe
   TypeInto(Line(NameEdit), " jun.");
   EXPECT_EQ(Data->State(), fw::dsEdit);
   EXPECT_EQ(NameEdit->Text(), "M\xFCller jun.");
-  EXPECT_EQ(Data->FieldByName("Name")->AsString(), "M\xFCller");   // pending while typing
+  EXPECT_EQ(Data->FieldByName("Name")->AsString(), "M\xFCller");  // pending while typing
   Nav->BtnClick(TNavigateBtn::nbPost);
   EXPECT_EQ(Data->State(), fw::dsBrowse);
   EXPECT_EQ(Data->StoredRow(0).at(0).AsString(), "M\xFCller jun.");
@@ -125,7 +125,7 @@ TEST_F(DBCtrlsTest, EnterAndLeavingTheFieldWriteIt) {
   TypeInto(Line(NameEdit), "!");
   Line(AmountEdit)->setFocus();
   EXPECT_EQ(Data->FieldByName("Name")->AsString(), "M\xFCller!");
-  EXPECT_EQ(Data->StoredRow(0).at(0).AsString(), "M\xFCller");   // written to the field, not posted
+  EXPECT_EQ(Data->StoredRow(0).at(0).AsString(), "M\xFCller");  // written to the field, not posted
   EXPECT_TRUE(Boxes.Errors.empty());
 }
 
@@ -181,7 +181,7 @@ TEST_F(DBCtrlsTest, ComboBoxChoiceWritesTheField) {
   QTest::keyClicks(Box->lineEdit(), "");
   Box->lineEdit()->selectAll();
   QTest::keyClicks(Box->lineEdit(), "OOFF");
-  EXPECT_EQ(Data->FieldByName("Lastschriftart")->AsString(), "FNAL");   // typed: pending
+  EXPECT_EQ(Data->FieldByName("Lastschriftart")->AsString(), "FNAL");  // typed: pending
   QTest::keyClick(Box->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(Data->FieldByName("Lastschriftart")->AsString(), "OOFF");
   Nav->BtnClick(TNavigateBtn::nbCancel);
@@ -220,7 +220,7 @@ TEST_F(DBCtrlsTest, NavigatorAnswersTheKeyboard) {
   ASSERT_TRUE(W->hasFocus());
   const struct {
     Qt::Key Key;
-    const char* Name;   // shown afterwards
+    const char* Name;  // shown afterwards
     fw::TDataSetState State;
   } kSteps[] = {{Qt::Key_Right, "Schmidt", fw::dsBrowse}, {Qt::Key_Down, "Wei\xDF", fw::dsBrowse},
                 {Qt::Key_Left, "Schmidt", fw::dsBrowse},  {Qt::Key_Home, "M\xFCller", fw::dsBrowse},

@@ -41,7 +41,9 @@ class TTestForm : public fw::TForm {
     Label = Make<fw::TLabel>("Label", this, 10, 150, 5, 13);
     RadioA->SetCaption("Erste Wahl");
     RadioB->SetCaption("Zweite Wahl");
-    RadioOutside->SetCaption("Drau\xDF" "en");
+    RadioOutside->SetCaption(
+        "Drau\xDF"
+        "en");
   }
   template <class T>
   T* Make(const char* CName, fw::TWinControl* Parent, int L, int T_, int W, int H) {
@@ -102,8 +104,13 @@ TEST_F(ToolkitTest, TextTypedIntoQtComesBackAsWindows1252) {
     const char* Bytes;
   } kCases[] = {{u"Gl\u00E4ubiger", "Gl\xE4ubiger"},
                 {u"\u20AC 5", "\x80 5"},
-                {u"Stra\u00DFe \u201EA\u201C", "Stra\xDF" "e \x84" "A\x93"},
-                {u"\u0141\u00F3d\u017A", "?\xF3" "d?"},  // letters outside the code page
+                {u"Stra\u00DFe \u201EA\u201C",
+                 "Stra\xDF"
+                 "e \x84"
+                 "A\x93"},
+                {u"\u0141\u00F3d\u017A",
+                 "?\xF3"
+                 "d?"},  // letters outside the code page
                 {u"\U0001F600", "?"}};
   auto* Line = static_cast<QLineEdit*>(Form->Edit->Widget());
   for (const auto& C : kCases) {
@@ -125,7 +132,11 @@ TEST_F(ToolkitTest, MemoTextKeepsCrLfBetweenLinesAndAddsNoLineEnd) {
       {"\r\n\r\n", "\r\n\r\n", 3},
       {"", "", 0},
       // A no-break space and the other bytes of the code page stay as they are.
-      {"1\xA0" "000\xA0\x80\tEUR \x81\x8D\x9F\xFF", "1\xA0" "000\xA0\x80\tEUR \x81\x8D\x9F\xFF", 1},
+      {"1\xA0"
+       "000\xA0\x80\tEUR \x81\x8D\x9F\xFF",
+       "1\xA0"
+       "000\xA0\x80\tEUR \x81\x8D\x9F\xFF",
+       1},
   };
   auto* Edit = static_cast<QPlainTextEdit*>(Form->Memo->Widget());
   for (const auto& C : kCases) {
@@ -179,8 +190,7 @@ TEST_F(ToolkitTest, ExceptionLeavingAHandlerReachesTheErrorBoxAndTheWindowStaysU
     ++Clicks;
     Throwers.at(Which)();
   };
-  for (Which = 0; Which < Throwers.size(); ++Which)
-    QTest::mouseClick(Form->Button->Widget(), Qt::LeftButton);
+  for (Which = 0; Which < Throwers.size(); ++Which) QTest::mouseClick(Form->Button->Widget(), Qt::LeftButton);
   EXPECT_EQ(Clicks, 4);
   // The silent abort adds nothing.
   EXPECT_EQ(Boxes.Errors, Expected);
