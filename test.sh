@@ -8,7 +8,7 @@ cd "$NVX_ROOT"
 
 nvx_ensure_packages "${NVX_BUILD_PACKAGES[@]}" "${NVX_TEST_PACKAGES[@]}"
 
-JOBS="$(nproc)"
+JOBS="$NVX_JOBS"
 export NVX_TMP="$(mktemp -d /tmp/nvx-test.XXXXXX)"
 cleanup() {
   if [ -x tests/support/mariadb.sh ]; then tests/support/mariadb.sh stop >/dev/null 2>&1 || true; fi

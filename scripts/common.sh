@@ -2,6 +2,8 @@
 # Sourced, not run.
 
 NVX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Parallel jobs for building and testing; NVX_JOBS lowers it on a shared machine.
+NVX_JOBS="${NVX_JOBS:-$(nproc)}"
 
 # Installs the packages that are not installed yet (through sudo when not root).
 nvx_ensure_packages() {
@@ -28,5 +30,5 @@ NVX_TEST_PACKAGES=(mariadb-server mariadb-client clang libclang-rt-14-dev xvfb x
 nvx_build() {
   local dir="$1"; shift
   cmake -S "$NVX_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "$NVX_JOBS"
 }
