@@ -145,7 +145,8 @@ bool UsesJoinedSelect(std::size_t JoinSqlLength, bool NVXUseView, bool NVXNOView
   return (JoinSqlLength <= MaxDirectJoinLength && !NVXUseView) || NVXNOView;
 }
 
-std::string CreateViewStatement(std::string_view ViewName, std::string_view JoinSql, int ProviderKind) {
+std::string CreateViewStatement(std::string_view ViewName, std::string_view JoinSql,
+                                NVXQuery::TProviderKind ProviderKind) {
   std::string S = "CREATE VIEW ";
   if (ProviderKind == NVXQuery::pkSqlServer) S += "[dbo].";
   S += "[";
@@ -155,7 +156,7 @@ std::string CreateViewStatement(std::string_view ViewName, std::string_view Join
   return S;
 }
 
-std::string ProviderViewStatement(std::string_view Statement, int ProviderKind) {
+std::string ProviderViewStatement(std::string_view Statement, NVXQuery::TProviderKind ProviderKind) {
   std::string S(Statement);
   if (ProviderKind != NVXQuery::pkMySql) return S;
   for (char& C : S) {
@@ -427,7 +428,7 @@ void TMultiVirTable::AssembleJoinSql() {
 }
 
 void TMultiVirTable::CreateView() {
-  const int Kind = DetectProvider();
+  const NVXQuery::TProviderKind Kind = DetectProvider();
   std::string Statement = CreateViewStatement(ViewName(), JoinSql, Kind);
   if (!NVXQuery::IgnoreError("without the view the joined SELECT is opened in its place", [&] {
         fw::TADOCommand* Cmd = WriteBack_.Command();

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/NVXProviderKind.h"
+
 //==== SQL text steps =============================================================================
 
 namespace MultiVTable {
@@ -95,10 +97,11 @@ constexpr std::size_t MaxDirectJoinLength = 2000;
 bool UsesJoinedSelect(std::size_t JoinSqlLength, bool NVXUseView, bool NVXNOView);
 
 // "CREATE VIEW " + "[dbo]." for SQL Server (provider kind 0) + "[" + ViewName + "] AS " + JoinSql.
-std::string CreateViewStatement(std::string_view ViewName, std::string_view JoinSql, int ProviderKind);
+std::string CreateViewStatement(std::string_view ViewName, std::string_view JoinSql,
+                                NVXQuery::TProviderKind ProviderKind);
 // The statement as it is executed: for MySQL (kind 2) every "[" and "]" becomes a backtick and
 // every CR a blank; the other kinds unchanged.
-std::string ProviderViewStatement(std::string_view Statement, int ProviderKind);
+std::string ProviderViewStatement(std::string_view Statement, NVXQuery::TProviderKind ProviderKind);
 
 }  // namespace MultiVTable
 

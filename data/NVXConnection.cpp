@@ -24,7 +24,7 @@ void TableFreed(const TNVXTable* Table) {
     if (C->NVX_Table == Table) C->NVX_Table = nullptr;
 }
 
-int DetectKindFromText(std::string_view Text, int Kind) {
+TProviderKind DetectKindFromText(std::string_view Text, TProviderKind Kind) {
   if (Text.find("SQLOLEDB") != std::string_view::npos) return pkSqlServer;
   // The MariaDB drivers ("MariaDB Unicode", "MariaDB ODBC 3.1 Driver") reach the same server
   // and speak the same dialect.
@@ -59,12 +59,12 @@ void TNVXConnection::ResetSessionState(fw::TComponent* /*Sender*/) {
   UserID_ = -1;
 }
 
-void BindConnectionString(int& ProviderKind, const std::string& Value) {
+void BindConnectionString(TProviderKind& ProviderKind, const std::string& Value) {
   ProviderKind = DetectKindFromText(Value, ProviderKind);
   CurrentProviderKind = ProviderKind;
 }
 
-void BindConnection(fw::TCustomADODataSet& DataSet, int& ProviderKind, fw::TADOConnection* Value) {
+void BindConnection(fw::TCustomADODataSet& DataSet, TProviderKind& ProviderKind, fw::TADOConnection* Value) {
   if (!Value) return;
   DataSet.CursorLocation = Value->CursorLocation;
   DataSet.CommandTimeout = Value->CommandTimeout;
@@ -72,7 +72,7 @@ void BindConnection(fw::TCustomADODataSet& DataSet, int& ProviderKind, fw::TADOC
   CurrentProviderKind = ProviderKind;
 }
 
-int DetectProviderOf(const fw::TCustomADODataSet& DataSet, int& ProviderKind) {
+TProviderKind DetectProviderOf(const fw::TCustomADODataSet& DataSet, TProviderKind& ProviderKind) {
   if (ProviderKind < 0) {
     const std::string Text =
         DataSet.Connection() ? DataSet.Connection()->ConnectionString() : DataSet.ConnectionString();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/NVXProviderKind.h"
 #include "data/ado_layer/AdoConnection.h"
 #include "data/ado_layer/AdoDataSet.h"
 
@@ -19,7 +20,7 @@ extern int CurrentUserID;
 
 // The kind a connection-string text names, tested case-sensitively in this order: "SQLOLEDB" 0,
 // "MySQL" or "MariaDB" 2, "Microsoft.Jet" 1; none of them gives Kind unchanged.
-int DetectKindFromText(std::string_view Text, int Kind);
+TProviderKind DetectKindFromText(std::string_view Text, TProviderKind Kind);
 
 class TNVXConnection : public fw::TADOConnection {
  public:
@@ -52,13 +53,13 @@ void TableFreed(const TNVXTable* Table);
 // ---- binding shared by TNVXQuery and TNVXTable; each keeps its own ProviderKind (-1 at creation) ----
 
 // After the framework's ConnectionString setter: detect from Value, publish the kind.
-void BindConnectionString(int& ProviderKind, const std::string& Value);
+void BindConnectionString(TProviderKind& ProviderKind, const std::string& Value);
 // After the framework's Connection setter: with a connection, take over its cursor location and
 // command timeout, detect from its string and publish the kind; with none, nothing changes.
-void BindConnection(fw::TCustomADODataSet& DataSet, int& ProviderKind, fw::TADOConnection* Value);
+void BindConnection(fw::TCustomADODataSet& DataSet, TProviderKind& ProviderKind, fw::TADOConnection* Value);
 // Detects the kind while it is unknown (from the bound connection's string, else the data set's
 // own), publishes it as CurrentProviderKind and returns it.
-int DetectProviderOf(const fw::TCustomADODataSet& DataSet, int& ProviderKind);
+TProviderKind DetectProviderOf(const fw::TCustomADODataSet& DataSet, TProviderKind& ProviderKind);
 // A data set's own limit of 0 takes over the MaxRecords of a connected TNVXConnection it is bound to.
 void InheritConnectionMaxRecords(const fw::TCustomADODataSet& DataSet, int& MaxRecords);
 // Points a structure data set (closed, at most one client-side row) at Table, through the

@@ -20,20 +20,22 @@ namespace NVXQuery {
 
 // ---- pure text steps ----
 
-std::string MainTableNameOf(std::string_view Sql, int Kind) { return FromTableNameOf(Sql, Kind, 6); }
+std::string MainTableNameOf(std::string_view Sql, TProviderKind Kind) { return FromTableNameOf(Sql, Kind, 6); }
 
-std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, int Kind) {
+std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, TProviderKind Kind) {
   return RowLimitText(C, MaxRecords, Kind, true);
 }
 
 namespace {
 
 // A master text as a quoted literal: quotes doubled, for MySQL backslashes too.
-std::string QuotedMasterText(const std::string& Text, int Kind) { return "'" + EscapedLiteralText(Text, Kind) + "'"; }
+std::string QuotedMasterText(const std::string& Text, TProviderKind Kind) {
+  return "'" + EscapedLiteralText(Text, Kind) + "'";
+}
 
 }  // namespace
 
-std::string MasterValueText(const fw::TField& Field, int Kind) {
+std::string MasterValueText(const fw::TField& Field, TProviderKind Kind) {
   if (Field.IsNull()) return "NULL";
   switch (Field.DataType) {
     case fw::ftSmallint:
@@ -96,7 +98,7 @@ void AppendNull(std::string& R) {
 }  // namespace
 
 bool SubstituteMasterValues(std::string& S, const std::vector<std::string>& Names, const fw::TDataSet* Master,
-                            int Kind) {
+                            TProviderKind Kind) {
   if (Names.empty() || !Master) return true;
   if (!Master->Active()) return false;
   // One pass over the text: a value once written is never searched again, and markers inside
@@ -165,7 +167,7 @@ void TNVXQuery::SetConnectionString(const std::string& Value) {
   BindConnectionString(ProviderKind, Value);
 }
 
-int TNVXQuery::DetectProvider() { return DetectProviderOf(*this, ProviderKind); }
+TProviderKind TNVXQuery::DetectProvider() { return DetectProviderOf(*this, ProviderKind); }
 
 void TNVXQuery::SetActive(bool Value) {
   if (Value) SQL.SetText(TranslateSqlDialect(SQL.Text(), DetectProvider()));
@@ -314,7 +316,7 @@ void TNVXQuery::ApplyMasterValues(fw::TComponent* /*Sender*/) {
     if (MasterFields.empty()) {
       for (size_t I = 0; I < Names.size(); ++I) MasterFields += (I ? ";" : "") + Names[I];
     }
-    const int Kind = DetectProvider();
+    const TProviderKind Kind = DetectProvider();
     std::string S = SQL.Text();
     fw::TDataSource* Src = DataSource();
     // A closed master: nothing is executed and the trace gets no " OK".
@@ -433,7 +435,7 @@ void TNVXQuery::InternalDelete() {
     fw::TADOQuery::InternalDelete();
     return;
   }
-  const int Kind = DetectProvider();
+  const TProviderKind Kind = DetectProvider();
   const std::string Table = BaseTableNameOf(DeleteTableNameOf(CommandText(), Kind));
   const std::string First = Fields[0]->FieldName;
   std::string Stmt = "DELETE FROM [" + Table + "] WHERE [" + First + "]=" + FieldToSqlLiteral(Fields[0]);

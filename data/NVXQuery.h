@@ -27,19 +27,19 @@ namespace NVXQuery {
 // The table named after the first FROM of a SQL text (FromTableNameOf with the literal rules of
 // provider Kind): FROM after any white space, outside literals and comments; empty when nothing
 // follows the name; without FROM the text from character 6 on, cut at its first blank.
-std::string MainTableNameOf(std::string_view Sql, int Kind = -1);
+std::string MainTableNameOf(std::string_view Sql, TProviderKind Kind = pkUndetected);
 
 // The query's row-limit rewrite of a command text C (RowLimitText): nothing unless C begins with
 // SELECT; MySQL (Kind 2) drops a LIMIT clause and appends " LIMIT " + MaxRecords when it is above
 // 0; the other kinds write "SELECT TOP n " (or "SELECT ") in place of the keyword and of an
 // existing TOP n between SELECT and FROM.
-std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, int Kind);
+std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, TProviderKind Kind);
 
 // The text that replaces ":" + name of a master field in ApplyMasterValues: NULL for a NULL value,
 // integers as digits, dates as 'yyyy-mm-dd', date-times as 'yyyy-mm-dd hh:nn:ss', times as
 // 'hh:nn:ss', Booleans as TRUE/FALSE (MySQL) or 1/0, texts as a quoted literal (quotes doubled, for
 // MySQL backslashes too), other numbers with a decimal point, anything else quoted like a text.
-std::string MasterValueText(const fw::TField& Field, int Kind);
+std::string MasterValueText(const fw::TField& Field, TProviderKind Kind);
 
 // Step 5 of ApplyMasterValues on S, in one pass over the text: every marker ":" + N outside
 // literals and comments whose name N (ignoring case) is one of Names and a field of the master
@@ -47,7 +47,7 @@ std::string MasterValueText(const fw::TField& Field, int Kind);
 // makes "= :N" an IS NULL test ("<> :N" IS NOT NULL). Other markers stay; without a master
 // nothing changes. False (S unchanged) when the master is closed.
 bool SubstituteMasterValues(std::string& S, const std::vector<std::string>& Names, const fw::TDataSet* Master,
-                            int Kind);
+                            TProviderKind Kind);
 
 // ---- stored-only property types of the classic desktop query ----
 
@@ -126,7 +126,7 @@ class TNVXQuery : public fw::TADOQuery {
   // into the command text (TOP n or LIMIT n).
   void ApplyMaxRecords();
   // Detects the provider kind while unknown, publishes it as CurrentProviderKind, returns it.
-  int DetectProvider();
+  TProviderKind DetectProvider();
   // After every open: a detail opened with RefreshAfterOpen whose master has records fills itself
   // by substitution (and on MySQL keeps ApplyMasterValues as master-change handler); an
   // asynchronous fetch is shown from its first record. Traced ("CkeckFirstError ").
@@ -137,7 +137,7 @@ class TNVXQuery : public fw::TADOQuery {
   void ApplyMasterValues(fw::TComponent* Sender);
 
   // ---- state ----
-  int ProviderKind = -1;
+  TProviderKind ProviderKind = pkUndetected;
   // The table named after FROM, found by OpenQuery.
   std::string MainTableName;
   // True while ApplyMasterValues runs.

@@ -20,7 +20,7 @@
 
 namespace NVXQuery {
 
-int CurrentProviderKind = 0;
+TProviderKind CurrentProviderKind = pkSqlServer;
 int IsoDateMode = -1;
 
 bool DateConversionActive() { return CurrentProviderKind == pkMySql || IsoDateMode == 1; }
@@ -105,7 +105,7 @@ std::string MillisecondsText(fw::TDateTime V) {
 
 }  // namespace
 
-std::string EscapedLiteralText(std::string_view S, int ProviderKind) {
+std::string EscapedLiteralText(std::string_view S, TProviderKind ProviderKind) {
   std::string R = ReplaceText(S, "'", "''", ReplaceAll);
   if (ProviderKind == pkMySql) R = ReplaceText(R, "\\", "\\\\", ReplaceAll);
   return R;
@@ -512,7 +512,7 @@ std::string TranslateFilterText(std::string_view F) {
   return R;
 }
 
-std::string TranslateSqlDialect(std::string_view Text, int Kind) {
+std::string TranslateSqlDialect(std::string_view Text, TProviderKind Kind) {
   // On the tokens of the text: literals, quoted names and comments are never touched, and a word
   // is replaced only as a whole (a column TrueValue keeps its name).
   const std::vector<fw::TSqlToken> T = fw::LexSql(Text, SqlDialectOf(Kind));

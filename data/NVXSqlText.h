@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "data/NVXProviderKind.h"
 #include "framework/core/Variant.h"
 
 namespace fw {
@@ -19,18 +20,9 @@ namespace NVXQuery {
 
 class TNVXTable;
 
-// The database product of a data set. The values are the integers that the components store and
-// compare (an int converts to and from it implicitly enough for the old integer uses).
-enum TProviderKind : int {
-  pkUndetected = -1,
-  pkSqlServer = 0,
-  pkJet = 1,
-  pkMySql = 2,
-};
-
 // Provider kind of the data set that acted last: -1 not detected, 0 SQL Server, 1 Access/Jet,
 // 2 MySQL. Starts at 0.
-extern int CurrentProviderKind;
+extern TProviderKind CurrentProviderKind;
 // -1 not determined, 0 the SQL Server speaks German, 1 any other language. Starts at -1.
 extern int IsoDateMode;
 
@@ -43,7 +35,7 @@ constexpr int IgnoreCase = 2;
 
 // S escaped for a place between single quotes in provider Kind's SQL: quotes doubled, for MySQL
 // (2) backslashes doubled as well.
-std::string EscapedLiteralText(std::string_view S, int ProviderKind);
+std::string EscapedLiteralText(std::string_view S, TProviderKind ProviderKind);
 
 // Field types whose values are written between single quotes.
 bool IsQuotedFieldType(int DataType);
@@ -158,7 +150,7 @@ std::string TranslateFilterText(std::string_view F);
 // comments: the boolean words WAHR, TRUE, FALSCH, FALSE to 1 and 0, ".db" table names before a
 // blank or CR without the extension, and for MySQL bracketed names to backticked ones and an
 // ISNULL( after a blank to IFNULL(.
-std::string TranslateSqlDialect(std::string_view S, int Kind);
+std::string TranslateSqlDialect(std::string_view S, TProviderKind Kind);
 
 // Sets the open record set's "Update Criteria" to 0 (key columns only); no record set, nothing.
 void SetUpdateCriteriaKey(fw::TDataSet* DataSet);

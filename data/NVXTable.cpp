@@ -137,7 +137,7 @@ void TNVXTable::SetConnectionString(const std::string& Value) {
   BindConnectionString(ProviderKind, Value);
 }
 
-int TNVXTable::DetectProvider() { return DetectProviderOf(*this, ProviderKind); }
+TProviderKind TNVXTable::DetectProvider() { return DetectProviderOf(*this, ProviderKind); }
 
 void TNVXTable::SetMaxRecords(int Value) {
   MaxRecords_ = Value;
@@ -956,7 +956,7 @@ void TNVXTable::WriteChangeLog() {
 }
 
 void TNVXTable::DoBeforePost() {
-  const int Kind = DetectProvider();
+  const TProviderKind Kind = DetectProvider();
   if (!ExplicitKey && (FirstFieldIsAutoInc() || FirstFieldIsKey)) {
     IgnoreError("a first field that holds no number leaves MaxKeyValue as it is", [&] {
       const long long V = Fields[0]->AsInteger();
@@ -964,7 +964,7 @@ void TNVXTable::DoBeforePost() {
     });
   }
   // With ExplicitKey there is no identity to find: no insert marker and no change log.
-  WriteBack_.BeforePost(ExplicitKey ? static_cast<int>(pkUndetected) : Kind);
+  WriteBack_.BeforePost(ExplicitKey ? pkUndetected : Kind);
   if (!ExplicitKey) WriteChangeLog();
   try {
     fw::TADOTable::DoBeforePost();
@@ -1047,7 +1047,7 @@ void TNVXTable::DoAfterPost() {
   TWriteBack& W = WriteBack_;
   const bool Identity = (FirstFieldIsAutoInc() || FirstFieldIsKey) && !ExplicitKey;
   if (Identity) {
-    const int Kind = DetectProvider();
+    const TProviderKind Kind = DetectProvider();
     long long V = 0;
     IgnoreError("a first field that holds no number has no identity value", [&] { V = Fields[0]->AsInteger(); });
     // The marker in the shown record tells that the record came back from the database; a record
@@ -1131,7 +1131,7 @@ void TNVXTable::InternalDelete() {
     return;
   }
   TraceBegin("Delete " + TableName(), CommandText());
-  const int Kind = DetectProvider();
+  const TProviderKind Kind = DetectProvider();
   const std::string First = Fields[0]->FieldName;
   std::string S = "DELETE FROM " + BaseTableName();
   const std::string Key = Fields[0]->AsString();

@@ -64,7 +64,7 @@ class TNVXTable : public fw::TADOTable {
   void SetConnectionString(const std::string& Value) override;
   // The kind of the table's own or its connection's string (detected once); published as
   // CurrentProviderKind.
-  int DetectProvider();
+  TProviderKind DetectProvider();
 
   // ---- settings of the SELECT text and the write-back (Parts of the table's own design) ----
   std::string SelectOverride;
@@ -165,7 +165,7 @@ class TNVXTable : public fw::TADOTable {
   TWriteBack WriteBack_{*this, TWriteBackOptions{}};
   fw::TADOTable*& StructureDataSet = WriteBack_.StructureDataSet;
   fw::TADOCommand*& StatementCommand = WriteBack_.StatementCommand;
-  int ProviderKind = pkUndetected;
+  TProviderKind ProviderKind = pkUndetected;
   bool InMasterChange = false;
   fw::TField* ChangeLogField = nullptr;  // NVX_CHANGE_LOG of the open data set; not owned
   std::string IndexCacheName;

@@ -137,11 +137,11 @@ std::string BaseTableNameOf(std::string_view TableName) {
 
 std::string WithoutFirstDb(std::string_view Name) { return ReplaceText(Name, ".db", "", IgnoreCase); }
 
-fw::TSqlDialect SqlDialectOf(int ProviderKind) {
+fw::TSqlDialect SqlDialectOf(TProviderKind ProviderKind) {
   return ProviderKind == pkMySql ? fw::TSqlDialect::MySql : fw::TSqlDialect::Standard;
 }
 
-std::string FromTableNameOf(std::string_view Sql, int ProviderKind, int FallbackStart) {
+std::string FromTableNameOf(std::string_view Sql, TProviderKind ProviderKind, int FallbackStart) {
   using fw::TSqlTokenKind;
   const std::vector<fw::TSqlToken> T = fw::LexSql(Sql, SqlDialectOf(ProviderKind));
   const int Count = static_cast<int>(T.size());
@@ -262,7 +262,7 @@ bool EndsInLineComment(std::string_view C, const TTokens& T) {
 
 }  // namespace
 
-std::string RowLimitText(std::string_view C, long long N, int ProviderKind, bool QueryRule) {
+std::string RowLimitText(std::string_view C, long long N, TProviderKind ProviderKind, bool QueryRule) {
   const TTokens T = fw::LexSql(C, SqlDialectOf(ProviderKind));
   const int Sel = SelectIndex(C, T, QueryRule);
   if (Sel < 0) return std::string(C);
@@ -290,18 +290,18 @@ std::string RowLimitText(std::string_view C, long long N, int ProviderKind, bool
   return "SELECT" + X + std::string(C.substr(Tail));
 }
 
-std::string ApplyMaxRecordsText(std::string_view C, long long MaxRecords, int ProviderKind) {
+std::string ApplyMaxRecordsText(std::string_view C, long long MaxRecords, TProviderKind ProviderKind) {
   return RowLimitText(C, MaxRecords, ProviderKind, false);
 }
 
-bool HasRowLimit(std::string_view C, int ProviderKind) {
+bool HasRowLimit(std::string_view C, TProviderKind ProviderKind) {
   const TTokens T = fw::LexSql(C, SqlDialectOf(ProviderKind));
   const int Sel = fw::FindSqlWord(C, T, "select");
   if (ProviderKind == pkMySql) return LimitIndex(C, T, Sel) >= 0;
   return Sel >= 0 && TopIndex(C, T, Sel) >= 0;
 }
 
-std::string ProviderSelectText(std::string_view C, long long MaxRecords, int ProviderKind) {
+std::string ProviderSelectText(std::string_view C, long long MaxRecords, TProviderKind ProviderKind) {
   if (ProviderKind == pkMySql) {
     std::string R = BracketNamesToBackticks(C);
     if (!HasRowLimit(R, ProviderKind)) R = ApplyMaxRecordsText(R, MaxRecords, ProviderKind);
@@ -390,7 +390,7 @@ std::string MasterRangeWhere(const TKeyConditionParts& P, const std::vector<std:
   return WithExtraWhere(P, W, false);
 }
 
-std::string WithNullTests(std::string_view Sql, int ProviderKind) {
+std::string WithNullTests(std::string_view Sql, TProviderKind ProviderKind) {
   const TTokens T = fw::LexSql(Sql, SqlDialectOf(ProviderKind));
   std::string R;
   R.reserve(Sql.size() + 16);
@@ -498,14 +498,14 @@ std::string TextBefore(std::string_view C, const TTokens& T, int Cut) {
 
 }  // namespace
 
-std::string CutBeforeWhere(std::string_view S, int ProviderKind, bool OrderByOnly) {
+std::string CutBeforeWhere(std::string_view S, TProviderKind ProviderKind, bool OrderByOnly) {
   const TTokens T = fw::LexSql(S, SqlDialectOf(ProviderKind));
   const int Cut = OrderByOnly ? -1 : fw::FindSqlWord(S, T, "where");
   return TextBefore(S, T, Cut < 0 ? OrderByIndex(S, T) : Cut);
 }
 
 std::string SingleRecordText(std::string_view CommandText, std::string_view FieldName, std::string_view KeyLiteral,
-                             int ProviderKind) {
+                             TProviderKind ProviderKind) {
   const TTokens T = fw::LexSql(CommandText, SqlDialectOf(ProviderKind));
   int Cut = fw::FindSqlWord(CommandText, T, "where");
   if (Cut < 0) Cut = OrderByIndex(CommandText, T);

@@ -7,18 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "data/NVXProviderKind.h"
 #include "framework/db/SqlLexer.h"
 
 namespace NVXQuery {
 
 // The literal rules of provider Kind's SQL: MySQL (2) escapes with backslashes, the others do not.
-fw::TSqlDialect SqlDialectOf(int ProviderKind);
+fw::TSqlDialect SqlDialectOf(TProviderKind ProviderKind);
 
 // The name that follows the first FROM of a SQL text (outside literals and comments, at bracket
 // depth 0 when there is one there, after any white space, past opening parentheses): a word, a
 // bracketed or backticked name, or a dotted name of these. Empty when nothing but white space
 // follows the name. Without FROM the text from character FallbackStart on up to its first blank.
-std::string FromTableNameOf(std::string_view Sql, int ProviderKind, int FallbackStart);
+std::string FromTableNameOf(std::string_view Sql, TProviderKind ProviderKind, int FallbackStart);
 
 // Every bracketed name [..] outside literals and comments written as a backticked name (a "`"
 // inside doubled, "]]" undoubled); literals (MySQL rules), comments and a stray "]" stay as they are.
@@ -39,15 +40,15 @@ std::string FormatIndexFields(std::string Fields, bool Brackets);
 // appends " LIMIT " + N when N > 0; the other kinds write "SELECT TOP N " (or "SELECT ") in place
 // of the keyword, of an existing TOP n between SELECT and FROM and of the white space after them.
 // Texts without a SELECT stay unchanged; with QueryRule the text must begin with it.
-std::string RowLimitText(std::string_view C, long long N, int ProviderKind, bool QueryRule);
+std::string RowLimitText(std::string_view C, long long N, TProviderKind ProviderKind, bool QueryRule);
 // The table's rewrite of its command text (RowLimitText, SELECT anywhere at depth 0).
-std::string ApplyMaxRecordsText(std::string_view C, long long MaxRecords, int ProviderKind);
+std::string ApplyMaxRecordsText(std::string_view C, long long MaxRecords, TProviderKind ProviderKind);
 // True when C holds a row limit of its own: a LIMIT clause for MySQL, a TOP between SELECT and
 // FROM for the other kinds.
-bool HasRowLimit(std::string_view C, int ProviderKind);
+bool HasRowLimit(std::string_view C, TProviderKind ProviderKind);
 // Step 10 of OpenTable: for MySQL bracketed names become backticked ones and the limit is applied
 // unless the text holds a LIMIT; for the other kinds unless it holds a TOP.
-std::string ProviderSelectText(std::string_view C, long long MaxRecords, int ProviderKind);
+std::string ProviderSelectText(std::string_view C, long long MaxRecords, TProviderKind ProviderKind);
 
 // True when the lower-cased text contains " join ": a joined result, which the components write
 // back with statements of their own.
@@ -70,7 +71,7 @@ struct TSelectParts {
   std::string ExtraWhereJoin = "AND";
   std::string OrderFields;  // IndexFieldList with brackets
   std::string OrderByOverride;
-  int ProviderKind = -1;  // for the dialect translation of ExtraWhere
+  TProviderKind ProviderKind = pkUndetected;  // for the dialect translation of ExtraWhere
 };
 // Steps 9.3 to 9.6 of OpenTable: the SELECT text before the provider's rewrite.
 std::string ComposeSelectText(const TSelectParts& P);
@@ -83,7 +84,7 @@ struct TKeyConditionParts {
   bool SkipMandant = false;
   std::string ExtraWhere;
   std::string ExtraWhereJoin = "AND";
-  int ProviderKind = -1;
+  TProviderKind ProviderKind = pkUndetected;
   // FieldQuoteChar of a column and value text ("'" or empty); unset: "'" unless the value is NULL.
   std::function<std::string(const std::string& Column, const std::string& Value)> QuoteChar;
   // False for a column known to hold no dates or times: its values are compared as the texts they
@@ -102,7 +103,7 @@ std::string MasterRangeWhere(const TKeyConditionParts& P, const std::vector<std:
 // Outside literals, names and comments of the dialect: an "=" directly before ")" or before the
 // word NULL (an empty or NULL key value) becomes " IS NULL" ("=)" gives " IS NULL)"). "<=", ">="
 // and "!=" are left alone.
-std::string WithNullTests(std::string_view Sql, int ProviderKind = -1);
+std::string WithNullTests(std::string_view Sql, TProviderKind ProviderKind = pkUndetected);
 
 // The settings of a whole range text (SetRange steps 4 to 8, ApplyMasterRange steps 1 to 4).
 struct TRangeSelect {
@@ -120,12 +121,12 @@ std::string MasterRangeSelectText(const TRangeSelect& R, const std::vector<std::
 // S cut before its first WHERE, or, when it has none, before its first ORDER BY (if any);
 // OrderByOnly cuts only before ORDER BY. The keywords count outside the literals and comments of
 // provider Kind's dialect, at bracket depth 0 (a column SOMEWHERE or a literal 'where' is no cut).
-std::string CutBeforeWhere(std::string_view S, int ProviderKind, bool OrderByOnly = false);
+std::string CutBeforeWhere(std::string_view S, TProviderKind ProviderKind, bool OrderByOnly = false);
 
 // The single-record text of RefreshTable: the command text cut before its WHERE (or else its
 // ORDER BY, or else its LIMIT; keywords outside literals and comments, at depth 0) and
 // " WHERE [F]=" (backticks for MySQL) + the key's complete SQL literal (FieldToSqlLiteral).
 std::string SingleRecordText(std::string_view CommandText, std::string_view FieldName, std::string_view KeyLiteral,
-                             int ProviderKind);
+                             TProviderKind ProviderKind);
 
 }  // namespace NVXQuery

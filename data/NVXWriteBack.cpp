@@ -171,19 +171,20 @@ std::string InsertMarkerText(long long UserId, fw::TDateTime Now, unsigned long 
   return fw::IntToStr(UserId) + "_" + fw::DateTimeToStr(Now) + "_" + fw::IntToStr(static_cast<long long>(Ticks));
 }
 
-TIdentQuotes IdentQuotes(int ProviderKind) {
+TIdentQuotes IdentQuotes(TProviderKind ProviderKind) {
   if (ProviderKind == pkMySql) return {"`", "`"};
   return {"[", "]"};
 }
 
-std::string InsertStatement(int ProviderKind, std::string_view Table, std::string_view Cols, std::string_view Vals) {
+std::string InsertStatement(TProviderKind ProviderKind, std::string_view Table, std::string_view Cols,
+                            std::string_view Vals) {
   auto Q = IdentQuotes(ProviderKind);
   return "INSERT INTO " + Q.Open + std::string(Table) + Q.Close + " (" + std::string(Cols) + ") VALUES (" +
          std::string(Vals) + ")";
 }
 
-std::string UpdateStatement(int ProviderKind, std::string_view Table, std::string_view Sets, std::string_view KeyName,
-                            std::string_view KeyLiteral) {
+std::string UpdateStatement(TProviderKind ProviderKind, std::string_view Table, std::string_view Sets,
+                            std::string_view KeyName, std::string_view KeyLiteral) {
   auto Q = IdentQuotes(ProviderKind);
   return "UPDATE " + Q.Open + std::string(Table) + Q.Close + " SET " + std::string(Sets) + " WHERE " +
          std::string(KeyName) + "=" + std::string(KeyLiteral);
@@ -214,11 +215,11 @@ std::string BareValueText(std::string_view V) {
   return R;
 }
 
-std::string DeleteTableNameOf(std::string_view SqlText, int ProviderKind) {
+std::string DeleteTableNameOf(std::string_view SqlText, TProviderKind ProviderKind) {
   return FromTableNameOf(SqlText, ProviderKind, 5);
 }
 
-std::string ValueTextLiteral(std::string_view V, int ProviderKind) {
+std::string ValueTextLiteral(std::string_view V, TProviderKind ProviderKind) {
   if (IsPlainNumber(V)) return std::string(V);
   return "'" + EscapedLiteralText(V, ProviderKind) + "'";
 }
@@ -290,7 +291,7 @@ std::string TWriteBack::Scalar(const std::string& Sql) {
   return fw::VarToStr(R->Fields(0));
 }
 
-void TWriteBack::ExecuteForRow(const std::string& Sql, int Kind, const std::string& RowCheck) {
+void TWriteBack::ExecuteForRow(const std::string& Sql, TProviderKind Kind, const std::string& RowCheck) {
   if (Execute(Sql) != 0) return;
   // MySQL counts only rows whose values changed; a row that already held them was found.
   if (Kind == pkMySql && !RowCheck.empty()) {
@@ -301,7 +302,7 @@ void TWriteBack::ExecuteForRow(const std::string& Sql, int Kind, const std::stri
   fw::DatabaseError(RowChangedMeanwhileText);
 }
 
-void TWriteBack::BeforePost(int Kind) {
+void TWriteBack::BeforePost(TProviderKind Kind) {
   Saved_.clear();
   for (const char* Name : {"NVX_dummy", "NVX_CHANGE_LOG"})
     if (fw::TField* F = DataSet_.FindField(Name)) Saved_.emplace_back(F->FieldName, F->NewValue());

@@ -78,13 +78,14 @@ struct TIdentQuotes {
   std::string Open;
   std::string Close;
 };
-TIdentQuotes IdentQuotes(int ProviderKind);
+TIdentQuotes IdentQuotes(TProviderKind ProviderKind);
 
 // "INSERT INTO " + OQ + Table + CQ + " (" + Cols + ") VALUES (" + Vals + ")".
-std::string InsertStatement(int ProviderKind, std::string_view Table, std::string_view Cols, std::string_view Vals);
+std::string InsertStatement(TProviderKind ProviderKind, std::string_view Table, std::string_view Cols,
+                            std::string_view Vals);
 // "UPDATE " + OQ + Table + CQ + " SET " + Sets + " WHERE " + KeyName + "=" + KeyLiteral.
-std::string UpdateStatement(int ProviderKind, std::string_view Table, std::string_view Sets, std::string_view KeyName,
-                            std::string_view KeyLiteral);
+std::string UpdateStatement(TProviderKind ProviderKind, std::string_view Table, std::string_view Sets,
+                            std::string_view KeyName, std::string_view KeyLiteral);
 
 // Text of a value written without quotes by the value rule: bare when it is empty, NULL or a number
 // (optional minus, digits, optionally a point and digits); any other text between single quotes.
@@ -94,12 +95,12 @@ bool IsPlainNumber(std::string_view V);
 
 // The table name of a query's DELETE: the name after the first FROM (FromTableNameOf, read with the
 // literal rules of provider Kind); empty when nothing follows the name.
-std::string DeleteTableNameOf(std::string_view SqlText, int ProviderKind);
+std::string DeleteTableNameOf(std::string_view SqlText, TProviderKind ProviderKind);
 
 // A text read from the database written as a literal of a condition: bare when it is a plain
 // number, else between single quotes with quotes doubled (for MySQL backslashes too), so that no
 // stored value becomes SQL.
-std::string ValueTextLiteral(std::string_view V, int ProviderKind);
+std::string ValueTextLiteral(std::string_view V, TProviderKind ProviderKind);
 
 // The error of a write-back that did not save the record: "Der Datensatz konnte nicht gespeichert
 // werden: " + the database's message.
@@ -122,7 +123,7 @@ struct TWriteBackOptions {
 
 // What one post needs from its owner.
 struct TWritePost {
-  int Kind = pkUndetected;  // TProviderKind
+  TProviderKind Kind = pkUndetected;  // TProviderKind
   bool ExplicitKey = false;
   int Tag = 0;
   // The table's overflow recovery after a failed UPDATE: true when it saved the record.
@@ -161,12 +162,12 @@ class TWriteBack {
   // Runs an UPDATE or DELETE of exactly the current record: no row raises
   // RowChangedMeanwhileText. RowCheck (may be empty) counts the rows the statement's condition
   // finds; MySQL reports a row that already held the values as unchanged, so it is asked then.
-  void ExecuteForRow(const std::string& Sql, int Kind, const std::string& RowCheck);
+  void ExecuteForRow(const std::string& Sql, TProviderKind Kind, const std::string& RowCheck);
 
   // DoBeforePost's state part: PostState, PostedBySql := false, the MySQL insert marker in
   // NVX_dummy. Remembers NVX_dummy and NVX_CHANGE_LOG first, so that a failed post gives back
   // exactly what the user left in the record.
-  void BeforePost(int Kind);
+  void BeforePost(TProviderKind Kind);
   // The post-error step: writes the record of the data set's insert or edit with an INSERT or
   // UPDATE on the structure data set's table (the UPDATE finds its row by the key's old value).
   // Returns when the record is written or there was nothing to write (PostedBySql false); the

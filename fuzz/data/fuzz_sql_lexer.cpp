@@ -27,7 +27,7 @@ std::vector<std::string> Protected(std::string_view S, fw::TSqlDialect D) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size == 0) return 0;
   const bool MySql = (Data[0] & 1) != 0;
-  const int Kind = MySql ? 2 : (Data[0] >> 1) % 2;
+  const auto Kind = MySql ? NVXQuery::pkMySql : static_cast<NVXQuery::TProviderKind>((Data[0] >> 1) % 2);
   const fw::TSqlDialect D = MySql ? fw::TSqlDialect::MySql : fw::TSqlDialect::Standard;
   const std::string_view S(reinterpret_cast<const char*>(Data + 1), Size - 1);
 

@@ -36,7 +36,7 @@ class JetSemantics : public testing::Test {
   }
 
   nvx_test::TTempJetDatabase Db;
-  int Kind_ = 0;
+  TProviderKind Kind_ = pkSqlServer;
 };
 
 TEST_F(JetSemantics, QueryFindsTextsWhateverTheirCase) {

@@ -11,10 +11,6 @@ using namespace MultiVTable;
 
 namespace {
 
-constexpr int kSqlServer = 0;
-constexpr int kJet = 1;
-constexpr int kMySql = 2;
-
 using Names = std::vector<std::string>;
 
 const Names kAuftragFields = {"AUFNR", "KUNDE", "VERTRETER", "BETRAG"};
@@ -231,14 +227,14 @@ TEST(MultiViewCreateView, StatementPerProvider) {
   const std::string Join =
       "SELECT [A].*,\r[K_].[Name] AS [K_Name] \r FROM [A] LEFT OUTER JOIN [K] [K_] ON [A].[X]=[K_].[Y]";
   const struct {
-    int Kind;
+    NVXQuery::TProviderKind Kind;
     std::string Statement;
     std::string Executed;
   } kCases[] = {
-      {kSqlServer, "CREATE VIEW [dbo].[Form_MV] AS " + Join, "CREATE VIEW [dbo].[Form_MV] AS " + Join},
-      {kJet, "CREATE VIEW [Form_MV] AS " + Join, "CREATE VIEW [Form_MV] AS " + Join},
-      {-1, "CREATE VIEW [Form_MV] AS " + Join, "CREATE VIEW [Form_MV] AS " + Join},
-      {kMySql, "CREATE VIEW [Form_MV] AS " + Join,
+      {NVXQuery::pkSqlServer, "CREATE VIEW [dbo].[Form_MV] AS " + Join, "CREATE VIEW [dbo].[Form_MV] AS " + Join},
+      {NVXQuery::pkJet, "CREATE VIEW [Form_MV] AS " + Join, "CREATE VIEW [Form_MV] AS " + Join},
+      {NVXQuery::pkUndetected, "CREATE VIEW [Form_MV] AS " + Join, "CREATE VIEW [Form_MV] AS " + Join},
+      {NVXQuery::pkMySql, "CREATE VIEW [Form_MV] AS " + Join,
        "CREATE VIEW `Form_MV` AS SELECT `A`.*, `K_`.`Name` AS `K_Name`   FROM `A` LEFT OUTER JOIN `K` `K_` ON "
        "`A`.`X`=`K_`.`Y`"},
   };

@@ -208,7 +208,7 @@ TEST_P(MultiVirTableDb, ViewIsCreatedWhenMissingAndUsed) {
   ASSERT_FALSE(Form->MemoTexts["xdebug"].empty());
   const std::string Create = Form->MemoTexts["xdebug"].back();
   const std::string Expected = "CREATE VIEW [Form_Auftraege] AS " + View->JoinSql;
-  EXPECT_EQ(Create, MySql() ? ProviderViewStatement(Expected, 2) : Expected);
+  EXPECT_EQ(Create, MySql() ? ProviderViewStatement(Expected, NVXQuery::pkMySql) : Expected);
   // The view is a real database object now.
   EXPECT_EQ(Db->Count("Form_Auftraege"), 4);
 

@@ -42,29 +42,31 @@ class SessionState : public ::testing::Test {
   }
 
  private:
-  int Kind_ = 0, Iso_ = 0, User_ = 0;
+  NVXQuery::TProviderKind Kind_ = NVXQuery::pkSqlServer;
+  int Iso_ = 0, User_ = 0;
 };
 
 TEST(DetectKindFromText, FirstMatchWinsAndUnknownTextsKeepTheKind) {
   const struct {
     const char* Text;
-    int Before;
-    int After;
+    NVXQuery::TProviderKind Before;
+    NVXQuery::TProviderKind After;
   } kCases[] = {
-      {kSqlServerText, -1, 0},
-      {kMySqlText, -1, 2},
-      {kJetText, -1, 1},
-      {"DRIVER={MySQL ODBC 8.0 Unicode Driver};Provider=Microsoft.Jet.OLEDB.4.0", -1, 2},
-      {"Provider=SQLOLEDB;DRIVER={MySQL}", 1, 0},
-      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=mysql.mdb", -1, 1},
-      {"DRIVER={mysql odbc};SERVER=x", -1, -1},
-      {"DRIVER={mysql odbc};SERVER=x", 1, 1},
-      {"DRIVER={MariaDB Unicode};SERVER=x", 0, 2},
-      {"DRIVER={MariaDB ODBC 3.1 Driver};SERVER=x", -1, 2},
-      {"Provider=SQLOLEDB;DRIVER={MariaDB}", -1, 0},
-      {"DRIVER={mariadb};SERVER=x", 1, 1},
-      {"provider=sqloledb", 2, 2},
-      {"", 2, 2},
+      {kSqlServerText, NVXQuery::pkUndetected, NVXQuery::pkSqlServer},
+      {kMySqlText, NVXQuery::pkUndetected, NVXQuery::pkMySql},
+      {kJetText, NVXQuery::pkUndetected, NVXQuery::pkJet},
+      {"DRIVER={MySQL ODBC 8.0 Unicode Driver};Provider=Microsoft.Jet.OLEDB.4.0", NVXQuery::pkUndetected,
+       NVXQuery::pkMySql},
+      {"Provider=SQLOLEDB;DRIVER={MySQL}", NVXQuery::pkJet, NVXQuery::pkSqlServer},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=mysql.mdb", NVXQuery::pkUndetected, NVXQuery::pkJet},
+      {"DRIVER={mysql odbc};SERVER=x", NVXQuery::pkUndetected, NVXQuery::pkUndetected},
+      {"DRIVER={mysql odbc};SERVER=x", NVXQuery::pkJet, NVXQuery::pkJet},
+      {"DRIVER={MariaDB Unicode};SERVER=x", NVXQuery::pkSqlServer, NVXQuery::pkMySql},
+      {"DRIVER={MariaDB ODBC 3.1 Driver};SERVER=x", NVXQuery::pkUndetected, NVXQuery::pkMySql},
+      {"Provider=SQLOLEDB;DRIVER={MariaDB}", NVXQuery::pkUndetected, NVXQuery::pkSqlServer},
+      {"DRIVER={mariadb};SERVER=x", NVXQuery::pkJet, NVXQuery::pkJet},
+      {"provider=sqloledb", NVXQuery::pkMySql, NVXQuery::pkMySql},
+      {"", NVXQuery::pkMySql, NVXQuery::pkMySql},
   };
   for (const auto& C : kCases) {
     EXPECT_EQ(NVXQuery::DetectKindFromText(C.Text, C.Before), C.After) << C.Text << " / " << C.Before;
@@ -75,21 +77,21 @@ using Binding = SessionState;
 
 TEST_F(Binding, ConnectionStringSetterDetectsAndPublishes) {
   TNVXQuery Q(nullptr);
-  EXPECT_EQ(Q.ProviderKind, -1);
-  EXPECT_EQ(CurrentProviderKind, -1) << "a new query publishes its undetected kind";
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkUndetected);
+  EXPECT_EQ(CurrentProviderKind, NVXQuery::pkUndetected) << "a new query publishes its undetected kind";
   Q.SetConnectionString(kMySqlText);
-  EXPECT_EQ(Q.ProviderKind, 2);
-  EXPECT_EQ(CurrentProviderKind, 2);
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkMySql);
+  EXPECT_EQ(CurrentProviderKind, NVXQuery::pkMySql);
   // An empty string keeps the kind but publishes it again.
-  CurrentProviderKind = 0;
+  CurrentProviderKind = NVXQuery::pkSqlServer;
   Q.SetConnectionString("");
-  EXPECT_EQ(Q.ProviderKind, 2);
-  EXPECT_EQ(CurrentProviderKind, 2);
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkMySql);
+  EXPECT_EQ(CurrentProviderKind, NVXQuery::pkMySql);
   // A string in another case names nothing.
   Q.SetConnectionString("DRIVER={mysql};SERVER=x");
-  EXPECT_EQ(Q.ProviderKind, 2);
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkMySql);
   Q.SetConnectionString(kSqlServerText);
-  EXPECT_EQ(Q.ProviderKind, 0);
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkSqlServer);
   EXPECT_EQ(Q.ConnectionString(), kSqlServerText);
 }
 
@@ -101,48 +103,48 @@ TEST_F(Binding, ConnectionSetterTakesOverCursorSettingsAndKind) {
   TNVXQuery Q(nullptr);
   Q.SetConnection(&C);
   EXPECT_EQ(Q.Connection(), &C);
-  EXPECT_EQ(Q.ProviderKind, 1);
-  EXPECT_EQ(CurrentProviderKind, 1);
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkJet);
+  EXPECT_EQ(CurrentProviderKind, NVXQuery::pkJet);
   EXPECT_EQ(Q.CursorLocation, fw::clUseServer);
   EXPECT_EQ(Q.CommandTimeout, 77);
   // Unbinding keeps the kind and does not publish.
-  CurrentProviderKind = 0;
+  CurrentProviderKind = NVXQuery::pkSqlServer;
   Q.SetConnection(nullptr);
   EXPECT_EQ(Q.Connection(), nullptr);
-  EXPECT_EQ(Q.ProviderKind, 1);
-  EXPECT_EQ(CurrentProviderKind, 0);
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkJet);
+  EXPECT_EQ(CurrentProviderKind, NVXQuery::pkSqlServer);
   // A connection naming another product changes the kind.
   TNVXConnection M(nullptr);
   M.SetConnectionString(kMySqlText);
   Q.SetConnection(&M);
-  EXPECT_EQ(Q.ProviderKind, 2);
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkMySql);
 }
 
 TEST_F(Binding, DetectProviderDetectsOnceAndPublishesEveryTime) {
   TNVXConnection C(nullptr);
   TNVXQuery Q(nullptr);
   Q.SetConnection(&C);  // the connection names nothing yet
-  EXPECT_EQ(Q.ProviderKind, -1);
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkUndetected);
   C.SetConnectionString(kMySqlText);
-  EXPECT_EQ(Q.DetectProvider(), 2);
-  EXPECT_EQ(CurrentProviderKind, 2);
+  EXPECT_EQ(Q.DetectProvider(), NVXQuery::pkMySql);
+  EXPECT_EQ(CurrentProviderKind, NVXQuery::pkMySql);
   // A known kind is never detected again.
   C.SetConnectionString(kJetText);
-  EXPECT_EQ(Q.DetectProvider(), 2);
+  EXPECT_EQ(Q.DetectProvider(), NVXQuery::pkMySql);
   // The query's own string is used when no connection is bound.
   TNVXQuery Own(nullptr);
   Own.fw::TADOQuery::SetConnectionString(kSqlServerText);  // the framework's setter alone
-  EXPECT_EQ(Own.ProviderKind, -1);
-  EXPECT_EQ(Own.DetectProvider(), 0);
+  EXPECT_EQ(Own.ProviderKind, NVXQuery::pkUndetected);
+  EXPECT_EQ(Own.DetectProvider(), NVXQuery::pkSqlServer);
 }
 
 TEST_F(Binding, CurrentKindBelongsToTheDataSetThatActedLast) {
   TNVXQuery A(nullptr), B(nullptr);
   A.SetConnectionString(kMySqlText);
   B.SetConnectionString(kJetText);
-  EXPECT_EQ(CurrentProviderKind, 1);
-  EXPECT_EQ(A.DetectProvider(), 2);
-  EXPECT_EQ(CurrentProviderKind, 2);
+  EXPECT_EQ(CurrentProviderKind, NVXQuery::pkJet);
+  EXPECT_EQ(A.DetectProvider(), NVXQuery::pkMySql);
+  EXPECT_EQ(CurrentProviderKind, NVXQuery::pkMySql);
   // The SQL text helpers now write MySQL literals.
   EXPECT_EQ(NVXQuery::ArgToSqlText({NVXQuery::TArg::AnsiString("a\\b")}, 0), "a\\\\b");
   B.DetectProvider();
@@ -169,18 +171,18 @@ TEST_F(Connection, ConnectResetsTheSessionStateUntilDataSetsPublishAgain) {
   C.SetConnectionString(Db.ConnectionString());
   TNVXQuery Q(nullptr);
   Q.SetConnection(&C);
-  ASSERT_EQ(Q.ProviderKind, 1);
+  ASSERT_EQ(Q.ProviderKind, NVXQuery::pkJet);
   C.SetUserID(7);
   NVXQuery::IsoDateMode = 0;
   C.SetConnected(true);
   ASSERT_TRUE(C.Connected());
-  EXPECT_EQ(CurrentProviderKind, -1);
+  EXPECT_EQ(CurrentProviderKind, NVXQuery::pkUndetected);
   EXPECT_EQ(NVXQuery::IsoDateMode, -1);
   EXPECT_EQ(NVXQuery::CurrentUserID, -1);
   EXPECT_EQ(C.UserID(), -1);
-  EXPECT_EQ(Q.ProviderKind, 1);
-  EXPECT_EQ(Q.DetectProvider(), 1);
-  EXPECT_EQ(CurrentProviderKind, 1);
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkJet);
+  EXPECT_EQ(Q.DetectProvider(), NVXQuery::pkJet);
+  EXPECT_EQ(CurrentProviderKind, NVXQuery::pkJet);
   // A user number is set after connecting.
   C.SetUserID(12);
   EXPECT_EQ(NVXQuery::CurrentUserID, 12);
@@ -193,11 +195,11 @@ TEST_F(Connection, ALaterBeforeConnectHandlerReplacesTheReset) {
   bool Called = false;
   C.BeforeConnect = [&](fw::TComponent* Sender) { Called = Sender == &C; };
   C.SetUserID(5);
-  CurrentProviderKind = 1;
+  CurrentProviderKind = NVXQuery::pkJet;
   C.SetConnected(true);
   EXPECT_TRUE(Called);
   EXPECT_EQ(NVXQuery::CurrentUserID, 5);
-  EXPECT_EQ(CurrentProviderKind, 1);
+  EXPECT_EQ(CurrentProviderKind, NVXQuery::pkJet);
 }
 
 TEST_F(Connection, DataSetsTakeOverTheLimitOfAConnectedConnection) {
@@ -352,7 +354,7 @@ TEST(MariaDbDriver, UnicodeDriverWithUtf8CountsAsMySqlAndCarriesWindows1252Texts
     C.SetConnectionString(S);
     TNVXQuery Q(nullptr);
     Q.SetConnection(&C);
-    EXPECT_EQ(Q.ProviderKind, 2) << Charset;
+    EXPECT_EQ(Q.ProviderKind, NVXQuery::pkMySql) << Charset;
     // Written once as a literal in the SQL text and once as a bound value.
     C.Execute("INSERT INTO T VALUES (" + std::to_string(++Id) + ", '" + Text + "', '" + Text + "')");
     C.Provider()->Execute("INSERT INTO T VALUES (?, ?, ?)",

@@ -66,29 +66,29 @@ TEST(QueryMaxRecordsText, TopAndLimitRewrites) {
   const struct {
     const char* Sql;
     int Max;
-    int Kind;
+    NVXQuery::TProviderKind Kind;
     const char* Out;
   } kCases[] = {
-      {"select top 5 name from t", 10, 0, "SELECT TOP 10 name from t"},
-      {"SELECT TOP 10 name from t", 0, 0, "SELECT name from t"},
-      {"select distinct name from t", 10, 0, "SELECT TOP 10 distinct name from t"},
-      {"select * from t", 3, 1, "SELECT TOP 3 * from t"},
-      {"select * from t", 3, -1, "SELECT TOP 3 * from t"},
-      {"select * from t", 0, 1, "SELECT * from t"},
-      {"select name from t where x in (select top 1 y from u)", 4, 0,
+      {"select top 5 name from t", 10, NVXQuery::pkSqlServer, "SELECT TOP 10 name from t"},
+      {"SELECT TOP 10 name from t", 0, NVXQuery::pkSqlServer, "SELECT name from t"},
+      {"select distinct name from t", 10, NVXQuery::pkSqlServer, "SELECT TOP 10 distinct name from t"},
+      {"select * from t", 3, NVXQuery::pkJet, "SELECT TOP 3 * from t"},
+      {"select * from t", 3, NVXQuery::pkUndetected, "SELECT TOP 3 * from t"},
+      {"select * from t", 0, NVXQuery::pkJet, "SELECT * from t"},
+      {"select name from t where x in (select top 1 y from u)", 4, NVXQuery::pkSqlServer,
        "SELECT TOP 4 name from t where x in (select top 1 y from u)"},
-      {"select 1", 2, 0, "SELECT TOP 2 1"},
-      {" select * from t", 3, 0, " select * from t"},
-      {"update t set x=1", 3, 0, "update t set x=1"},
-      {"select * from t limit 10", 5, 2, "select * from t  LIMIT 5"},
-      {"select * from t limit 10", 0, 2, "select * from t "},
-      {"select * from t", 5, 2, "select * from t LIMIT 5"},
-      {"select * from t", 0, 2, "select * from t"},
-      {"SELECT * FROM t", 0, 2, "SELECT * FROM t"},
-      {"delete from t limit 1", 5, 2, "delete from t limit 1"},
-      {"select top 3\r\n a, b\r\nfrom t", 5, 0, "SELECT TOP 5 a, b\r\nfrom t"},
-      {"select *\r\nfrom t\r\nlimit 3", 5, 2, "select *\r\nfrom t\r\n LIMIT 5"},
-      {"select * from t where n=' limit 3'", 5, 2, "select * from t where n=' limit 3' LIMIT 5"},
+      {"select 1", 2, NVXQuery::pkSqlServer, "SELECT TOP 2 1"},
+      {" select * from t", 3, NVXQuery::pkSqlServer, " select * from t"},
+      {"update t set x=1", 3, NVXQuery::pkSqlServer, "update t set x=1"},
+      {"select * from t limit 10", 5, NVXQuery::pkMySql, "select * from t  LIMIT 5"},
+      {"select * from t limit 10", 0, NVXQuery::pkMySql, "select * from t "},
+      {"select * from t", 5, NVXQuery::pkMySql, "select * from t LIMIT 5"},
+      {"select * from t", 0, NVXQuery::pkMySql, "select * from t"},
+      {"SELECT * FROM t", 0, NVXQuery::pkMySql, "SELECT * FROM t"},
+      {"delete from t limit 1", 5, NVXQuery::pkMySql, "delete from t limit 1"},
+      {"select top 3\r\n a, b\r\nfrom t", 5, NVXQuery::pkSqlServer, "SELECT TOP 5 a, b\r\nfrom t"},
+      {"select *\r\nfrom t\r\nlimit 3", 5, NVXQuery::pkMySql, "select *\r\nfrom t\r\n LIMIT 5"},
+      {"select * from t where n=' limit 3'", 5, NVXQuery::pkMySql, "select * from t where n=' limit 3' LIMIT 5"},
   };
   for (const auto& C : kCases) {
     EXPECT_EQ(NVXQuery::QueryMaxRecordsText(C.Sql, C.Max, C.Kind), C.Out) << C.Sql << " / " << C.Max << " / " << C.Kind;
@@ -127,37 +127,40 @@ TEST(SubstituteMasterValues, ValueTextsPerTypeAndOrder) {
   const struct {
     const char* Sql;
     std::vector<std::string> Names;
-    int Kind;
+    NVXQuery::TProviderKind Kind;
     const char* Out;
   } kCases[] = {
       // Each marker is its whole name: :Kunde never eats the beginning of :KundeNr.
-      {"WHERE kunde=:Kunde AND nr=:KundeNr", {"Kunde", "KundeNr"}, 0, "WHERE kunde=5 AND nr=7"},
-      {"WHERE kunde=:Kunde AND nr=:KundeNr", {"KundeNr", "Kunde"}, 0, "WHERE kunde=5 AND nr=7"},
-      {"WHERE a=:kunde OR b=:KUNDE", {"Kunde"}, 0, "WHERE a=5 OR b=5"},
-      {"WHERE n=:NAME", {"NAME"}, 2, "WHERE n='O''Neil \\\\x'"},
-      {"WHERE n=:NAME", {"NAME"}, 0, "WHERE n='O''Neil \\x'"},
-      {"WHERE n=:NOTIZ", {"NOTIZ"}, 1, "WHERE n='M\xFCller'"},
-      {"WHERE d=:DATUM", {"DATUM"}, 2, "WHERE d='2013-01-02'"},
-      {"WHERE d=:ZEIT", {"ZEIT"}, 2, "WHERE d='2013-01-02 14:05:09'"},
-      {"WHERE d=:UHR", {"UHR"}, 0, "WHERE d='08:30:00'"},
+      {"WHERE kunde=:Kunde AND nr=:KundeNr", {"Kunde", "KundeNr"}, NVXQuery::pkSqlServer, "WHERE kunde=5 AND nr=7"},
+      {"WHERE kunde=:Kunde AND nr=:KundeNr", {"KundeNr", "Kunde"}, NVXQuery::pkSqlServer, "WHERE kunde=5 AND nr=7"},
+      {"WHERE a=:kunde OR b=:KUNDE", {"Kunde"}, NVXQuery::pkSqlServer, "WHERE a=5 OR b=5"},
+      {"WHERE n=:NAME", {"NAME"}, NVXQuery::pkMySql, "WHERE n='O''Neil \\\\x'"},
+      {"WHERE n=:NAME", {"NAME"}, NVXQuery::pkSqlServer, "WHERE n='O''Neil \\x'"},
+      {"WHERE n=:NOTIZ", {"NOTIZ"}, NVXQuery::pkJet, "WHERE n='M\xFCller'"},
+      {"WHERE d=:DATUM", {"DATUM"}, NVXQuery::pkMySql, "WHERE d='2013-01-02'"},
+      {"WHERE d=:ZEIT", {"ZEIT"}, NVXQuery::pkMySql, "WHERE d='2013-01-02 14:05:09'"},
+      {"WHERE d=:UHR", {"UHR"}, NVXQuery::pkSqlServer, "WHERE d='08:30:00'"},
       // Numbers with a decimal point as SQL reads them; Booleans in the provider's words.
-      {"WHERE b=:BETRAG", {"BETRAG"}, 2, "WHERE b=1.5"},
-      {"WHERE b=:SALDO", {"SALDO"}, 0, "WHERE b=2.25"},
-      {"WHERE b=:AKTIV", {"AKTIV"}, 0, "WHERE b=1"},
-      {"WHERE b=:AKTIV", {"AKTIV"}, 1, "WHERE b=1"},
-      {"WHERE b=:AKTIV", {"AKTIV"}, 2, "WHERE b=TRUE"},
+      {"WHERE b=:BETRAG", {"BETRAG"}, NVXQuery::pkMySql, "WHERE b=1.5"},
+      {"WHERE b=:SALDO", {"SALDO"}, NVXQuery::pkSqlServer, "WHERE b=2.25"},
+      {"WHERE b=:AKTIV", {"AKTIV"}, NVXQuery::pkSqlServer, "WHERE b=1"},
+      {"WHERE b=:AKTIV", {"AKTIV"}, NVXQuery::pkJet, "WHERE b=1"},
+      {"WHERE b=:AKTIV", {"AKTIV"}, NVXQuery::pkMySql, "WHERE b=TRUE"},
       // Markers inside literals and comments are none.
-      {"WHERE n=':NAME' AND k=:Kunde -- :NAME", {"NAME", "Kunde"}, 0, "WHERE n=':NAME' AND k=5 -- :NAME"},
+      {"WHERE n=':NAME' AND k=:Kunde -- :NAME",
+       {"NAME", "Kunde"},
+       NVXQuery::pkSqlServer,
+       "WHERE n=':NAME' AND k=5 -- :NAME"},
       {"WHERE n='O\\':NAME' /* :NAME */ OR n=:NAME",
        {"NAME"},
-       2,
+       NVXQuery::pkMySql,
        "WHERE n='O\\':NAME' /* :NAME */ OR n='O''Neil \\\\x'"},
-      {"SELECT a::b FROM t WHERE k=:Kunde", {"Kunde"}, 0, "SELECT a::b FROM t WHERE k=5"},
-      {"WHERE x=:FEHLT", {"FEHLT"}, 0, "WHERE x=:FEHLT"},
+      {"SELECT a::b FROM t WHERE k=:Kunde", {"Kunde"}, NVXQuery::pkSqlServer, "SELECT a::b FROM t WHERE k=5"},
+      {"WHERE x=:FEHLT", {"FEHLT"}, NVXQuery::pkSqlServer, "WHERE x=:FEHLT"},
       // Texts of other types are quoted as well, so that a stored value never becomes SQL.
-      {"WHERE b=:DATEN", {"DATEN"}, 0, "WHERE b='0 OR 1=1'"},
-      {"WHERE g=:GUID", {"GUID"}, 0, "WHERE g='{6F9619FF-8B86-D011-B42D-00C04FC964FF}'"},
-      {"WHERE l=:LANG", {"LANG"}, 2, "WHERE l='007'"},
+      {"WHERE b=:DATEN", {"DATEN"}, NVXQuery::pkSqlServer, "WHERE b='0 OR 1=1'"},
+      {"WHERE g=:GUID", {"GUID"}, NVXQuery::pkSqlServer, "WHERE g='{6F9619FF-8B86-D011-B42D-00C04FC964FF}'"},
+      {"WHERE l=:LANG", {"LANG"}, NVXQuery::pkMySql, "WHERE l='007'"},
   };
   for (const auto& C : kCases) {
     std::string S = C.Sql;
@@ -165,10 +168,10 @@ TEST(SubstituteMasterValues, ValueTextsPerTypeAndOrder) {
     EXPECT_EQ(S, C.Out) << C.Sql << " / " << C.Kind;
   }
   std::string S = "WHERE x=:Kunde";
-  EXPECT_TRUE(NVXQuery::SubstituteMasterValues(S, {"Kunde"}, nullptr, 0));
+  EXPECT_TRUE(NVXQuery::SubstituteMasterValues(S, {"Kunde"}, nullptr, NVXQuery::pkSqlServer));
   EXPECT_EQ(S, "WHERE x=:Kunde") << "without a master nothing is replaced";
   M.Set.Close();
-  EXPECT_FALSE(NVXQuery::SubstituteMasterValues(S, {"Kunde"}, &M.Set, 0));
+  EXPECT_FALSE(NVXQuery::SubstituteMasterValues(S, {"Kunde"}, &M.Set, NVXQuery::pkSqlServer));
   EXPECT_EQ(S, "WHERE x=:Kunde");
 }
 
@@ -191,18 +194,18 @@ TEST(SubstituteMasterValues, ANullValueBecomesANullTest) {
   };
   for (const auto& C : kCases) {
     std::string S = C.Sql;
-    EXPECT_TRUE(NVXQuery::SubstituteMasterValues(S, {"REF", "NAME", "NEG"}, &M.Set, 0)) << C.Sql;
+    EXPECT_TRUE(NVXQuery::SubstituteMasterValues(S, {"REF", "NAME", "NEG"}, &M.Set, NVXQuery::pkSqlServer)) << C.Sql;
     EXPECT_EQ(S, C.Out) << C.Sql;
   }
 }
 
 TEST(TNVXQueryProperties, CreationValuesAndStoredOnlyProperties) {
-  const int SavedKind = NVXQuery::CurrentProviderKind;
-  NVXQuery::CurrentProviderKind = 0;
+  const NVXQuery::TProviderKind SavedKind = NVXQuery::CurrentProviderKind;
+  NVXQuery::CurrentProviderKind = NVXQuery::pkSqlServer;
   TNVXQuery Q(nullptr);
-  EXPECT_EQ(NVXQuery::CurrentProviderKind, -1);
+  EXPECT_EQ(NVXQuery::CurrentProviderKind, NVXQuery::pkUndetected);
   EXPECT_EQ(Q.ProviderTag, "ADO");
-  EXPECT_EQ(Q.ProviderKind, -1);
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkUndetected);
   EXPECT_EQ(Q.CacheSize, 1);
   EXPECT_FALSE(Q.AutoCalcFields);
   EXPECT_EQ(Q.CursorLocation, fw::clUseClient);
@@ -301,7 +304,7 @@ class QueryOnDatabase : public nvx_test::TDbTest {
 
  private:
   fw::TClock* PreviousClock_ = nullptr;
-  int SavedKind_ = 0;
+  NVXQuery::TProviderKind SavedKind_ = NVXQuery::pkSqlServer;
   int SavedIso_ = -1;
 };
 

@@ -23,7 +23,8 @@ using NVXQuery::TArg;
 // Puts the process-wide dialect state into a known state and restores it afterwards.
 class DialectState {
  public:
-  DialectState(int Kind, int Iso) : Kind_(NVXQuery::CurrentProviderKind), Iso_(NVXQuery::IsoDateMode) {
+  DialectState(NVXQuery::TProviderKind Kind, int Iso)
+      : Kind_(NVXQuery::CurrentProviderKind), Iso_(NVXQuery::IsoDateMode) {
     NVXQuery::CurrentProviderKind = Kind;
     NVXQuery::IsoDateMode = Iso;
   }
@@ -33,32 +34,32 @@ class DialectState {
   }
 
  private:
-  int Kind_;
+  NVXQuery::TProviderKind Kind_;
   int Iso_;
 };
 
 // The provider situations that matter for the text functions.
 enum Situation { MySql, SqlServerIso, SqlServerGerman, Jet, Undetected, UndetectedIso };
 struct SituationState {
-  int Kind;
+  NVXQuery::TProviderKind Kind;
   int Iso;
 };
 SituationState StateOf(Situation S) {
   switch (S) {
     case MySql:
-      return {2, -1};
+      return {NVXQuery::pkMySql, -1};
     case SqlServerIso:
-      return {0, 1};
+      return {NVXQuery::pkSqlServer, 1};
     case SqlServerGerman:
-      return {0, 0};
+      return {NVXQuery::pkSqlServer, 0};
     case Jet:
-      return {1, -1};
+      return {NVXQuery::pkJet, -1};
     case Undetected:
-      return {-1, -1};
+      return {NVXQuery::pkUndetected, -1};
     case UndetectedIso:
-      return {-1, 1};
+      return {NVXQuery::pkUndetected, 1};
   }
-  return {0, -1};
+  return {NVXQuery::pkSqlServer, -1};
 }
 const char* NameOf(Situation S) {
   static const char* Names[] = {"MySQL", "SQL Server ISO", "SQL Server deutsch", "Jet", "unerkannt", "unerkannt ISO"};
@@ -225,30 +226,36 @@ TEST(TranslateFilterText, GermanBooleanWords) {
 TEST(TranslateSqlDialect, PerProviderKind) {
   const struct {
     const char* In;
-    int Kind;
+    NVXQuery::TProviderKind Kind;
     const char* Out;
   } kCases[] = {
-      {"SELECT [Name] FROM kunden.db WHERE ISNULL(x,0)=0", 2, "SELECT `Name` FROM kunden WHERE IFNULL(x,0)=0"},
-      {"SELECT [Name] FROM kunden.db WHERE ISNULL(x,0)=0", 0, "SELECT [Name] FROM kunden WHERE ISNULL(x,0)=0"},
-      {"SELECT [Name] FROM kunden.db WHERE ISNULL(x,0)=0", 1, "SELECT [Name] FROM kunden WHERE ISNULL(x,0)=0"},
-      {"SELECT [Name] FROM kunden.db WHERE ISNULL(x,0)=0", -1, "SELECT [Name] FROM kunden WHERE ISNULL(x,0)=0"},
-      {"SELECT * FROM t WHERE x=ISNULL(y,0)", 2, "SELECT * FROM t WHERE x=ISNULL(y,0)"},
-      {"SELECT * FROM t WHERE a = isnull(y,0)", 2, "SELECT * FROM t WHERE a = IFNULL(y,0)"},
-      {"SELECT * FROM kunden.db WHERE aktiv=WAHR", 1, "SELECT * FROM kunden WHERE aktiv=1"},
-      {"SELECT * FROM k WHERE a=falsch AND b=True AND c=FALSE", 0, "SELECT * FROM k WHERE a=0 AND b=1 AND c=0"},
+      {"SELECT [Name] FROM kunden.db WHERE ISNULL(x,0)=0", NVXQuery::pkMySql,
+       "SELECT `Name` FROM kunden WHERE IFNULL(x,0)=0"},
+      {"SELECT [Name] FROM kunden.db WHERE ISNULL(x,0)=0", NVXQuery::pkSqlServer,
+       "SELECT [Name] FROM kunden WHERE ISNULL(x,0)=0"},
+      {"SELECT [Name] FROM kunden.db WHERE ISNULL(x,0)=0", NVXQuery::pkJet,
+       "SELECT [Name] FROM kunden WHERE ISNULL(x,0)=0"},
+      {"SELECT [Name] FROM kunden.db WHERE ISNULL(x,0)=0", NVXQuery::pkUndetected,
+       "SELECT [Name] FROM kunden WHERE ISNULL(x,0)=0"},
+      {"SELECT * FROM t WHERE x=ISNULL(y,0)", NVXQuery::pkMySql, "SELECT * FROM t WHERE x=ISNULL(y,0)"},
+      {"SELECT * FROM t WHERE a = isnull(y,0)", NVXQuery::pkMySql, "SELECT * FROM t WHERE a = IFNULL(y,0)"},
+      {"SELECT * FROM kunden.db WHERE aktiv=WAHR", NVXQuery::pkJet, "SELECT * FROM kunden WHERE aktiv=1"},
+      {"SELECT * FROM k WHERE a=falsch AND b=True AND c=FALSE", NVXQuery::pkSqlServer,
+       "SELECT * FROM k WHERE a=0 AND b=1 AND c=0"},
       // Whole words outside literals, names and comments only.
-      {"select TrueValue from t", 2, "select TrueValue from t"},
-      {"SELECT * FROM k WHERE n='Wahrmann' AND a=WAHR -- FALSCH", 1,
+      {"select TrueValue from t", NVXQuery::pkMySql, "select TrueValue from t"},
+      {"SELECT * FROM k WHERE n='Wahrmann' AND a=WAHR -- FALSCH", NVXQuery::pkJet,
        "SELECT * FROM k WHERE n='Wahrmann' AND a=1 -- FALSCH"},
-      {"SELECT [true], `false` FROM k WHERE n='[x.db y]'", 2, "SELECT `true`, `false` FROM k WHERE n='[x.db y]'"},
-      {"SELECT * FROM k WHERE n=' ISNULL(x)' OR ISNULL(y, 0)=0", 2,
+      {"SELECT [true], `false` FROM k WHERE n='[x.db y]'", NVXQuery::pkMySql,
+       "SELECT `true`, `false` FROM k WHERE n='[x.db y]'"},
+      {"SELECT * FROM k WHERE n=' ISNULL(x)' OR ISNULL(y, 0)=0", NVXQuery::pkMySql,
        "SELECT * FROM k WHERE n=' ISNULL(x)' OR IFNULL(y, 0)=0"},
-      {"SELECT * FROM kunden.dbx WHERE x=1", 0, "SELECT * FROM kunden.dbx WHERE x=1"},
-      {"SELECT a--.db b FROM t", 2, "SELECT a--.db b FROM t"},
-      {"SELECT * FROM KUNDEN.DB ORDER BY x", 0, "SELECT * FROM KUNDEN ORDER BY x"},
-      {"SELECT * FROM kunden.db\r\nWHERE x=1", 2, "SELECT * FROM kunden\r\nWHERE x=1"},
-      {"SELECT * FROM kunden.db", 2, "SELECT * FROM kunden.db"},
-      {"", 2, ""},
+      {"SELECT * FROM kunden.dbx WHERE x=1", NVXQuery::pkSqlServer, "SELECT * FROM kunden.dbx WHERE x=1"},
+      {"SELECT a--.db b FROM t", NVXQuery::pkMySql, "SELECT a--.db b FROM t"},
+      {"SELECT * FROM KUNDEN.DB ORDER BY x", NVXQuery::pkSqlServer, "SELECT * FROM KUNDEN ORDER BY x"},
+      {"SELECT * FROM kunden.db\r\nWHERE x=1", NVXQuery::pkMySql, "SELECT * FROM kunden\r\nWHERE x=1"},
+      {"SELECT * FROM kunden.db", NVXQuery::pkMySql, "SELECT * FROM kunden.db"},
+      {"", NVXQuery::pkMySql, ""},
   };
   for (const auto& C : kCases) {
     EXPECT_EQ(NVXQuery::TranslateSqlDialect(C.In, C.Kind), C.Out) << C.Kind << ": " << C.In;
@@ -429,7 +436,7 @@ struct NamedThing {
 struct TKundenListe : NamedThing {};
 
 TEST(ArgToSqlText, EachArgumentKind) {
-  DialectState D(0, -1);
+  DialectState D(NVXQuery::pkSqlServer, -1);
   const struct {
     TArg Arg;
     const char* Out;

@@ -49,7 +49,7 @@ class TableKeys : public nvx_test::TDbTest {
   std::unique_ptr<fw::TComponent> Owner = std::make_unique<fw::TComponent>(nullptr);
 
  private:
-  int SavedKind_ = 0;
+  TProviderKind SavedKind_ = pkSqlServer;
 };
 
 INSTANTIATE_TEST_SUITE_P(Db, TableKeys, nvx_test::AllDbKinds, nvx_test::DbKindName);

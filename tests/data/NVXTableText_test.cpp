@@ -15,10 +15,6 @@ using namespace NVXQuery;
 
 namespace {
 
-constexpr int kSqlServer = 0;
-constexpr int kJet = 1;
-constexpr int kMySql = 2;
-
 TEST(TableNames, BaseTableNameCutsThreeCharactersWhereverDbStands) {
   constexpr struct {
     const char* Name;
@@ -45,22 +41,22 @@ TEST(RowLimit, ApplyMaxRecordsRewrites) {
   constexpr struct {
     const char* Sql;
     long long Max;
-    int Kind;
+    TProviderKind Kind;
     const char* Expected;
   } kCases[] = {
-      {"SELECT * FROM T", 100, kSqlServer, "SELECT TOP 100 * FROM T"},
-      {"SELECT TOP 100 * FROM T", 50, kSqlServer, "SELECT TOP 50 * FROM T"},
-      {"SELECT TOP 100 * FROM T", 0, kSqlServer, "SELECT * FROM T"},
-      {"select top 5 name from t", 10, kJet, "SELECT TOP 10 name from t"},
-      {"SELECT * FROM T", 0, kSqlServer, "SELECT * FROM T"},
-      {"SELECT * FROM KUNDEN", 500, kJet, "SELECT TOP 500 * FROM KUNDEN"},
+      {"SELECT * FROM T", 100, pkSqlServer, "SELECT TOP 100 * FROM T"},
+      {"SELECT TOP 100 * FROM T", 50, pkSqlServer, "SELECT TOP 50 * FROM T"},
+      {"SELECT TOP 100 * FROM T", 0, pkSqlServer, "SELECT * FROM T"},
+      {"select top 5 name from t", 10, pkJet, "SELECT TOP 10 name from t"},
+      {"SELECT * FROM T", 0, pkSqlServer, "SELECT * FROM T"},
+      {"SELECT * FROM KUNDEN", 500, pkJet, "SELECT TOP 500 * FROM KUNDEN"},
       // A TOP after " from " belongs to a sub-select and is not replaced.
-      {"SELECT * FROM (SELECT TOP 5 * FROM T) X", 10, kSqlServer, "SELECT TOP 10 * FROM (SELECT TOP 5 * FROM T) X"},
-      {"UPDATE T SET A=1", 10, kSqlServer, "UPDATE T SET A=1"},
-      {"SELECT * FROM T limit 5", 10, kMySql, "SELECT * FROM T  LIMIT 10"},
-      {"SELECT * FROM T LIMIT 5", 0, kMySql, "SELECT * FROM T "},
-      {"SELECT * FROM KUNDEN", 500, kMySql, "SELECT * FROM KUNDEN LIMIT 500"},
-      {"SELECT * FROM KUNDEN", 0, kMySql, "SELECT * FROM KUNDEN"},
+      {"SELECT * FROM (SELECT TOP 5 * FROM T) X", 10, pkSqlServer, "SELECT TOP 10 * FROM (SELECT TOP 5 * FROM T) X"},
+      {"UPDATE T SET A=1", 10, pkSqlServer, "UPDATE T SET A=1"},
+      {"SELECT * FROM T limit 5", 10, pkMySql, "SELECT * FROM T  LIMIT 10"},
+      {"SELECT * FROM T LIMIT 5", 0, pkMySql, "SELECT * FROM T "},
+      {"SELECT * FROM KUNDEN", 500, pkMySql, "SELECT * FROM KUNDEN LIMIT 500"},
+      {"SELECT * FROM KUNDEN", 0, pkMySql, "SELECT * FROM KUNDEN"},
   };
   for (const auto& C : kCases)
     EXPECT_EQ(ApplyMaxRecordsText(C.Sql, C.Max, C.Kind), C.Expected) << C.Sql << " / " << C.Max << " / " << C.Kind;
@@ -70,42 +66,42 @@ TEST(RowLimit, KeywordsAfterAnyWhiteSpaceAndOutsideLiterals) {
   constexpr struct {
     const char* Sql;
     long long Max;
-    int Kind;
+    TProviderKind Kind;
     const char* Expected;
   } kCases[] = {
-      {"SELECT top 3\r\n a, b\r\nFROM t", 10, kSqlServer, "SELECT TOP 10 a, b\r\nFROM t"},
-      {"SELECT top 3\r\n a, b\r\nFROM t", 0, kJet, "SELECT a, b\r\nFROM t"},
-      {"SELECT\r\n*\r\nFROM t", 5, kJet, "SELECT TOP 5 *\r\nFROM t"},
-      {"SELECT TOP (3) a FROM t", 7, kSqlServer, "SELECT TOP 7 a FROM t"},
-      {"SELECT ' top 3 ' AS x FROM t", 7, kSqlServer, "SELECT TOP 7 ' top 3 ' AS x FROM t"},
-      {"SELECT *\r\nFROM t\r\nLIMIT 5", 10, kMySql, "SELECT *\r\nFROM t\r\n LIMIT 10"},
-      {"SELECT * FROM t WHERE n=' limit 3'", 10, kMySql, "SELECT * FROM t WHERE n=' limit 3' LIMIT 10"},
-      {"SELECT * FROM t WHERE x IN (SELECT y FROM u LIMIT 1)", 10, kMySql,
+      {"SELECT top 3\r\n a, b\r\nFROM t", 10, pkSqlServer, "SELECT TOP 10 a, b\r\nFROM t"},
+      {"SELECT top 3\r\n a, b\r\nFROM t", 0, pkJet, "SELECT a, b\r\nFROM t"},
+      {"SELECT\r\n*\r\nFROM t", 5, pkJet, "SELECT TOP 5 *\r\nFROM t"},
+      {"SELECT TOP (3) a FROM t", 7, pkSqlServer, "SELECT TOP 7 a FROM t"},
+      {"SELECT ' top 3 ' AS x FROM t", 7, pkSqlServer, "SELECT TOP 7 ' top 3 ' AS x FROM t"},
+      {"SELECT *\r\nFROM t\r\nLIMIT 5", 10, pkMySql, "SELECT *\r\nFROM t\r\n LIMIT 10"},
+      {"SELECT * FROM t WHERE n=' limit 3'", 10, pkMySql, "SELECT * FROM t WHERE n=' limit 3' LIMIT 10"},
+      {"SELECT * FROM t WHERE x IN (SELECT y FROM u LIMIT 1)", 10, pkMySql,
        "SELECT * FROM t WHERE x IN (SELECT y FROM u LIMIT 1) LIMIT 10"},
-      {"SELECT * FROM t -- alle", 10, kMySql, "SELECT * FROM t -- alle\r\n LIMIT 10"},
-      {"SELECT 'select' AS s", 10, kSqlServer, "SELECT TOP 10 'select' AS s"},
-      {"UPDATE t SET n='select'", 10, kSqlServer, "UPDATE t SET n='select'"},
+      {"SELECT * FROM t -- alle", 10, pkMySql, "SELECT * FROM t -- alle\r\n LIMIT 10"},
+      {"SELECT 'select' AS s", 10, pkSqlServer, "SELECT TOP 10 'select' AS s"},
+      {"UPDATE t SET n='select'", 10, pkSqlServer, "UPDATE t SET n='select'"},
   };
   for (const auto& C : kCases)
     EXPECT_EQ(ApplyMaxRecordsText(C.Sql, C.Max, C.Kind), C.Expected) << C.Sql << " / " << C.Max << " / " << C.Kind;
-  EXPECT_TRUE(HasRowLimit("SELECT *\r\nFROM t\r\nLIMIT 5", kMySql));
-  EXPECT_FALSE(HasRowLimit("SELECT * FROM t WHERE n=' limit 3'", kMySql));
-  EXPECT_TRUE(HasRowLimit("SELECT\r\nTOP 5 * FROM t", kSqlServer));
-  EXPECT_FALSE(HasRowLimit("SELECT * FROM (SELECT TOP 5 * FROM t) x", kSqlServer));
+  EXPECT_TRUE(HasRowLimit("SELECT *\r\nFROM t\r\nLIMIT 5", pkMySql));
+  EXPECT_FALSE(HasRowLimit("SELECT * FROM t WHERE n=' limit 3'", pkMySql));
+  EXPECT_TRUE(HasRowLimit("SELECT\r\nTOP 5 * FROM t", pkSqlServer));
+  EXPECT_FALSE(HasRowLimit("SELECT * FROM (SELECT TOP 5 * FROM t) x", pkSqlServer));
 }
 
 TEST(RowLimit, MaxRecordsTextWithTheGivenLimit) {
   constexpr struct {
     const char* Sql;
-    int Kind;
+    TProviderKind Kind;
     const char* Expected;
   } kCases[] = {
-      {"SELECT ID FROM KUNDEN order by ID Desc", kSqlServer, "SELECT TOP 1 ID FROM KUNDEN order by ID Desc"},
-      {"SELECT ID FROM KUNDEN order by ID Desc", kMySql, "SELECT ID FROM KUNDEN order by ID Desc LIMIT 1"},
-      {"SELECT * FROM T limit 5", kMySql, "SELECT * FROM T  LIMIT 1"},
-      {"SELECT * FROM T LIMIT 5", kMySql, "SELECT * FROM T  LIMIT 1"},
+      {"SELECT ID FROM KUNDEN order by ID Desc", pkSqlServer, "SELECT TOP 1 ID FROM KUNDEN order by ID Desc"},
+      {"SELECT ID FROM KUNDEN order by ID Desc", pkMySql, "SELECT ID FROM KUNDEN order by ID Desc LIMIT 1"},
+      {"SELECT * FROM T limit 5", pkMySql, "SELECT * FROM T  LIMIT 1"},
+      {"SELECT * FROM T LIMIT 5", pkMySql, "SELECT * FROM T  LIMIT 1"},
       // A TOP of a sub-select is left to it.
-      {"SELECT * FROM (SELECT TOP 5 * FROM T) X", kSqlServer, "SELECT TOP 1 * FROM (SELECT TOP 5 * FROM T) X"},
+      {"SELECT * FROM (SELECT TOP 5 * FROM T) X", pkSqlServer, "SELECT TOP 1 * FROM (SELECT TOP 5 * FROM T) X"},
   };
   for (const auto& C : kCases) EXPECT_EQ(ApplyMaxRecordsText(C.Sql, 1, C.Kind), C.Expected) << C.Sql;
 }
@@ -114,14 +110,14 @@ TEST(RowLimit, ProviderStepKeepsALimitTheCallerWrote) {
   constexpr struct {
     const char* Sql;
     long long Max;
-    int Kind;
+    TProviderKind Kind;
     const char* Expected;
   } kCases[] = {
-      {"SELECT TOP 3 * FROM T", 500, kSqlServer, "SELECT TOP 3 * FROM T"},
-      {"SELECT * FROM T limit 3", 500, kMySql, "SELECT * FROM T limit 3"},
-      {"SELECT * FROM [T] ORDER BY [A]", 500, kMySql, "SELECT * FROM `T` ORDER BY `A` LIMIT 500"},
-      {"SELECT * FROM [T] ORDER BY [A]", 500, kJet, "SELECT TOP 500 * FROM [T] ORDER BY [A]"},
-      {"SELECT * FROM [T]", 0, -1, "SELECT * FROM [T]"},
+      {"SELECT TOP 3 * FROM T", 500, pkSqlServer, "SELECT TOP 3 * FROM T"},
+      {"SELECT * FROM T limit 3", 500, pkMySql, "SELECT * FROM T limit 3"},
+      {"SELECT * FROM [T] ORDER BY [A]", 500, pkMySql, "SELECT * FROM `T` ORDER BY `A` LIMIT 500"},
+      {"SELECT * FROM [T] ORDER BY [A]", 500, pkJet, "SELECT TOP 500 * FROM [T] ORDER BY [A]"},
+      {"SELECT * FROM [T]", 0, pkUndetected, "SELECT * FROM [T]"},
   };
   for (const auto& C : kCases) EXPECT_EQ(ProviderSelectText(C.Sql, C.Max, C.Kind), C.Expected) << C.Sql;
 }
@@ -200,8 +196,8 @@ TEST(OpenSelect, MySqlTurnsBracketedNamesIntoBacktickedOnes) {
   P.TableName = "KUNDEN";
   P.ExtraWhere = "NAME<>'[x]'";
   P.OrderFields = "[NAME]";
-  P.ProviderKind = kMySql;
-  EXPECT_EQ(ProviderSelectText(ComposeSelectText(P), 0, kMySql),
+  P.ProviderKind = pkMySql;
+  EXPECT_EQ(ProviderSelectText(ComposeSelectText(P), 0, pkMySql),
             "SELECT * FROM KUNDEN WHERE NAME<>'[x]' ORDER BY `NAME`");
 }
 
@@ -214,7 +210,7 @@ std::string QuoteOf(const std::string& Column, const std::string& Value) {
   return It->second ? "'" : "";
 }
 
-TRangeSelect Range(const std::string& Keys, int Kind = kSqlServer) {
+TRangeSelect Range(const std::string& Keys, TProviderKind Kind = pkSqlServer) {
   TRangeSelect R;
   R.Select.TableName = "T";
   R.Select.OrderFields = FormatIndexFields(Keys, true);
@@ -242,13 +238,13 @@ TEST(RangeSelect, ConditionsFromStartAndEndValues) {
   const RangeCase kCases[] = {
       {"integer key", Range("NR"), {"4711"}, {"4711"}, "SELECT * FROM T WHERE  ([NR]=4711) ORDER BY [NR]"},
       {"integer key, MySQL",
-       Range("NR", kMySql),
+       Range("NR", pkMySql),
        {"4711"},
        {"4711"},
        "SELECT * FROM T WHERE  (`NR`=4711) ORDER BY `NR`"},
       // The value [x]'\] as ArgToSqlText escapes it for MySQL.
       {"brackets in a MySQL value stay",
-       Range("NAME", kMySql),
+       Range("NAME", pkMySql),
        {R"([x]''\\])"},
        {R"([x]''\\])"},
        R"(SELECT * FROM T WHERE  (`NAME`='[x]''\\]') ORDER BY `NAME`)"},
@@ -351,18 +347,18 @@ TEST(RangeSelect, ConditionsFromStartAndEndValues) {
 TEST(RangeSelect, NullTestsOnlyOutsideLiterals) {
   constexpr struct {
     const char* Sql;
-    int Kind;
+    TProviderKind Kind;
     const char* Expected;
   } kCases[] = {
-      {"WHERE ([NR]=) AND ([N]=NULL)", kJet, "WHERE ([NR] IS NULL) AND ([N] IS NULL)"},
-      {"WHERE ([GRP]='GRP=NULL')", kJet, "WHERE ([GRP]='GRP=NULL')"},
-      {"WHERE ([GRP]='x=)')", kSqlServer, "WHERE ([GRP]='x=)')"},
-      {R"(WHERE (`G`='a\'=NULL') AND (`H`=NULL))", kMySql, R"(WHERE (`G`='a\'=NULL') AND (`H` IS NULL))"},
-      {"WHERE (A=NULLWERT) AND (B>=NULL) AND (C<=) /* =NULL */", kJet,
+      {"WHERE ([NR]=) AND ([N]=NULL)", pkJet, "WHERE ([NR] IS NULL) AND ([N] IS NULL)"},
+      {"WHERE ([GRP]='GRP=NULL')", pkJet, "WHERE ([GRP]='GRP=NULL')"},
+      {"WHERE ([GRP]='x=)')", pkSqlServer, "WHERE ([GRP]='x=)')"},
+      {R"(WHERE (`G`='a\'=NULL') AND (`H`=NULL))", pkMySql, R"(WHERE (`G`='a\'=NULL') AND (`H` IS NULL))"},
+      {"WHERE (A=NULLWERT) AND (B>=NULL) AND (C<=) /* =NULL */", pkJet,
        "WHERE (A=NULLWERT) AND (B>=NULL) AND (C<=) /* =NULL */"},
-      {"WHERE ([=NULL]=1)", kSqlServer, "WHERE ([=NULL]=1)"},
+      {"WHERE ([=NULL]=1)", pkSqlServer, "WHERE ([=NULL]=1)"},
       // The blank of " IS NULL" after a minus would make "--" a comment: left as it is.
-      {"WHERE (x--=)", kMySql, "WHERE (x--=)"},
+      {"WHERE (x--=)", pkMySql, "WHERE (x--=)"},
   };
   for (const auto& C : kCases) EXPECT_EQ(WithNullTests(C.Sql, C.Kind), C.Expected) << C.Sql;
 }
@@ -370,15 +366,15 @@ TEST(RangeSelect, NullTestsOnlyOutsideLiterals) {
 // The provider kind the text helpers read, set for one test.
 class ProviderKindScope {
  public:
-  explicit ProviderKindScope(int Kind) : Saved_(CurrentProviderKind) { CurrentProviderKind = Kind; }
+  explicit ProviderKindScope(TProviderKind Kind) : Saved_(CurrentProviderKind) { CurrentProviderKind = Kind; }
   ~ProviderKindScope() { CurrentProviderKind = Saved_; }
 
  private:
-  int Saved_;
+  TProviderKind Saved_;
 };
 
 TEST(RangeSelect, TextKeysStayTextAndNumbersKeepTheirPoint) {
-  ProviderKindScope MySqlState(kMySql);
+  ProviderKindScope MySqlState(pkMySql);
   auto DateColumns = [](TRangeSelect R) {
     R.Keys.MayHoldDates = [](const std::string& Column) { return Column == "DATUM" || Column == "FEHLT"; };
     R.Keys.QuoteChar = [](const std::string& Column, const std::string& Value) {
@@ -388,46 +384,46 @@ TEST(RangeSelect, TextKeysStayTextAndNumbersKeepTheirPoint) {
   };
   const RangeCase kCases[] = {
       {"German date in a text column",
-       DateColumns(Range("NAME", kMySql)),
+       DateColumns(Range("NAME", pkMySql)),
        {"02.01.2013"},
        {"02.01.2013"},
        "SELECT * FROM T WHERE  (`NAME`='02.01.2013') ORDER BY `NAME`"},
       {"time in a text column",
-       DateColumns(Range("NAME", kMySql)),
+       DateColumns(Range("NAME", pkMySql)),
        {"12:00:00"},
        {"12:00:00"},
        "SELECT * FROM T WHERE  (`NAME`='12:00:00') ORDER BY `NAME`"},
       {"date column",
-       DateColumns(Range("DATUM", kMySql)),
+       DateColumns(Range("DATUM", pkMySql)),
        {"02.01.2013"},
        {"31.01.2013"},
        "SELECT * FROM T WHERE (`DATUM` BETWEEN '2013-01-02' AND '2013-01-31') ORDER BY `DATUM`"},
       {"unknown column",
-       DateColumns(Range("FEHLT", kMySql)),
+       DateColumns(Range("FEHLT", pkMySql)),
        {"02.01.2013"},
        {"02.01.2013"},
        "SELECT * FROM T WHERE  (`FEHLT`='2013-01-02') ORDER BY `FEHLT`"},
       {"float range",
-       DateColumns(Range("BETRAG", kMySql)),
+       DateColumns(Range("BETRAG", pkMySql)),
        {"1,5"},
        {"-2,25"},
        "SELECT * FROM T WHERE (`BETRAG` BETWEEN 1.5 AND -2.25) ORDER BY `BETRAG`"},
       {"key value GRP=NULL",
-       DateColumns(Range("NAME", kMySql)),
+       DateColumns(Range("NAME", pkMySql)),
        {"GRP=NULL"},
        {"GRP=NULL"},
        "SELECT * FROM T WHERE  (`NAME`='GRP=NULL') ORDER BY `NAME`"},
       {"key value x=) on a number column",
-       DateColumns(Range("NR", kMySql)),
+       DateColumns(Range("NR", pkMySql)),
        {"x=)"},
        {"x=)"},
        "SELECT * FROM T WHERE  (`NR`='x=)') ORDER BY `NR`"},
-      {"no keys, float", DateColumns(Range("", kMySql)), {"1,5"}, {"1,5"}, "SELECT * FROM T WHERE ID = 1.5"},
+      {"no keys, float", DateColumns(Range("", pkMySql)), {"1,5"}, {"1,5"}, "SELECT * FROM T WHERE ID = 1.5"},
   };
   for (const auto& C : kCases) EXPECT_EQ(RangeSelectText(C.R, C.Lo, C.Hi), C.Expected) << C.Label;
-  EXPECT_EQ(MasterRangeSelectText(DateColumns(Range("NAME", kMySql)), {"02.01.2013"}),
+  EXPECT_EQ(MasterRangeSelectText(DateColumns(Range("NAME", pkMySql)), {"02.01.2013"}),
             "SELECT * FROM T WHERE  (`NAME`='02.01.2013') ORDER BY `NAME`");
-  EXPECT_EQ(MasterRangeSelectText(DateColumns(Range("DATUM", kMySql)), {"02.01.2013"}),
+  EXPECT_EQ(MasterRangeSelectText(DateColumns(Range("DATUM", pkMySql)), {"02.01.2013"}),
             "SELECT * FROM T WHERE  (`DATUM`='2013-01-02') ORDER BY `DATUM`");
 }
 
@@ -454,7 +450,7 @@ TEST(RangeSelect, MasterRangeIsEqualityOnly) {
        {"1"},
        "SELECT * FROM T WHERE (<<X=1) AND ( ([NR]=1)) ORDER BY [NR]"},
       {"no keys", Range(""), {"17"}, "SELECT * FROM T WHERE ID = 17"},
-      {"MySQL", Range("NR", kMySql), {"17"}, "SELECT * FROM T WHERE  (`NR`=17) ORDER BY `NR`"},
+      {"MySQL", Range("NR", pkMySql), {"17"}, "SELECT * FROM T WHERE  (`NR`=17) ORDER BY `NR`"},
   };
   for (const auto& C : kCases) EXPECT_EQ(MasterRangeSelectText(C.R, C.Values), C.Expected) << C.Label;
 }
@@ -464,18 +460,18 @@ TEST(RefreshText, SingleRecordCondition) {
   constexpr struct {
     const char* Sql;
     const char* Literal;
-    int Kind;
+    TProviderKind Kind;
     const char* Expected;
   } kCases[] = {
-      {"SELECT * FROM T WHERE A=1 ORDER BY [ID]", "17", kSqlServer, "SELECT * FROM T  WHERE [ID]=17"},
-      {"SELECT * FROM T ORDER BY [ID]", "17", kJet, "SELECT * FROM T  WHERE [ID]=17"},
-      {"SELECT * FROM T", "'O''Neil'", kSqlServer, "SELECT * FROM T WHERE [ID]='O''Neil'"},
-      {"SELECT * FROM `T` where `A`=1", "-1.5", kMySql, "SELECT * FROM `T`  WHERE `ID`=-1.5"},
-      {"SELECT * FROM T", "'007'", kSqlServer, "SELECT * FROM T WHERE [ID]='007'"},
-      {"SELECT * FROM SOMEWHERE\r\nORDER\r\nBY [ID]", "1", kJet, "SELECT * FROM SOMEWHERE\r\n WHERE [ID]=1"},
-      {"SELECT * FROM T WHERE N='where' ORDER BY [ID]", "1", kJet, "SELECT * FROM T  WHERE [ID]=1"},
-      {"SELECT [order by] FROM T ORDER BY [ID]", "1", kSqlServer, "SELECT [order by] FROM T  WHERE [ID]=1"},
-      {"SELECT * FROM `T` LIMIT 500", "'007'", kMySql, "SELECT * FROM `T`  WHERE `ID`='007'"},
+      {"SELECT * FROM T WHERE A=1 ORDER BY [ID]", "17", pkSqlServer, "SELECT * FROM T  WHERE [ID]=17"},
+      {"SELECT * FROM T ORDER BY [ID]", "17", pkJet, "SELECT * FROM T  WHERE [ID]=17"},
+      {"SELECT * FROM T", "'O''Neil'", pkSqlServer, "SELECT * FROM T WHERE [ID]='O''Neil'"},
+      {"SELECT * FROM `T` where `A`=1", "-1.5", pkMySql, "SELECT * FROM `T`  WHERE `ID`=-1.5"},
+      {"SELECT * FROM T", "'007'", pkSqlServer, "SELECT * FROM T WHERE [ID]='007'"},
+      {"SELECT * FROM SOMEWHERE\r\nORDER\r\nBY [ID]", "1", pkJet, "SELECT * FROM SOMEWHERE\r\n WHERE [ID]=1"},
+      {"SELECT * FROM T WHERE N='where' ORDER BY [ID]", "1", pkJet, "SELECT * FROM T  WHERE [ID]=1"},
+      {"SELECT [order by] FROM T ORDER BY [ID]", "1", pkSqlServer, "SELECT [order by] FROM T  WHERE [ID]=1"},
+      {"SELECT * FROM `T` LIMIT 500", "'007'", pkMySql, "SELECT * FROM `T`  WHERE `ID`='007'"},
   };
   for (const auto& C : kCases) EXPECT_EQ(SingleRecordText(C.Sql, "ID", C.Literal, C.Kind), C.Expected) << C.Sql;
 }
@@ -501,13 +497,13 @@ TEST(ValueRule, BareOnlyForEmptyNullAndNumbers) {
 }
 
 TEST(WriteBackText, StatementsPerProvider) {
-  EXPECT_EQ(InsertStatement(kSqlServer, "KUNDEN", "[NAME],[ORT]", "'Meier','K\xF6ln'"),
+  EXPECT_EQ(InsertStatement(pkSqlServer, "KUNDEN", "[NAME],[ORT]", "'Meier','K\xF6ln'"),
             "INSERT INTO [KUNDEN] ([NAME],[ORT]) VALUES ('Meier','K\xF6ln')");
-  EXPECT_EQ(InsertStatement(kMySql, "KUNDEN", "`NAME`,`ORT`", "'Meier','K\xF6ln'"),
+  EXPECT_EQ(InsertStatement(pkMySql, "KUNDEN", "`NAME`,`ORT`", "'Meier','K\xF6ln'"),
             "INSERT INTO `KUNDEN` (`NAME`,`ORT`) VALUES ('Meier','K\xF6ln')");
-  EXPECT_EQ(UpdateStatement(kSqlServer, "KUNDEN", "[ORT]='Bonn'", "ID", "17"),
+  EXPECT_EQ(UpdateStatement(pkSqlServer, "KUNDEN", "[ORT]='Bonn'", "ID", "17"),
             "UPDATE [KUNDEN] SET [ORT]='Bonn' WHERE ID=17");
-  EXPECT_EQ(UpdateStatement(kMySql, "KUNDEN", "`ORT`='Bonn'", "ID", "17"),
+  EXPECT_EQ(UpdateStatement(pkMySql, "KUNDEN", "`ORT`='Bonn'", "ID", "17"),
             "UPDATE `KUNDEN` SET `ORT`='Bonn' WHERE ID=17");
 }
 
@@ -553,7 +549,7 @@ TEST(WriteBackText, CutBeforeWhereOrOrderBy) {
 TEST(WriteBackText, CutBeforeWhereFindsOnlyTheKeyword) {
   constexpr struct {
     const char* Sql;
-    int Kind;
+    TProviderKind Kind;
     bool OrderByOnly;
     const char* Expected;
   } kCases[] = {

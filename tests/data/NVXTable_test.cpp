@@ -155,7 +155,7 @@ TEST_P(TableOnDb, OpensItsOwnSelectOrderedByTheCatalogIndex) {
 TEST_P(TableOnDb, LanguageQuestionOnlyWhileTheDateModeIsOpen) {
   // Neither database knows @@LANGUAGE: the failed answer leaves the mode open for the next open.
   struct TRestoreDialect {
-    int Kind = CurrentProviderKind;
+    TProviderKind Kind = CurrentProviderKind;
     int Iso = IsoDateMode;
     ~TRestoreDialect() {
       CurrentProviderKind = Kind;
@@ -174,7 +174,7 @@ TEST_P(TableOnDb, LanguageQuestionOnlyWhileTheDateModeIsOpen) {
     T->Name = "Sprache";
     T->SetConnection(Conn);
     T->SetTableName("KUNDEN");
-    CurrentProviderKind = 0;  // as a server of the first kind would have published it
+    CurrentProviderKind = pkSqlServer;  // as a server of the first kind would have published it
     IsoDateMode = C.Iso;
     T->SetActive(true);
     EXPECT_TRUE(T->Active()) << C.Iso;
