@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "data/MultiVTable.h"
+#include "data/MultiVTableText.h"
 #include "framework/core/Exceptions.h"
 
 using namespace MultiVTable;
