@@ -46,6 +46,15 @@ void TSEPA::Assign(const TSEPA& Source) {
   Termin = Source.Termin;
   Datum = Source.Datum;
   Ausgefuehrt = Source.Ausgefuehrt;
+  Name2 = Source.Name2;
+  IBAN2 = Source.IBAN2;
+  BIC2 = Source.BIC2;
+}
+
+TSender SenderOf(const TNVX_SEPA& S, const TSEPA& R) {
+  TSender Out{R.Name2.empty() ? S.Kontoinhaber : R.Name2, R.IBAN2.empty() ? S.IBAN : R.IBAN2, R.BIC2};
+  if (R.BIC2.empty() && (R.IBAN2.empty() || R.IBAN2 == S.IBAN)) Out.BIC = S.BIC;
+  return Out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -553,29 +562,37 @@ class TDocParts {
   size_t Bound_ = 0;
 };
 
-// One payment-information block: the records that share the requested date and, for direct
-// debits, the sequence type, both as written.
+// One payment-information block: the records that share the requested date, the sender and, for
+// direct debits, the sequence type, all as written.
 struct TBlock {
   std::string SeqTp;            // escaped; direct debits only
   std::string Date;             // yyyy-mm-dd
+  std::string Name;             // the sender's name, escaped and cut
+  std::string IBAN;             // the sender's IBAN, escaped
+  std::string BIC;              // the sender's BIC, escaped; may be empty
   std::vector<TSEPA*> Records;  // in writing order: the record added last first
   int Count = 0;
   double Sum = 0;  // the amounts rounded to cents, added in reading order
 };
 
+bool SameSender(const TSender& A, const TSender& B) { return A.Name == B.Name && A.IBAN == B.IBAN && A.BIC == B.BIC; }
+
 // The blocks in the order in which walking the list from its last record to its first meets
 // them.
-std::vector<TBlock> MakeBlocks(const std::vector<TSEPA*>& Payments, bool Transfer) {
+std::vector<TBlock> MakeBlocks(const TNVX_SEPA& S, const std::vector<TSEPA*>& Payments, bool Transfer) {
   std::vector<TBlock> Blocks;
   std::unordered_map<std::string, size_t> Index;
-  std::string Key, LastKey, LastArt, LastSeqTp;
+  std::string Key, LastKey, LastArt, LastSeqTp, Name, Iban, Bic;
   bool HaveArt = false;
   fw::TDateTime LastTermin = 0;
+  TSender LastSender{};
   size_t LastBlock = 0;
   for (size_t I = Payments.size(); I-- > 0;) {
     TSEPA* R = Payments[I];
+    const TSender Sender = SenderOf(S, *R);
     // Most lists repeat the record before: the same raw values give the same block.
-    if (!Blocks.empty() && R->Termin == LastTermin && (Transfer || R->lArt == LastArt)) {
+    if (!Blocks.empty() && R->Termin == LastTermin && (Transfer || R->lArt == LastArt) &&
+        SameSender(Sender, LastSender)) {
       Blocks[LastBlock].Records.push_back(R);
       continue;
     }
@@ -585,16 +602,29 @@ std::vector<TBlock> MakeBlocks(const std::vector<TSEPA*>& Payments, bool Transfe
       HaveArt = true;
     }
     LastTermin = R->Termin;
+    LastSender = Sender;
+    Name = fw::Copy(EscapeXmlText(Sender.Name, false), 1, kNameLength);
+    Iban = EscapeXmlText(Sender.IBAN, false);
+    Bic = EscapeXmlText(Sender.BIC, false);
     Key.clear();
     if (!Transfer) Key = LastSeqTp;
     Key += '\n';
     Key += DateText(R->Termin);
+    // Escaped texts hold no line feed: the parts of the key stay apart.
+    for (const std::string* Part : {&Name, &Iban, &Bic}) {
+      Key += '\n';
+      Key += *Part;
+    }
     if (Blocks.empty() || Key != LastKey) {
       const auto [It, New] = Index.try_emplace(Key, Blocks.size());
       if (New) {
         Blocks.emplace_back();
-        if (!Transfer) Blocks.back().SeqTp = LastSeqTp;
-        Blocks.back().Date = Key.substr(Key.find('\n') + 1);
+        TBlock& B = Blocks.back();
+        if (!Transfer) B.SeqTp = LastSeqTp;
+        B.Date = std::string(DateText(R->Termin));
+        B.Name = Name;
+        B.IBAN = Iban;
+        B.BIC = Bic;
       }
       LastBlock = It->second;
       LastKey = Key;
@@ -632,11 +662,21 @@ struct TDocument {
   int Count;   // of the whole list
   double Sum;  // of the whole list
   TDocParts& Parts;
+  std::string_view FirstSender;  // the written name of the first block's sender
 };
+
+// The initiating party: the component's Kontoinhaber, or, when nothing of it is left once
+// escaped, the sender of the first block.
+void WriteInitiatingPartyName(TDocWriter& W, const TDocument& D) {
+  if (HasEscapedText(D.S.Kontoinhaber))
+    W.Escaped(D.S.Kontoinhaber, kNameLength);
+  else
+    W.Text(D.FirstSender);
+}
 
 size_t BlockBound(const TDocument& D, const TBlock& B) {
   const TNVX_SEPA& S = D.S;
-  return kBlockFixed + Room(S.MessageID) + kCountBound + Room(S.Kontoinhaber) + Room(S.IBAN) + Room(S.BIC) +
+  return kBlockFixed + Room(S.MessageID) + kCountBound + B.Name.size() + B.IBAN.size() + B.BIC.size() +
          Room(S.GlaeubigerID) + B.SeqTp.size() + AmountBound(B.Sum) + kCountBound + kDateBound;
 }
 
@@ -655,8 +695,8 @@ std::string_view RemittanceText(const TSEPA& R, char* Buf) {
 
 void WriteHead2009(const TDocument& D) {
   const TNVX_SEPA& S = D.S;
-  TDocWriter W = D.Parts.Begin(kHeadFixed + Room(S.MessageID) + Room(S.Kontoinhaber, kNameLength) + AmountBound(D.Sum) +
-                               kCountBound + kDateBound);
+  TDocWriter W =
+      D.Parts.Begin(kHeadFixed + Room(S.MessageID) + kNameLength + AmountBound(D.Sum) + kCountBound + kDateBound);
   W.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   if (D.Transfer) {
     W.Line(0,
@@ -700,7 +740,7 @@ void WriteHead2009(const TDocument& D) {
   W.Close("</CtrlSum>");
   W.Line(4, "<InitgPty>");
   W.Open(5, "<Nm>");
-  W.Escaped(S.Kontoinhaber, kNameLength);
+  WriteInitiatingPartyName(W, D);
   W.Close("</Nm>");
   W.Line(4, "</InitgPty>");
   W.Line(3, "</GrpHdr>");
@@ -751,20 +791,20 @@ void WriteBlockHead2009(const TDocument& D, const TBlock& B, size_t Number) {
     W.Close("</ReqdExctnDt>");
     W.Line(5, "<Dbtr>");
     W.Open(6, "<Nm>");
-    W.Escaped(S.Kontoinhaber, kNameLength);
+    W.Text(B.Name);
     W.Close("</Nm>");
     W.Line(5, "</Dbtr>");
     W.Line(5, "<DbtrAcct>");
     W.Line(6, "<Id>");
     W.Open(7, "<IBAN>");
-    W.Escaped(S.IBAN);
+    W.Text(B.IBAN);
     W.Close("</IBAN>");
     W.Line(6, "</Id>");
     W.Line(5, "</DbtrAcct>");
     W.Line(5, "<DbtrAgt>");
     W.Line(6, "<FinInstnId>");
     W.Open(7, "<BIC>");
-    W.Escaped(S.BIC);
+    W.Text(B.BIC);
     W.Close("</BIC>");
     W.Line(6, "</FinInstnId>");
     W.Line(5, "</DbtrAgt>");
@@ -774,20 +814,20 @@ void WriteBlockHead2009(const TDocument& D, const TBlock& B, size_t Number) {
     W.Close("</ReqdColltnDt>");
     W.Line(5, "<Cdtr>");
     W.Open(6, "<Nm>");
-    W.Escaped(S.Kontoinhaber, kNameLength);
+    W.Text(B.Name);
     W.Close("</Nm>");
     W.Line(5, "</Cdtr>");
     W.Line(5, "<CdtrAcct>");
     W.Line(6, "<Id>");
     W.Open(7, "<IBAN>");
-    W.Escaped(S.IBAN);
+    W.Text(B.IBAN);
     W.Close("</IBAN>");
     W.Line(6, "</Id>");
     W.Line(5, "</CdtrAcct>");
     W.Line(5, "<CdtrAgt>");
     W.Line(6, "<FinInstnId>");
     W.Open(7, "<BIC>");
-    W.Escaped(S.BIC);
+    W.Text(B.BIC);
     W.Close("</BIC>");
     W.Line(6, "</FinInstnId>");
     W.Line(5, "</CdtrAgt>");
@@ -933,7 +973,22 @@ void WriteTail2009(const TDocument& D) {
 // an agent without a BIC is left out where the schema allows it and written as "NOTPROVIDED"
 // where it is required.
 
-// The financial-institution part of an agent at Indent: its BIC, or "NOTPROVIDED".
+// The financial-institution part of an agent at Indent: the BIC as written, or "NOTPROVIDED".
+void WriteWrittenAgent2019(TDocWriter& W, int Indent, std::string_view WrittenBic) {
+  W.Line(Indent, "<FinInstnId>");
+  if (!WrittenBic.empty()) {
+    W.Open(Indent + 2, "<BICFI>");
+    W.Text(WrittenBic);
+    W.Close("</BICFI>");
+  } else {
+    W.Line(Indent + 2, "<Othr>");
+    W.Line(Indent + 4, "<Id>NOTPROVIDED</Id>");
+    W.Line(Indent + 2, "</Othr>");
+  }
+  W.Line(Indent, "</FinInstnId>");
+}
+
+// The same for a BIC of a record, escaped while it is written.
 void WriteAgent2019(TDocWriter& W, int Indent, const std::string& Bic) {
   W.Line(Indent, "<FinInstnId>");
   if (HasEscapedText(Bic)) {
@@ -950,8 +1005,8 @@ void WriteAgent2019(TDocWriter& W, int Indent, const std::string& Bic) {
 
 void WriteHead2019(const TDocument& D) {
   const TNVX_SEPA& S = D.S;
-  TDocWriter W = D.Parts.Begin(kHeadFixed + Room(S.MessageID, kIdLength) + Room(S.Kontoinhaber, kNameLength) +
-                               AmountBound(D.Sum) + kCountBound + kDateBound);
+  TDocWriter W = D.Parts.Begin(kHeadFixed + Room(S.MessageID, kIdLength) + kNameLength + AmountBound(D.Sum) +
+                               kCountBound + kDateBound);
   W.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   if (D.Transfer) {
     W.Line(0,
@@ -995,7 +1050,7 @@ void WriteHead2019(const TDocument& D) {
   W.Close("</CtrlSum>");
   W.Line(6, "<InitgPty>");
   W.Open(8, "<Nm>");
-  W.Escaped(S.Kontoinhaber, kNameLength);
+  WriteInitiatingPartyName(W, D);
   W.Close("</Nm>");
   W.Line(6, "</InitgPty>");
   W.Line(4, "</GrpHdr>");
@@ -1047,18 +1102,18 @@ void WriteBlockHead2019(const TDocument& D, const TBlock& B, size_t Number) {
     W.Line(6, "</ReqdExctnDt>");
     W.Line(6, "<Dbtr>");
     W.Open(8, "<Nm>");
-    W.Escaped(S.Kontoinhaber, kNameLength);
+    W.Text(B.Name);
     W.Close("</Nm>");
     W.Line(6, "</Dbtr>");
     W.Line(6, "<DbtrAcct>");
     W.Line(8, "<Id>");
     W.Open(10, "<IBAN>");
-    W.Escaped(S.IBAN);
+    W.Text(B.IBAN);
     W.Close("</IBAN>");
     W.Line(8, "</Id>");
     W.Line(6, "</DbtrAcct>");
     W.Line(6, "<DbtrAgt>");
-    WriteAgent2019(W, 8, S.BIC);
+    WriteWrittenAgent2019(W, 8, B.BIC);
     W.Line(6, "</DbtrAgt>");
     W.Line(6, "<ChrgBr>SLEV</ChrgBr>");
   } else {
@@ -1067,18 +1122,18 @@ void WriteBlockHead2019(const TDocument& D, const TBlock& B, size_t Number) {
     W.Close("</ReqdColltnDt>");
     W.Line(6, "<Cdtr>");
     W.Open(8, "<Nm>");
-    W.Escaped(S.Kontoinhaber, kNameLength);
+    W.Text(B.Name);
     W.Close("</Nm>");
     W.Line(6, "</Cdtr>");
     W.Line(6, "<CdtrAcct>");
     W.Line(8, "<Id>");
     W.Open(10, "<IBAN>");
-    W.Escaped(S.IBAN);
+    W.Text(B.IBAN);
     W.Close("</IBAN>");
     W.Line(8, "</Id>");
     W.Line(6, "</CdtrAcct>");
     W.Line(6, "<CdtrAgt>");
-    WriteAgent2019(W, 8, S.BIC);
+    WriteWrittenAgent2019(W, 8, B.BIC);
     W.Line(6, "</CdtrAgt>");
     W.Line(6, "<ChrgBr>SLEV</ChrgBr>");
     W.Line(6, "<CdtrSchmeId>");
@@ -1240,7 +1295,7 @@ void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
   if (Payments_.empty()) return;
   if (Kind != skUeberweisung && Kind != skLastschriftBasis && Kind != skLastschriftB2B) fw::Abort();
   const bool Transfer = Kind == skUeberweisung;
-  std::vector<TBlock> Blocks = MakeBlocks(Payments_, Transfer);
+  std::vector<TBlock> Blocks = MakeBlocks(*this, Payments_, Transfer);
   if (Blocks.size() == 1) {
     // One block: the totals of the list, as the group header has them.
     Blocks.front().Count = PaymentCount_;
@@ -1251,7 +1306,7 @@ void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) {
   // for room, and then appended to Xml, whose memory from an earlier call is used again.
   TDocParts Parts(Xml);
   Xml.reserve(kHeadFixed + Blocks.size() * kBlockFixed + Payments_.size() * 1000);
-  const TDocument D{*this, Kind, Transfer, PaymentCount_, PaymentSum_, Parts};
+  const TDocument D{*this, Kind, Transfer, PaymentCount_, PaymentSum_, Parts, Blocks.front().Name};
   try {
     WriteDocument(D, Blocks, Format == TSepaFormat::Pain2019);
   } catch (...) {

@@ -65,6 +65,9 @@ class TSEPA : public fw::TComponent {
   fw::TDateTime Termin = 0;        // requested execution or collection date
   fw::TDateTime Datum = 0;         // stored, not written
   bool Ausgefuehrt = false;        // stored, not written
+  std::string Name2;               // the sender's name; empty: the component's Kontoinhaber
+  std::string IBAN2;               // the sender's IBAN; empty: the component's IBAN
+  std::string BIC2;                // the sender's BIC; empty: see SenderOf
 };
 
 // The non-visual SEPA component. Published properties are the public members below, in their
@@ -123,9 +126,9 @@ class TNVX_SEPA : public fw::TComponent {
   // Betrag) to PaymentSum. Always true; a null Record raises fw::Exception.
   bool AddPayment(TSEPA* Record);
   // Writes the list as one SEPA document in the version Format: Kind 0 credit transfer, 10 direct
-  // debit CORE, 11 direct debit B2B (TSepaKind). Records that differ in requested date (or, for
-  // direct debits, in sequence type) go into one payment-information block each; a list whose
-  // records all share them gives one block. An empty list gives an empty Xml; another Kind raises
+  // debit CORE, 11 direct debit B2B (TSepaKind). Records that differ in requested date, in sender
+  // (SenderOf, as written) or, for direct debits, in sequence type go into one payment-information
+  // block each, which names its own sender; a list whose records all share them gives one block. An empty list gives an empty Xml; another Kind raises
   // the silent abort (fw::EAbort). A date outside the years 1 to 9999 raises fw::EConvertError.
   void WriteSepaXml(int Kind, std::string& Xml);
 
@@ -141,6 +144,20 @@ class TNVX_SEPA : public fw::TComponent {
   double PaymentSum_ = 0;
   std::string IbanCheckMessage_;
 };
+
+// The sender of one payment as it stands in the list (not yet escaped): the debtor of a transfer,
+// the creditor of a direct debit.
+struct TSender {
+  std::string_view Name;
+  std::string_view IBAN;
+  std::string_view BIC;
+};
+
+// R's sender: R's Name2, IBAN2 and BIC2, each empty one replaced by the component's Kontoinhaber,
+// IBAN and BIC. A BIC belongs to its account: an empty BIC2 takes the component's BIC only when R
+// pays from the component's IBAN, and stays empty for an IBAN2 of its own. The views refer to S
+// and R.
+TSender SenderOf(const TNVX_SEPA& S, const TSEPA& R);
 
 // Makes a free text fit for an element of the SEPA document: umlauts and a few accented letters as
 // character references (Entities true) or transliterated ("ä" -> "ae"), markup characters escaped,

@@ -2,7 +2,9 @@
 // German warnings (the part of the unit that sepatool and the SEPA window share).
 #include <charconv>
 #include <cmath>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/core/DateTime.h"
@@ -81,17 +83,32 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
       Add(Id, "BIC " + Whose + "\"" + Bic + "\" hat nicht die Form einer BIC (8 oder 11 Stellen)");
   };
 
-  // The sender's data come from the record read first, as in the SEPA window.
+  // The component's data come from the record SenderId, as in the SEPA window.
   const std::string MsgId = EscapeXmlText(S.MessageID, false);
   if (MsgId.empty())
     Add(SenderId, "die Nachrichten-ID ist leer");
   else if (MsgId.size() > kIdLength)
     Add(SenderId, "die Nachrichten-ID \"" + S.MessageID + "\" ist l\xE4nger als 35 Zeichen");
-  if (fw::Trim(WrittenName(S.Kontoinhaber)).empty()) Add(SenderId, "der Name des Auftraggebers (Name2) ist leer");
-  CheckIbanOf(SenderId, S.IBAN, "des Auftraggebers ");
-  CheckBicOf(SenderId, S.BIC, "des Auftraggebers ");
   if (DirectDebit && !S.CheckCreditorId(S.GlaeubigerID))
     Add(SenderId, "die Gl\xE4ubiger-ID \"" + S.GlaeubigerID + "\" ist ung\xFCltig");
+
+  // Each sender once, named by the first record that pays from it (SenderId for the component's).
+  std::set<std::tuple<std::string, std::string, std::string>> Senders;
+  TSender Last{};
+  bool HaveLast = false;
+  for (const TSEPA* R : S.Payments()) {
+    const TSender Sender = SenderOf(S, *R);
+    if (HaveLast && Sender.Name == Last.Name && Sender.IBAN == Last.IBAN && Sender.BIC == Last.BIC) continue;
+    Last = Sender;
+    HaveLast = true;
+    if (!Senders.emplace(Sender.Name, Sender.IBAN, Sender.BIC).second) continue;
+    const bool Own = !R->Name2.empty() || !R->IBAN2.empty() || !R->BIC2.empty();
+    const int Id = Own ? R->ID : SenderId;
+    const std::string Name(Sender.Name), Iban(Sender.IBAN), Bic(Sender.BIC);
+    if (fw::Trim(WrittenName(Name)).empty()) Add(Id, "der Name des Auftraggebers (Name2) ist leer");
+    CheckIbanOf(Id, Iban, "des Auftraggebers ");
+    CheckBicOf(Id, Bic, "des Auftraggebers ");
+  }
 
   const fw::TDateTime Today = fw::Date();
   const std::string TerminName = DirectDebit ? "der F\xE4lligkeitstermin " : "der Ausf\xFChrungstermin ";

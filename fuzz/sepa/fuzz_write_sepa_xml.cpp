@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   S.BIC = Get(3);
   S.GlaeubigerID = Get(4);
   S.Kontoauszug_Sammler = Size % 2 == 0;
-  for (size_t I = 5; I < P.size() || I == 5; I += 8) {
+  for (size_t I = 5; I < P.size() || I == 5; I += 11) {
     auto* R = fw::Create<nvx_SEPA::TSEPA>(&S);
     R->Name = Get(I);
     R->IBAN = Get(I + 1);
@@ -59,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     R->Mandat = Get(I + 5);
     R->lArt = Get(I + 6);
     R->AmendmentIndicator = Get(I + 7);
+    R->Name2 = Get(I + 8);
+    R->IBAN2 = Get(I + 9);
+    R->BIC2 = Get(I + 10);
     double V = 0;
     std::memcpy(&V, R->Name.data(), std::min(R->Name.size(), sizeof V));
     R->Betrag = V;

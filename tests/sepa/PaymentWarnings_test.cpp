@@ -153,6 +153,35 @@ TEST_F(PaymentWarnings, EachFindingNamesTheRecord) {
   }
 }
 
+// A record's own sender is checked once, named by the first record that pays from it; the
+// component's sender by the record it came from.
+TEST_F(PaymentWarnings, EachSenderIsCheckedOnceAndNamedByItsFirstRecord) {
+  auto Own = [this](int Id, const char* Name2, const char* Iban2, const char* Bic2) {
+    auto* Rec = fw::Create<TSEPA>(&S);
+    Rec->Assign(*R);
+    Rec->ID = Id;
+    Rec->Name2 = Name2;
+    Rec->IBAN2 = Iban2;
+    Rec->BIC2 = Bic2;
+    S.AddPayment(Rec);
+  };
+  Own(6, "Kasse", "DE00120300000000202051", "BYLADEM1001");
+  Own(7, "Kasse", "DE00120300000000202051", "BYLADEM1001");
+  Own(8, "***", "DE02120300000000202051", "BYLA");
+  Own(9, "Kasse", "DE02120300000000202051", "BYLADEM1001");
+  S.IBAN = "DE00370400440532013000";
+  const std::string W = Warnings(0);
+  EXPECT_NE(W.find("Beleg 1: IBAN des Auftraggebers \"DE00370400440532013000\" ist ung\xFCltig"), std::string::npos)
+      << W;
+  EXPECT_NE(W.find("Beleg 6: IBAN des Auftraggebers \"DE00120300000000202051\" ist ung\xFCltig"), std::string::npos)
+      << W;
+  EXPECT_EQ(W.find("Beleg 7:"), std::string::npos) << "the sender of record 6 again\n" << W;
+  EXPECT_NE(W.find("Beleg 8: der Name des Auftraggebers (Name2) ist leer"), std::string::npos) << W;
+  EXPECT_NE(W.find("Beleg 8: BIC des Auftraggebers \"BYLA\" hat nicht die Form"), std::string::npos) << W;
+  EXPECT_EQ(W.find("Beleg 9:"), std::string::npos) << W;
+  EXPECT_EQ(W.find("Beleg 5:"), std::string::npos) << W;
+}
+
 }  // namespace
 
 namespace {

@@ -389,6 +389,111 @@ TEST_F(SepaXml, OneBlockPerSequenceTypeAndDateInBothFormats) {
   }
 }
 
+// Each sender (as written) makes its own blocks, and each block names its sender as debtor of a
+// transfer or creditor of a direct debit; the initiating party stays the component's.
+TEST_F(SepaXml, EachSenderHasItsOwnBlocks) {
+  SetSender();
+  S.MessageID = "M";
+  auto From = [](TSEPA* R, const std::string& Name, const std::string& Iban, const std::string& Bic) {
+    R->Name2 = Name;
+    R->IBAN2 = Iban;
+    R->BIC2 = Bic;
+  };
+  const fw::TDateTime Day = fw::EncodeDate(2014, 3, 10);
+  const std::string Vb = "DE02100100100006820101";
+  From(Add("Eins", "DE02120300000000202051", "BYLADEM1001", "E1", "x", 1, Day, "FRST", "M1"), "F\xF6rderverein", Vb,
+       "PBNKDEFFXXX");
+  Add("Zwei", "DE02120300000000202051", "BYLADEM1001", "E2", "x", 2, Day, "FRST", "M2");
+  // The same sender as written ("oe" for the umlaut): the same block.
+  From(Add("Drei", "DE02120300000000202051", "BYLADEM1001", "E3", "x", 3, Day, "FRST", "M3"), "Foerderverein", Vb,
+       "PBNKDEFFXXX");
+  // An account of its own without a BIC: no BIC, not the component's.
+  From(Add("Vier", "DE02120300000000202051", "BYLADEM1001", "E4", "x", 4, Day, "FRST", "M4"), "", Vb, "");
+  // Only a name of its own: the component's account.
+  From(Add("F\xFCnf", "DE02120300000000202051", "BYLADEM1001", "E5", "x", 5, Day, "FRST", "M5"), "Abteilung Tennis", "",
+       "");
+  const std::string OwnWritten = "Mueller + Soehne GmbH, Koeln";
+  for (TSepaFormat F : {TSepaFormat::Pain2009, TSepaFormat::Pain2019}) {
+    S.Format = F;
+    for (int Kind : {0, 10}) {
+      const std::string Xml = Write(Kind);
+      const std::vector<std::string> Blocks = Elements(Xml, "PmtInf");
+      ASSERT_EQ(Blocks.size(), 4u) << Kind;
+      const char* Party = Kind == 0 ? "Dbtr" : "Cdtr";
+      const struct {
+        std::string Name, Iban, Bic;
+        std::vector<std::string> Refs;
+      } kExpected[] = {{"Abteilung Tennis", "DE89370400440532013000", "COBADEFFXXX", {"E5"}},
+                       {OwnWritten, Vb, "", {"E4"}},
+                       {"Foerderverein", Vb, "PBNKDEFFXXX", {"E3", "E1"}},
+                       {OwnWritten, "DE89370400440532013000", "COBADEFFXXX", {"E2"}}};
+      for (size_t B = 0; B < Blocks.size(); ++B) {
+        const auto& E = kExpected[B];
+        const std::string Sender = Elements(Blocks[B], Party).at(0);
+        EXPECT_EQ(Elements(Sender, "Nm"), std::vector<std::string>{E.Name}) << Kind << " block " << B;
+        const std::string Account = Elements(Blocks[B], std::string(Party) + "Acct").at(0);
+        EXPECT_EQ(Elements(Account, "IBAN"), std::vector<std::string>{E.Iban}) << Kind << " block " << B;
+        const std::string Agent = Elements(Blocks[B], std::string(Party) + "Agt").at(0);
+        if (F == TSepaFormat::Pain2009)
+          EXPECT_EQ(Elements(Agent, "BIC"), std::vector<std::string>{E.Bic}) << Kind << " block " << B;
+        else if (E.Bic.empty())
+          EXPECT_EQ(Elements(Agent, "Id"), std::vector<std::string>{"NOTPROVIDED"}) << Kind << " block " << B;
+        else
+          EXPECT_EQ(Elements(Agent, "BICFI"), std::vector<std::string>{E.Bic}) << Kind << " block " << B;
+        EXPECT_EQ(Elements(Blocks[B], "EndToEndId"), E.Refs) << Kind << " block " << B;
+        EXPECT_EQ(Elements(Blocks[B], "NbOfTxs"), std::vector<std::string>{std::to_string(E.Refs.size())});
+      }
+      EXPECT_EQ(Elements(Elements(Xml, "InitgPty").at(0), "Nm"), std::vector<std::string>{OwnWritten});
+      const std::string Xsd = SchemaFolder();
+      if (!Xsd.empty() && F == TSepaFormat::Pain2019) {
+        EXPECT_EQ(XmlErrors(Xml, SchemaFor(Xsd, Kind, F)), "") << Kind;
+      }
+    }
+  }
+}
+
+// A sender given with every record instead of the component: the bytes of the one-sender
+// documents, the initiating party taken from the first block.
+TEST_P(SepaXmlDocument, TheSenderOfTheRecordsGivesTheSameBytes) {
+  FillFor(GetParam().File);
+  S.Format = GetParam().Format;
+  for (TSEPA* R : S.Payments()) {
+    R->Name2 = S.Kontoinhaber;
+    R->IBAN2 = S.IBAN;
+    R->BIC2 = S.BIC;
+  }
+  S.Kontoinhaber = S.IBAN = S.BIC = "";
+  EXPECT_EQ(Write(GetParam().Kind), fw::ReadFileBytes(FixturePath(GetParam().File)));
+}
+
+TEST(SenderOf, EmptyFieldsComeFromTheComponentAndABicGoesWithItsAccount) {
+  TNVX_SEPA S(nullptr);
+  S.Kontoinhaber = "Verein";
+  S.IBAN = "DE89370400440532013000";
+  S.BIC = "COBADEFFXXX";
+  const struct {
+    const char *Name2, *Iban2, *Bic2;
+    const char *Name, *Iban, *Bic;
+  } kCases[] = {
+      {"", "", "", "Verein", "DE89370400440532013000", "COBADEFFXXX"},
+      {"Kasse", "", "", "Kasse", "DE89370400440532013000", "COBADEFFXXX"},
+      {"", "DE02100100100006820101", "", "Verein", "DE02100100100006820101", ""},
+      {"", "DE02100100100006820101", "PBNKDEFFXXX", "Verein", "DE02100100100006820101", "PBNKDEFFXXX"},
+      {"", "DE89370400440532013000", "", "Verein", "DE89370400440532013000", "COBADEFFXXX"},
+      {"", "", "INGDDEFFXXX", "Verein", "DE89370400440532013000", "INGDDEFFXXX"},
+  };
+  for (const auto& C : kCases) {
+    TSEPA R(nullptr);
+    R.Name2 = C.Name2;
+    R.IBAN2 = C.Iban2;
+    R.BIC2 = C.Bic2;
+    const nvx_SEPA::TSender Sender = nvx_SEPA::SenderOf(S, R);
+    EXPECT_EQ(Sender.Name, C.Name) << C.Name2 << "/" << C.Iban2 << "/" << C.Bic2;
+    EXPECT_EQ(Sender.IBAN, C.Iban) << C.Name2 << "/" << C.Iban2 << "/" << C.Bic2;
+    EXPECT_EQ(Sender.BIC, C.Bic) << C.Name2 << "/" << C.Iban2 << "/" << C.Bic2;
+  }
+}
+
 TEST_F(SepaXml, BlockIdsStayUniqueWithinThirtyFiveCharacters) {
   SetSender();
   S.MessageID = std::string(34, 'N') + "\xE4";  // 36 characters once escaped

@@ -48,7 +48,8 @@ TEST(TSEPA, FieldsAfterCreationAndAssign) {
   EXPECT_FALSE(A.CallerOwned);
   EXPECT_EQ(A.ID, 0);
   EXPECT_TRUE(A.lArt.empty() && A.Name.empty() && A.IBAN.empty() && A.BIC.empty() && A.Referenz.empty() &&
-              A.Mandat.empty() && A.AmendmentIndicator.empty() && A.Verwendungszweck.empty());
+              A.Mandat.empty() && A.AmendmentIndicator.empty() && A.Verwendungszweck.empty() && A.Name2.empty() &&
+              A.IBAN2.empty() && A.BIC2.empty());
   EXPECT_EQ(A.Betrag, 0.0);
   EXPECT_EQ(A.MandatDatum, 0.0);
   EXPECT_EQ(A.Termin, 0.0);
@@ -70,6 +71,9 @@ TEST(TSEPA, FieldsAfterCreationAndAssign) {
   A.Termin = fw::EncodeDate(2014, 3, 7);
   A.Datum = fw::EncodeDate(2014, 3, 1);
   A.Ausgefuehrt = true;
+  A.Name2 = "Kasse";
+  A.IBAN2 = "DE02100100100006820101";
+  A.BIC2 = "PBNKDEFFXXX";
   TSEPA B(nullptr);
   B.Assign(A);
   EXPECT_EQ(B.Name, "M\xFCller");
@@ -87,6 +91,9 @@ TEST(TSEPA, FieldsAfterCreationAndAssign) {
   EXPECT_EQ(B.Termin, A.Termin);
   EXPECT_EQ(B.Datum, A.Datum);
   EXPECT_TRUE(B.Ausgefuehrt);
+  EXPECT_EQ(B.Name2, "Kasse");
+  EXPECT_EQ(B.IBAN2, A.IBAN2);
+  EXPECT_EQ(B.BIC2, A.BIC2);
 }
 
 TEST(TNVX_SEPA, ComputeIbanUsesDefaultLandForAnEmptyCountry) {
