@@ -171,22 +171,7 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   NVX_SEPA1 = fw::Create<nvx_SEPA::TNVX_SEPA>(this);
   NVX_SEPA1->Name = "NVX_SEPA1";
   NVX_SEPA1->DataSet = Tbl_DTA;
-  NVX_SEPA1->Field_ID = "ID";
-  NVX_SEPA1->Field_lArt = "Lastschriftart";
-  NVX_SEPA1->Field_Name = "Name";
-  NVX_SEPA1->Field_IBAN = "IBAN";
-  NVX_SEPA1->Field_BIC = "BIC";
-  NVX_SEPA1->Field_Referenz = "MandatsID";
-  NVX_SEPA1->Field_Verwendungszweck = "Verwendungszweck1;Verwendungszweck2";
-  NVX_SEPA1->Field_Betrag = "Betrag";
-  NVX_SEPA1->Field_Termin = "Termin";
-  NVX_SEPA1->Field_Tage = "Tage";
-  NVX_SEPA1->Field_Datum = "Datum";
-  NVX_SEPA1->Field_Ausgefuehrt = "Gebucht";
-  NVX_SEPA1->Field_Mandat = "MandatsID";
-  NVX_SEPA1->Field_MandatDatum = "Mandatsdatum";
-  NVX_SEPA1->Kontoauszug_Sammler = false;
-  NVX_SEPA1->Default_Land = "DE";
+  nvx_SEPA::UseBelegeColumns(*NVX_SEPA1);
 
   // Visual controls in the window's order of creation.
   Label12 =

@@ -34,22 +34,7 @@ constexpr const char* kDefaultCreditorId = "DE98ZZZ09999999999";
 // Sets up the component as the SEPA window's NVX_SEPA1.
 void SetUpAsTheWindow(nvx_SEPA::TNVX_SEPA& S, fw::TDataSet* Tbl) {
   S.DataSet = Tbl;
-  S.Field_ID = "ID";
-  S.Field_lArt = "Lastschriftart";
-  S.Field_Name = "Name";
-  S.Field_IBAN = "IBAN";
-  S.Field_BIC = "BIC";
-  S.Field_Referenz = "MandatsID";
-  S.Field_Verwendungszweck = "Verwendungszweck1;Verwendungszweck2";
-  S.Field_Betrag = "Betrag";
-  S.Field_Termin = "Termin";
-  S.Field_Tage = "Tage";
-  S.Field_Datum = "Datum";
-  S.Field_Ausgefuehrt = "Gebucht";
-  S.Field_Mandat = "MandatsID";
-  S.Field_MandatDatum = "Mandatsdatum";
-  S.Kontoauszug_Sammler = false;
-  S.Default_Land = "DE";
+  nvx_SEPA::UseBelegeColumns(S);
 }
 
 // What makes banks reject the document or pays twice, one German line per finding. Further

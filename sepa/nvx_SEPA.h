@@ -159,6 +159,10 @@ struct TSender {
 // and R.
 TSender SenderOf(const TNVX_SEPA& S, const TSEPA& R);
 
+// Binds S to the columns of the payments table BELEGE as the SEPA window and sepatool read them, and
+// sets what both write besides: no batch booking, "DE" for an empty country. DataSet stays as it is.
+void UseBelegeColumns(TNVX_SEPA& S);
+
 // Makes a free text fit for an element of the SEPA document: umlauts and a few accented letters as
 // character references (Entities true) or transliterated ("ä" -> "ae"), markup characters escaped,
 // then only the SEPA basic character set kept ("#", "&", ";" too when Entities). No length limit.

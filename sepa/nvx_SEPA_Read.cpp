@@ -31,6 +31,25 @@ struct TColumn {
 
 }  // namespace
 
+void UseBelegeColumns(TNVX_SEPA& S) {
+  S.Field_ID = "ID";
+  S.Field_lArt = "Lastschriftart";
+  S.Field_Name = "Name";
+  S.Field_IBAN = "IBAN";
+  S.Field_BIC = "BIC";
+  S.Field_Referenz = "MandatsID";
+  S.Field_Verwendungszweck = "Verwendungszweck1;Verwendungszweck2";
+  S.Field_Betrag = "Betrag";
+  S.Field_Termin = "Termin";
+  S.Field_Tage = "Tage";
+  S.Field_Datum = "Datum";
+  S.Field_Ausgefuehrt = "Gebucht";
+  S.Field_Mandat = "MandatsID";
+  S.Field_MandatDatum = "Mandatsdatum";
+  S.Kontoauszug_Sammler = false;
+  S.Default_Land = "DE";
+}
+
 int TNVX_SEPA::ReadPayments(bool SingleRecord) {
   int Added = 0;
   if (DataSet == nullptr || !DataSet->Active()) return 0;

@@ -14,14 +14,9 @@
 #include "framework/core/Os.h"
 #include "iban/NVX_BIC.h"
 #include "iban/NVX_IBAN.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
-
-std::string MakeFolder() {
-  char Templ[] = "/tmp/nvx_bench_iban_XXXXXX";
-  if (!mkdtemp(Templ)) std::abort();
-  return std::string(Templ) + "/";
-}
 
 struct TInput {
   std::string Account, BankCode;
@@ -183,8 +178,9 @@ BENCHMARK(BM_ComputeIban_NoRuleFiles);
 BENCHMARK(BM_ComputeIban_RuleFiles10000);
 
 int main(int argc, char** argv) {
-  EmptyFolder = MakeFolder();
-  RulesFolder = MakeFolder();
+  const nvx_test::TTempFolder Empty, Rules;
+  EmptyFolder = Empty.Path();
+  RulesFolder = Rules.Path();
   WriteRuleFiles(RulesFolder);
   benchmark::Initialize(&argc, argv);
   TRatioReporter Reporter;

@@ -13,6 +13,7 @@
 #include "data/ado_layer/AdoDataSet.h"
 #include "data/ado_layer/Provider.h"
 #include "sepa/nvx_SEPA.h"
+#include "tests/support/Belege.h"
 
 namespace {
 
@@ -26,13 +27,8 @@ const std::string& DatabaseFile() {
     fw::ado::CreateJetDatabase(P);
     sqlite3* Db = nullptr;
     sqlite3_open(P.c_str(), &Db);
-    sqlite3_exec(Db,
-                 "CREATE TABLE BELEGE (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name VARCHAR(70), "
-                 "IBAN VARCHAR(34), BIC VARCHAR(11), Betrag DOUBLE, Verwendungszweck1 VARCHAR(35), "
-                 "Verwendungszweck2 VARCHAR(35), Name2 VARCHAR(70), IBAN2 VARCHAR(34), BIC2 VARCHAR(11), "
-                 "MandatsID VARCHAR(35), Lastschriftart VARCHAR(4), Tage INTEGER, Mandatsdatum DATETIME, "
-                 "Termin DATETIME, Datum DATETIME, Gebucht YESNO); BEGIN",
-                 nullptr, nullptr, nullptr);
+    const std::string Create = nvx_test::CreateBelegeSql("INTEGER PRIMARY KEY AUTOINCREMENT", "YESNO") + "; BEGIN";
+    sqlite3_exec(Db, Create.c_str(), nullptr, nullptr, nullptr);
     sqlite3_stmt* Ins = nullptr;
     sqlite3_prepare_v2(Db,
                        "INSERT INTO BELEGE (Name, IBAN, BIC, Betrag, Verwendungszweck1, "
@@ -118,20 +114,7 @@ int ReadThroughComponent() {
   Tbl.Open();
   nvx_SEPA::TNVX_SEPA S(nullptr);
   S.DataSet = &Tbl;
-  S.Field_ID = "ID";
-  S.Field_lArt = "Lastschriftart";
-  S.Field_Name = "Name";
-  S.Field_IBAN = "IBAN";
-  S.Field_BIC = "BIC";
-  S.Field_Referenz = "MandatsID";
-  S.Field_Verwendungszweck = "Verwendungszweck1;Verwendungszweck2";
-  S.Field_Betrag = "Betrag";
-  S.Field_Termin = "Termin";
-  S.Field_Tage = "Tage";
-  S.Field_Datum = "Datum";
-  S.Field_Ausgefuehrt = "Gebucht";
-  S.Field_Mandat = "MandatsID";
-  S.Field_MandatDatum = "Mandatsdatum";
+  nvx_SEPA::UseBelegeColumns(S);
   const int N = S.ReadPayments(false);
   S.DataSet = nullptr;
   return N;

@@ -11,6 +11,7 @@
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
 #include "iban/NVX_IBAN.h"
+#include "tests/support/TempFolder.h"
 
 namespace fuzz_iban {
 
@@ -32,14 +33,9 @@ inline void UseRuleFolder() {
   static bool Done = false;
   if (Done) return;
   Done = true;
-  char Templ[] = "/tmp/nvx_fuzz_iban_XXXXXX";
-  if (!mkdtemp(Templ)) Fail("kein tempor\xE4rer Ordner");
-  static std::string Folder;
-  Folder = std::string(Templ) + "/";
-  std::atexit([] {
-    std::error_code Ec;
-    std::filesystem::remove_all(Folder, Ec);
-  });
+  // Removed when the process ends normally.
+  static const nvx_test::TTempFolder Temp;
+  const std::string& Folder = Temp.Path();
   fw::WriteFileBytes(Folder + "DE_SONDERBLZ.csv",
                      "53260145;53260146\r\n12345678;#;111;11111111\r\n12345678;#;222;22222222\n55555555;#;123\n"
                      "ab;cd;ef\n;;;\n#\n");

@@ -8,6 +8,7 @@
 #include "framework/db/DataSource.h"
 #include "tests/support/DbTest.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/ProviderKindGuard.h"
 
 using namespace fw;
 using nvx_test::TTestDbKind;
@@ -47,15 +48,7 @@ std::vector<std::string> Column(TDataSet& D, const char* Field) {
 
 class AdoOnBoth : public nvx_test::TDbTest {
  protected:
-  void SetUp() override {
-    SavedKind_ = AdoProviderKind;
-    TDbTest::SetUp();
-  }
-  void TearDown() override {
-    AdoProviderKind = SavedKind_;
-    TDbTest::TearDown();
-  }
-  int SavedKind_ = -1;
+  nvx_test::TProviderKindGuard<decltype(AdoProviderKind)> Kind_{AdoProviderKind};
 };
 
 }  // namespace
@@ -769,7 +762,7 @@ TEST(AdoMySql, ParametersFollowTheServersLiteralsSoAColonInALiteralDeclaresNothi
 
 TEST(AdoMySql, NvxDummyAndTheTextColumnsAfterItAreMemoFields) {
   NVX_MARIADB_OR_SKIP(Db);
-  const int Saved = AdoProviderKind;
+  const nvx_test::TProviderKindGuard Kind(AdoProviderKind);
   Db->Exec(
       "CREATE TABLE M (Id INT AUTO_INCREMENT PRIMARY KEY, Name VARCHAR(40), NVX_dummy TEXT, Memo1 VARCHAR(40), "
       "Note2 VARCHAR(40), Count INT, Tail VARCHAR(40))");
@@ -806,11 +799,10 @@ TEST(AdoMySql, NvxDummyAndTheTextColumnsAfterItAreMemoFields) {
   EXPECT_EQ(AdoProviderKind, 2);
   EXPECT_EQ(Maria.FieldByName("Memo1")->DataType, ftMemo);
   EXPECT_EQ(Maria.FieldByName("Tail")->DataType, ftString);
-  AdoProviderKind = Saved;
 }
 
 TEST(AdoMySql, AfterMySqlAJetDataSetWithNvxDummyGetsTheMySqlTreatment) {
-  const int Saved = AdoProviderKind;
+  const nvx_test::TProviderKindGuard Kind(AdoProviderKind);
   nvx_test::TTempJetDatabase Db;
   Db.Exec("CREATE TABLE M (Id COUNTER PRIMARY KEY, NVX_dummy MEMO, Name VARCHAR(10))");
   AdoProviderKind = 2;
@@ -823,7 +815,6 @@ TEST(AdoMySql, AfterMySqlAJetDataSetWithNvxDummyGetsTheMySqlTreatment) {
   Q.Close();
   Q.Open();
   EXPECT_EQ(Q.FieldByName("Name")->DataType, ftString);
-  AdoProviderKind = Saved;
 }
 
 TEST(AdoConnection, PasswordNeverInTheErrorText) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/ado_layer/AdoDataSet.h"
+#include "tests/support/ProviderKindGuard.h"
 
 using namespace fw;
 
@@ -28,9 +29,7 @@ std::vector<TFieldType> RunPass(const std::vector<TColumn>& Columns) {
 
 class FieldDefStep : public testing::Test {
  protected:
-  void SetUp() override { Saved_ = AdoProviderKind; }
-  void TearDown() override { AdoProviderKind = Saved_; }
-  int Saved_ = -1;
+  nvx_test::TProviderKindGuard<decltype(AdoProviderKind)> Kind_{AdoProviderKind};
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "data/ado_layer/JetSql.h"
 #include "framework/core/Exceptions.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/ProviderKindGuard.h"
 #include "tests/support/TestDatabases.h"
 
 using namespace fw;
@@ -34,9 +35,7 @@ TEST(SqlScanners, AMySqlScriptIsSplitOnlyAtItsOwnSemicolons) {
 
 class ScannersOnBoth : public testing::TestWithParam<TTestDbKind> {
  protected:
-  void SetUp() override { SavedKind_ = AdoProviderKind; }
-  void TearDown() override { AdoProviderKind = SavedKind_; }
-  int SavedKind_ = -1;
+  nvx_test::TProviderKindGuard<decltype(AdoProviderKind)> Kind_{AdoProviderKind};
 };
 
 TEST_P(ScannersOnBoth, ACommentDoesNotHideTheSecondReadOfATable) {

@@ -22,6 +22,9 @@
 #include "framework/ui/Forms.h"
 #include "iban/NVX_BIC.h"
 #include "iban/NVX_IBAN.h"
+#include "tests/support/Belege.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestClock.h"
 #include "tests/ui/UiFixture.h"
 
 // One payment record of BELEGE. Empty optionals are written as NULL.
@@ -73,11 +76,7 @@ inline void NewDatabase(const std::string& Path) {
 inline void WriteDatabase(const std::string& Path, const std::vector<TBeleg>& Rows,
                           const std::vector<TBankCode>& Codes) {
   NewDatabase(Path);
-  ExecSql(Path,
-          "CREATE TABLE BELEGE (ID INTEGER PRIMARY KEY, Name VARCHAR(70), IBAN VARCHAR(34), BIC VARCHAR(11), "
-          "Betrag DOUBLE, Verwendungszweck1 VARCHAR(35), Verwendungszweck2 VARCHAR(35), Name2 VARCHAR(70), "
-          "IBAN2 VARCHAR(34), BIC2 VARCHAR(11), MandatsID VARCHAR(35), Lastschriftart VARCHAR(4), Tage INTEGER, "
-          "Mandatsdatum DATETIME, Termin DATETIME, Datum DATETIME, Gebucht YESNO)");
+  ExecSql(Path, nvx_test::CreateBelegeSql("INTEGER PRIMARY KEY", "YESNO"));
   ExecSql(Path,
           "CREATE TABLE BLZ (BLZ VARCHAR(8) PRIMARY KEY, BIC VARCHAR(11), Bezeichnung VARCHAR(58), Ort VARCHAR(35))");
   for (const TBeleg& B : Rows) {
@@ -114,26 +113,18 @@ inline void WriteDatabase(const std::string& Path, const std::vector<TBeleg>& Ro
              {"Ort", fw::Variant(C.Ort)}});
 }
 
-// A clock standing still at one moment.
-struct TFixedClock : fw::TClock {
-  fw::TDateTime At = 0;
-  fw::TDateTime Now() override { return At; }
-};
-
 class TAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char Templ[] = "/tmp/nvx_app_test_XXXXXX";
-    ASSERT_NE(mkdtemp(Templ), nullptr);
-    Root_ = std::string(Templ) + "/";
-    Folder_ = Root_ + ProgramSubfolder();
+    Folder_ = Temp_.Path() + ProgramSubfolder();
     std::filesystem::create_directories(Folder_);
     fw::SetProgramFolder(Folder_);
     NVX_BIC::RuleFolder.clear();
     NVX_BIC::FreeRuleLists();
     NVX_IBAN::FreeCountryTable();
-    Clock.At = fw::EncodeDate(2014, 3, 7) + fw::EncodeTime(9, 5, 3, 0);
-    PrevClock_ = fw::SetClock(&Clock);
+    // The windows wait for real things (files, the database), so only the time of day is fixed.
+    Clock.RealTicks = true;
+    Clock.Moment = fw::EncodeDate(2014, 3, 7) + fw::EncodeTime(9, 5, 3, 0);
 
     App_ = std::make_unique<fw::TApplication>(Argc_, Argv_);
     Boxes = std::make_unique<TDialogRecorder>();
@@ -147,12 +138,9 @@ class TAppTest : public ::testing::Test {
     App_.reset();
     Form1 = nullptr;
     Form2 = nullptr;
-    fw::SetClock(PrevClock_);
     fw::SetProgramFolder("");
     NVX_BIC::FreeRuleLists();
     NVX_IBAN::FreeCountryTable();
-    std::error_code Ec;
-    std::filesystem::remove_all(Root_, Ec);
   }
 
   // A folder below the temporary one that the program lies in, as the file system names it
@@ -165,13 +153,12 @@ class TAppTest : public ::testing::Test {
   // database provider takes.
   std::string DefaultDatabase() const { return fw::Utf8ToCp1252(Folder_) + "bic.mdb"; }
 
-  TFixedClock Clock;
+  nvx_test::TSimulatedClock Clock;
   std::unique_ptr<TDialogRecorder> Boxes;
 
  private:
-  std::string Root_;
+  nvx_test::TTempFolder Temp_;
   std::string Folder_;
-  fw::TClock* PrevClock_ = nullptr;
   int Argc_ = 1;
   char Arg0_[9] = "app_test";
   char* Argv_[2] = {Arg0_, nullptr};

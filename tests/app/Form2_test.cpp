@@ -280,7 +280,7 @@ TEST_F(Form2Test, RequestedDateFollowsTageTerminAndToday) {
     Click(Form2->Button1);
     EXPECT_EQ(Element(Memo(), "ReqdColltnDt"), IsoDate(C.Expected)) << "ID " << Form2->Tbl_DTA->Fields[0]->AsString();
     // The window records the date of the file from Termin, or now when Termin is empty.
-    EXPECT_DOUBLE_EQ(Form2->NVX_SEPA1->Datum, C.Termin ? *C.Termin : Clock.At);
+    EXPECT_DOUBLE_EQ(Form2->NVX_SEPA1->Datum, C.Termin ? *C.Termin : Clock.Moment);
     Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbNext);
   }
 }

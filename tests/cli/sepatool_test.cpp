@@ -16,6 +16,7 @@
 #include "iban/NVX_BIC.h"
 #include "iban/NVX_IBAN.h"
 #include "iban/NVX_Konto.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -29,17 +30,10 @@ std::string U(std::string_view Cp1252) { return fw::Cp1252ToUtf8(Cp1252); }
 class SepatoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char Templ[] = "/tmp/nvx_cli_test_XXXXXX";
-    ASSERT_NE(mkdtemp(Templ), nullptr);
-    Dir_ = std::string(Templ) + "/";
+    Dir_ = Temp_.Path();
     std::filesystem::copy_file(SEPATOOL_PATH, Dir_ + "sepatool");
     std::filesystem::permissions(Dir_ + "sepatool", std::filesystem::perms::owner_all);
   }
-  void TearDown() override {
-    std::error_code Ec;
-    std::filesystem::remove_all(Dir_, Ec);
-  }
-
   // Runs sepatool with Args and the bytes In on stdin; stdout and stderr go through files, so that
   // large outputs cannot block the pipe. With OutPath, stdout goes there instead (Out stays empty).
   TRun Run(const std::vector<std::string>& Args, const std::string& In = "", const std::string& OutPath = "") {
@@ -74,6 +68,7 @@ class SepatoolTest : public ::testing::Test {
   void WriteRuleFile(const std::string& Name, const std::string& Bytes) { fw::WriteFileBytes(Dir_ + Name, Bytes); }
 
  private:
+  nvx_test::TTempFolder Temp_;
   std::string Dir_;
 };
 

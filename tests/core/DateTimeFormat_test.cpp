@@ -8,27 +8,15 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
 #include "framework/core/Os.h"
+#include "tests/support/TestClock.h"
 
 namespace {
 
 // A clock standing at a fixed local date-time.
-struct TFixedClock : fw::TClock {
-  fw::TDateTime At = 0;
-  unsigned long Ticks = 0;
-  fw::TDateTime Now() override { return At; }
-  unsigned long TickCount() override { return Ticks; }
-  void Sleep(unsigned long Ms) override { Ticks += Ms; }
-};
-
 class WithClock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Clock.At = fw::EncodeDate(2025, 6, 15) + fw::EncodeTime(10, 30, 0, 0);
-    Previous = fw::SetClock(&Clock);
-  }
-  void TearDown() override { fw::SetClock(Previous); }
-  TFixedClock Clock;
-  fw::TClock* Previous = nullptr;
+  void SetUp() override { Clock.Moment = fw::EncodeDate(2025, 6, 15) + fw::EncodeTime(10, 30, 0, 0); }
+  nvx_test::TSimulatedClock Clock;
 };
 
 }  // namespace
@@ -209,8 +197,8 @@ TEST_F(WithClock, ParsesGermanDateTimesAndTimes) {
 }
 
 TEST_F(WithClock, TodayAndNowComeFromTheClock) {
-  Clock.At = fw::EncodeDate(2025, 6, 15) + 0.75;
-  EXPECT_EQ(fw::Now(), Clock.At);
+  Clock.Moment = fw::EncodeDate(2025, 6, 15) + 0.75;
+  EXPECT_EQ(fw::Now(), Clock.Moment);
   EXPECT_EQ(fw::Date(), fw::EncodeDate(2025, 6, 15));
   EXPECT_DOUBLE_EQ(fw::Time(), 0.75);
   Clock.Ticks = 1000;

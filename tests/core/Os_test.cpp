@@ -17,22 +17,15 @@
 #include <vector>
 
 #include "framework/core/Exceptions.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 class OsFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char Templ[] = "/tmp/nvx_core_test_XXXXXX";
-    ASSERT_NE(mkdtemp(Templ), nullptr);
-    Dir = std::string(Templ) + "/";
-  }
-  void TearDown() override {
-    fw::SetProgramFolder("");
-    std::error_code Ec;
-    std::filesystem::remove_all(Dir, Ec);
-  }
-  std::string Dir;
+  void TearDown() override { fw::SetProgramFolder(""); }
+  nvx_test::TTempFolder Temp;
+  const std::string Dir = Temp.Path();
 };
 
 }  // namespace

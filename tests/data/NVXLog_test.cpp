@@ -13,46 +13,30 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestDatabases.h"
 
 namespace {
 
-// A clock standing at a settable moment.
-struct FixedClock : fw::TClock {
-  fw::TDateTime Moment = 0;
-  unsigned long Ticks = 0;
-  unsigned long TickCount() override { return Ticks; }
-  void Sleep(unsigned long Ms) override { Ticks += Ms; }
-  fw::TDateTime Now() override { return Moment; }
-};
-
 class SqlErrorLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    char Template[] = "/tmp/nvxlog_XXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    Folder_ = Template;
-    fw::SetProgramFolder(Folder_ + "/");
-    Previous_ = fw::SetClock(&Clock_);
+    fw::SetProgramFolder(Folder_);
     At(2013, 1, 2, 14, 5, 9);
   }
-  void TearDown() override {
-    fw::SetClock(Previous_);
-    fw::SetProgramFolder("");
-    std::filesystem::remove_all(Folder_);
-  }
+  void TearDown() override { fw::SetProgramFolder(""); }
   void At(int Y, int M, int D, int H, int N, int S) {
     Clock_.Moment = fw::EncodeDate(Y, M, D) + fw::EncodeTime(H, N, S, 0);
   }
-  std::string FileText(const std::string& Name) { return fw::ReadFileBytes(Folder_ + "/" + Name); }
+  std::string FileText(const std::string& Name) { return fw::ReadFileBytes(Folder_ + Name); }
 
-  std::string Folder_;
-  FixedClock Clock_;
-  fw::TClock* Previous_ = nullptr;
+  nvx_test::TTempFolder Temp_;
+  const std::string Folder_ = Temp_.Path();  // with a trailing '/'
+  nvx_test::TSimulatedClock Clock_;
 };
 
 TEST_F(SqlErrorLog, FirstLineCreatesTheDaysFileAndLaterLinesAppend) {
-  EXPECT_FALSE(fw::FileExists(Folder_ + "/SQLERROR_20130102.LOG"));
+  EXPECT_FALSE(fw::FileExists(Folder_ + "SQLERROR_20130102.LOG"));
   NVXQuery::WriteSqlErrorLog("Open Fehler: Query1; Tabelle fehlt");
   EXPECT_EQ(FileText("SQLERROR_20130102.LOG"), "02.01.2013 14:05:09: Open Fehler: Query1; Tabelle fehlt\r\n");
   At(2013, 1, 2, 23, 59, 59);
@@ -89,11 +73,11 @@ TEST_F(SqlErrorLog, TextIsWrittenUnchanged) {
 }
 
 TEST_F(SqlErrorLog, UnwritableFolderRaisesInOutError) {
-  fw::SetProgramFolder(Folder_ + "/fehlt/");
+  fw::SetProgramFolder(Folder_ + "fehlt/");
   EXPECT_THROW(NVXQuery::WriteSqlErrorLog("x"), fw::EInOutError);
   // The file name itself is a folder: creating it fails as well.
-  fw::SetProgramFolder(Folder_ + "/");
-  std::filesystem::create_directory(Folder_ + "/SQLERROR_20130102.LOG");
+  fw::SetProgramFolder(Folder_);
+  std::filesystem::create_directory(Folder_ + "SQLERROR_20130102.LOG");
   EXPECT_THROW(NVXQuery::WriteSqlErrorLog("x"), fw::EInOutError);
 }
 
@@ -146,7 +130,7 @@ TEST_F(SqlErrorLog, LongLinesOfTwoProcessesLoggingAtOnceNeverMix) {
 
 TEST_F(SqlErrorLog, AnUnwritableLogKeepsTheDatabasesMessageInTheError) {
   nvx_test::TTempJetDatabase Db;
-  fw::SetProgramFolder(Folder_ + "/fehlt/");
+  fw::SetProgramFolder(Folder_ + "fehlt/");
   NVXQuery::TNVXQuery Q(nullptr);
   Q.Name = "Query1";
   Q.SetConnectionString(Db.ConnectionString());

@@ -24,6 +24,8 @@
 #include "framework/db/DataSource.h"
 #include "framework/db/MemDataSet.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/ProviderKindGuard.h"
+#include "tests/support/TestClock.h"
 
 namespace {
 
@@ -200,8 +202,7 @@ TEST(SubstituteMasterValues, ANullValueBecomesANullTest) {
 }
 
 TEST(TNVXQueryProperties, CreationValuesAndStoredOnlyProperties) {
-  const NVXQuery::TProviderKind SavedKind = NVXQuery::CurrentProviderKind;
-  NVXQuery::CurrentProviderKind = NVXQuery::pkSqlServer;
+  const nvx_test::TProviderKindGuard Kind(NVXQuery::CurrentProviderKind, NVXQuery::pkSqlServer);
   TNVXQuery Q(nullptr);
   EXPECT_EQ(NVXQuery::CurrentProviderKind, NVXQuery::pkUndetected);
   EXPECT_EQ(Q.ProviderTag, "ADO");
@@ -235,20 +236,10 @@ TEST(TNVXQueryProperties, CreationValuesAndStoredOnlyProperties) {
   Q.SetMaxRecords(7);
   EXPECT_EQ(Q.MaxRecords(), 7);
   EXPECT_EQ(Q.CommandText(), "SELECT * FROM t WHERE id=:x\r\n");
-  NVXQuery::CurrentProviderKind = SavedKind;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Real databases
-
-// A clock standing at a fixed moment whose tick counter moves only when someone sleeps.
-struct SimulatedClock : fw::TClock {
-  fw::TDateTime Moment = 0;
-  unsigned long Ticks = 1000;
-  unsigned long TickCount() override { return Ticks; }
-  void Sleep(unsigned long Ms) override { Ticks += Ms; }
-  fw::TDateTime Now() override { return Moment; }
-};
 
 const char* const kStamp = "02.01.2013 14:05:09";
 
@@ -257,10 +248,8 @@ class QueryOnDatabase : public nvx_test::TDbTest {
   void SetUp() override {
     TDbTest::SetUp();
     if (!Db) return;
-    SavedKind_ = NVXQuery::CurrentProviderKind;
     SavedIso_ = NVXQuery::IsoDateMode;
     Clock.Moment = fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 0);
-    PreviousClock_ = fw::SetClock(&Clock);
     Db->Exec("CREATE TABLE kunden (id " + Db->IdentityColumn() + ", name VARCHAR(40), aktiv " + Db->BooleanType() +
              ", ort VARCHAR(40))");
     const std::vector<std::vector<fw::Variant>> Rows = {
@@ -274,11 +263,7 @@ class QueryOnDatabase : public nvx_test::TDbTest {
   }
   void TearDown() override {
     Owner.reset();
-    if (Db) {
-      fw::SetClock(PreviousClock_);
-      NVXQuery::CurrentProviderKind = SavedKind_;
-      NVXQuery::IsoDateMode = SavedIso_;
-    }
+    if (Db) NVXQuery::IsoDateMode = SavedIso_;
     TDbTest::TearDown();
   }
 
@@ -299,12 +284,11 @@ class QueryOnDatabase : public nvx_test::TDbTest {
   std::string LogPath() const { return Folder.Path() + "SQLERROR_20130102.LOG"; }
   std::string LogText() const { return fw::FileExists(LogPath()) ? fw::ReadFileBytes(LogPath()) : std::string(); }
 
-  SimulatedClock Clock;
+  nvx_test::TSimulatedClock Clock;
   std::unique_ptr<fw::TComponent> Owner = std::make_unique<fw::TComponent>(nullptr);
 
  private:
-  fw::TClock* PreviousClock_ = nullptr;
-  NVXQuery::TProviderKind SavedKind_ = NVXQuery::pkSqlServer;
+  nvx_test::TProviderKindGuard<decltype(NVXQuery::CurrentProviderKind)> Kind_{NVXQuery::CurrentProviderKind};
   int SavedIso_ = -1;
 };
 
@@ -844,9 +828,7 @@ int FreeLoopbackPort() {
 TEST(QueryOnStoppedServer, TheOpenFailsForGoodWithTheLogLines) {
   NVX_MARIADB_OR_SKIP(Db);
   nvx_test::TTempFolder Folder;
-  SimulatedClock Clock;
-  Clock.Moment = fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 0);
-  fw::TClock* Previous = fw::SetClock(&Clock);
+  const nvx_test::TSimulatedClock Clock(fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 0));
   fw::SetProgramFolder(Folder.Path());
   nvx_test::TMariaDbSettings S = Db->Settings();
   S.Port = std::to_string(FreeLoopbackPort());
@@ -863,7 +845,6 @@ TEST(QueryOnStoppedServer, TheOpenFailsForGoodWithTheLogLines) {
     }
   }
   const std::string Log = fw::ReadFileBytes(Folder.Path() + "SQLERROR_20130102.LOG");
-  fw::SetClock(Previous);
   fw::SetProgramFolder("");
   EXPECT_TRUE(fw::StartsText("Open Fehler: Query1; ", Message)) << Message;
   if (!S.Password.empty()) {

@@ -12,6 +12,7 @@
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/ProviderKindGuard.h"
 
 using namespace NVXQuery;
 using nvx_test::TTestDbKind;
@@ -20,14 +21,8 @@ namespace {
 
 class TableKeys : public nvx_test::TDbTest {
  protected:
-  void SetUp() override {
-    TDbTest::SetUp();
-    if (!Db) return;
-    SavedKind_ = CurrentProviderKind;
-  }
   void TearDown() override {
     Owner.reset();
-    if (Db) CurrentProviderKind = SavedKind_;
     TDbTest::TearDown();
   }
 
@@ -49,7 +44,7 @@ class TableKeys : public nvx_test::TDbTest {
   std::unique_ptr<fw::TComponent> Owner = std::make_unique<fw::TComponent>(nullptr);
 
  private:
-  TProviderKind SavedKind_ = pkSqlServer;
+  nvx_test::TProviderKindGuard<decltype(CurrentProviderKind)> Kind_{CurrentProviderKind};
 };
 
 INSTANTIATE_TEST_SUITE_P(Db, TableKeys, nvx_test::AllDbKinds, nvx_test::DbKindName);

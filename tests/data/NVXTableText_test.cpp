@@ -10,6 +10,7 @@
 #include "data/NVXWriteBack.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Text.h"
+#include "tests/support/ProviderKindGuard.h"
 
 using namespace NVXQuery;
 
@@ -363,18 +364,8 @@ TEST(RangeSelect, NullTestsOnlyOutsideLiterals) {
   for (const auto& C : kCases) EXPECT_EQ(WithNullTests(C.Sql, C.Kind), C.Expected) << C.Sql;
 }
 
-// The provider kind the text helpers read, set for one test.
-class ProviderKindScope {
- public:
-  explicit ProviderKindScope(TProviderKind Kind) : Saved_(CurrentProviderKind) { CurrentProviderKind = Kind; }
-  ~ProviderKindScope() { CurrentProviderKind = Saved_; }
-
- private:
-  TProviderKind Saved_;
-};
-
 TEST(RangeSelect, TextKeysStayTextAndNumbersKeepTheirPoint) {
-  ProviderKindScope MySqlState(pkMySql);
+  const nvx_test::TProviderKindGuard MySqlState(CurrentProviderKind, pkMySql);
   auto DateColumns = [](TRangeSelect R) {
     R.Keys.MayHoldDates = [](const std::string& Column) { return Column == "DATUM" || Column == "FEHLT"; };
     R.Keys.QuoteChar = [](const std::string& Column, const std::string& Value) {

@@ -19,30 +19,20 @@
 #include "framework/db/DatabaseError.h"
 #include "framework/ui/Dialogs.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/ProviderKindGuard.h"
+#include "tests/support/TestClock.h"
 
 using namespace NVXQuery;
 using nvx_test::TTestDbKind;
 
 namespace {
 
-// A clock that stands still until a test moves it; Sleep advances it instead of waiting.
-struct TFixedClock : fw::TClock {
-  fw::TDateTime Moment = fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 0);
-  unsigned long Ticks = 1000;
-  unsigned long TickCount() override { return Ticks; }
-  void Sleep(unsigned long Ms) override {
-    Ticks += Ms;
-    Moment += Ms / 86400000.0;
-  }
-  fw::TDateTime Now() override { return Moment; }
-};
-
 class TableOnDb : public nvx_test::TDbTest {
  protected:
   void SetUp() override {
     TDbTest::SetUp();
     if (!Db) return;
-    PreviousClock = fw::SetClock(&Clock);
+    Clock.SleepMovesMoment = true;
     PreviousBox = fw::SetMessageBoxHandler([this](const std::string& M) { Boxes.push_back(M); });
     Owner = std::make_unique<fw::TComponent>(nullptr);
     Owner->Name = "Form1";
@@ -65,10 +55,7 @@ class TableOnDb : public nvx_test::TDbTest {
   }
   void TearDown() override {
     Owner.reset();
-    if (Db) {
-      fw::SetClock(PreviousClock);
-      fw::SetMessageBoxHandler(PreviousBox);
-    }
+    if (Db) fw::SetMessageBoxHandler(PreviousBox);
     ChangeLogUser.clear();
     ChangeLogPlace.clear();
     ChangeLogPlaceDetail.clear();
@@ -112,8 +99,8 @@ class TableOnDb : public nvx_test::TDbTest {
     return R;
   }
 
-  TFixedClock Clock;
-  fw::TClock* PreviousClock = nullptr;
+  // Stands still until a test moves it; a sleep moves it on instead of waiting.
+  nvx_test::TSimulatedClock Clock{fw::EncodeDate(2013, 1, 2) + fw::EncodeTime(14, 5, 9, 0)};
   fw::TMessageBoxHandler PreviousBox;
   std::vector<std::string> Boxes;
   std::unique_ptr<fw::TComponent> Owner;
@@ -154,13 +141,10 @@ TEST_P(TableOnDb, OpensItsOwnSelectOrderedByTheCatalogIndex) {
 
 TEST_P(TableOnDb, LanguageQuestionOnlyWhileTheDateModeIsOpen) {
   // Neither database knows @@LANGUAGE: the failed answer leaves the mode open for the next open.
-  struct TRestoreDialect {
-    TProviderKind Kind = CurrentProviderKind;
+  const nvx_test::TProviderKindGuard Kind(CurrentProviderKind);
+  struct TRestoreIsoMode {
     int Iso = IsoDateMode;
-    ~TRestoreDialect() {
-      CurrentProviderKind = Kind;
-      IsoDateMode = Iso;
-    }
+    ~TRestoreIsoMode() { IsoDateMode = Iso; }
   } Restore;
   const struct {
     int Iso;

@@ -11,13 +11,11 @@
 #include "framework/core/Os.h"
 #include "iban/NVX_BIC.h"
 #include "iban/NVX_IBAN.h"
+#include "tests/support/TempFolder.h"
 
 class TRuleFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char Templ[] = "/tmp/nvx_iban_test_XXXXXX";
-    ASSERT_NE(mkdtemp(Templ), nullptr);
-    Folder_ = std::string(Templ) + "/";
     fw::SetProgramFolder(Folder_);
     NVX_BIC::RuleFolder.clear();
     NVX_BIC::FreeRuleLists();
@@ -28,8 +26,6 @@ class TRuleFolderTest : public ::testing::Test {
     NVX_BIC::RuleFolder.clear();
     NVX_IBAN::FreeCountryTable();
     fw::SetProgramFolder("");
-    std::error_code Ec;
-    std::filesystem::remove_all(Folder_, Ec);
   }
   // Writes Bytes unchanged as the file Name of the program folder.
   void WriteRuleFile(const std::string& Name, const std::string& Bytes) { fw::WriteFileBytes(Folder_ + Name, Bytes); }
@@ -39,5 +35,6 @@ class TRuleFolderTest : public ::testing::Test {
   const std::string& Folder() const { return Folder_; }
 
  private:
-  std::string Folder_;
+  nvx_test::TTempFolder Temp_;
+  const std::string Folder_ = Temp_.Path();
 };

@@ -11,6 +11,7 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Os.h"
 #include "sepa/nvx_SEPA.h"
+#include "tests/support/TestClock.h"
 
 namespace {
 
@@ -18,16 +19,9 @@ using nvx_SEPA::TNVX_SEPA;
 using nvx_SEPA::TSEPA;
 using nvx_SEPA::TSepaFormat;
 
-struct TTodayClock : fw::TClock {
-  fw::TDateTime Now() override { return fw::EncodeDate(2014, 3, 7) + 0.4; }
-};
-
 class PaymentWarnings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Previous = fw::SetClock(&Clock);
-    Fill();
-  }
+  void SetUp() override { Fill(); }
   // A sender and one record without a fault; the list holds only that record.
   void Fill() {
     S.ClearPayments();
@@ -51,7 +45,6 @@ class PaymentWarnings : public ::testing::Test {
     R->AmendmentIndicator = "false";
     S.AddPayment(R);
   }
-  void TearDown() override { fw::SetClock(Previous); }
 
   std::string Warnings(int Kind) {
     std::string All;
@@ -59,8 +52,7 @@ class PaymentWarnings : public ::testing::Test {
     return All;
   }
 
-  TTodayClock Clock;
-  fw::TClock* Previous = nullptr;
+  nvx_test::TSimulatedClock Clock{fw::EncodeDate(2014, 3, 7) + 0.4};
   TNVX_SEPA S{nullptr};
   TSEPA* R = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "framework/core/Os.h"
 #include "framework/core/Variant.h"
 #include "sepa/nvx_SEPA.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/DbTest.h"
 #include "tests/support/TestDatabases.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 using fw::Variant;
 using nvx_SEPA::TNVX_SEPA;
-
-struct TFixedClock : fw::TClock {
-  fw::TDateTime At = 0;
-  fw::TDateTime Now() override { return At; }
-};
 
 void Insert(nvx_test::TTestDatabase& Db, const std::string& Name, double Betrag, const std::string& Zweck1,
             const Variant& Zweck2, const Variant& Tage, const Variant& Termin, const std::string& Art) {
@@ -41,31 +37,13 @@ class ReadPaymentsDb : public nvx_test::TDbTest {
     TDbTest::SetUp();
     if (!Db) return;  // skipped or failed
     nvx_test::CreatePaymentsTable(*Db);
-    Clock.At = fw::EncodeDate(2014, 3, 7) + fw::EncodeTime(9, 5, 3, 0);
-    Previous = fw::SetClock(&Clock);
-    S.Field_ID = "ID";
-    S.Field_lArt = "Lastschriftart";
-    S.Field_Name = "Name";
-    S.Field_IBAN = "IBAN";
-    S.Field_BIC = "BIC";
-    S.Field_Referenz = "MandatsID";
-    S.Field_Verwendungszweck = "Verwendungszweck1;Verwendungszweck2";
-    S.Field_Betrag = "Betrag";
-    S.Field_Termin = "Termin";
-    S.Field_Tage = "Tage";
-    S.Field_Datum = "Datum";
-    S.Field_Ausgefuehrt = "Gebucht";
-    S.Field_Mandat = "MandatsID";
-    S.Field_MandatDatum = "Mandatsdatum";
-    S.Kontoauszug_Sammler = false;
+    nvx_SEPA::UseBelegeColumns(S);
   }
   void TearDown() override {
     S.DataSet = nullptr;
-    if (Db) fw::SetClock(Previous);
     TDbTest::TearDown();
   }
-  TFixedClock Clock;
-  fw::TClock* Previous = nullptr;
+  nvx_test::TSimulatedClock Clock{fw::EncodeDate(2014, 3, 7) + fw::EncodeTime(9, 5, 3, 0)};
   TNVX_SEPA S{nullptr};
 };
 

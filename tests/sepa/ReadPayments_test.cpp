@@ -11,6 +11,7 @@
 #include "framework/core/Variant.h"
 #include "framework/db/MemDataSet.h"
 #include "sepa/nvx_SEPA.h"
+#include "tests/support/TestClock.h"
 
 namespace {
 
@@ -18,17 +19,11 @@ using fw::Variant;
 using nvx_SEPA::TNVX_SEPA;
 using nvx_SEPA::TSEPA;
 
-struct TFixedClock : fw::TClock {
-  fw::TDateTime At = 0;
-  fw::TDateTime Now() override { return At; }
-};
-
 // The BELEGE columns as the SEPA window's component reads them.
 class ReadPayments : public ::testing::Test {
  protected:
   void SetUp() override {
-    Clock.At = Today + fw::EncodeTime(10, 30, 0, 0);
-    Previous = fw::SetClock(&Clock);
+    Clock.Moment = Today + fw::EncodeTime(10, 30, 0, 0);
     Data.AddField("ID", fw::ftInteger);
     Data.AddField("Name", fw::ftString, 70);
     Data.AddField("IBAN", fw::ftString, 34);
@@ -45,25 +40,9 @@ class ReadPayments : public ::testing::Test {
     Data.AddField("Gebucht", fw::ftBoolean);
 
     S.DataSet = &Data;
-    S.Field_ID = "ID";
-    S.Field_lArt = "Lastschriftart";
-    S.Field_Name = "Name";
-    S.Field_IBAN = "IBAN";
-    S.Field_BIC = "BIC";
-    S.Field_Referenz = "MandatsID";
-    S.Field_Verwendungszweck = "Verwendungszweck1;Verwendungszweck2";
-    S.Field_Betrag = "Betrag";
-    S.Field_Termin = "Termin";
-    S.Field_Tage = "Tage";
-    S.Field_Datum = "Datum";
-    S.Field_Ausgefuehrt = "Gebucht";
-    S.Field_Mandat = "MandatsID";
-    S.Field_MandatDatum = "Mandatsdatum";
+    nvx_SEPA::UseBelegeColumns(S);
   }
-  void TearDown() override {
-    S.DataSet = nullptr;
-    fw::SetClock(Previous);
-  }
+  void TearDown() override { S.DataSet = nullptr; }
 
   static Variant Day(int Y, int M, int D) { return Variant::FromDateTime(fw::EncodeDate(Y, M, D)); }
 
@@ -76,8 +55,7 @@ class ReadPayments : public ::testing::Test {
   }
 
   const fw::TDateTime Today = fw::EncodeDate(2014, 3, 7);
-  TFixedClock Clock;
-  fw::TClock* Previous = nullptr;
+  nvx_test::TSimulatedClock Clock;
   fw::TMemDataSet Data{nullptr};
   TNVX_SEPA S{nullptr};
 };

@@ -15,6 +15,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
 #include "sepa/nvx_SEPA.h"
+#include "tests/support/TestClock.h"
 
 namespace {
 
@@ -22,16 +23,6 @@ using nvx_SEPA::TNVX_SEPA;
 using nvx_SEPA::TSEPA;
 
 // Answers Now() with the given times in turn, the last one from then on.
-struct TFixedClock : fw::TClock {
-  std::vector<fw::TDateTime> Times;
-  size_t Next = 0;
-  fw::TDateTime Now() override {
-    const fw::TDateTime T = Times[Next < Times.size() ? Next : Times.size() - 1];
-    ++Next;
-    return T;
-  }
-};
-
 std::string FixturePath(const std::string& Name) { return std::string(NVX_SEPA_FILES) + "/" + Name; }
 
 // All texts between StartTag and the next EndTag, in document order.
@@ -153,11 +144,7 @@ std::string BankRuleBreaches(const std::string& Xml) {
 
 class SepaXml : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Clock.Times = {fw::EncodeDate(2014, 3, 7) + fw::EncodeTime(9, 5, 3, 0)};
-    Previous = fw::SetClock(&Clock);
-  }
-  void TearDown() override { fw::SetClock(Previous); }
+  void SetUp() override { Clock.Moments = {fw::EncodeDate(2014, 3, 7) + fw::EncodeTime(9, 5, 3, 0)}; }
 
   // The sender of the fixture documents, set as the SEPA window sets it.
   void SetSender() {
@@ -200,8 +187,7 @@ class SepaXml : public ::testing::Test {
     return Xml;
   }
 
-  TFixedClock Clock;
-  fw::TClock* Previous = nullptr;
+  nvx_test::TSimulatedClock Clock;
   TNVX_SEPA S{nullptr};
 };
 
@@ -638,8 +624,8 @@ TEST_F(SepaXml, DatesOfTheDocument) {
 
 TEST_F(SepaXml, CreationTimeReadsTheClockTwice) {
   // Date from the first reading, time of day from the second.
-  Clock.Times = {fw::EncodeDate(2014, 3, 7) + fw::EncodeTime(23, 59, 59, 999),
-                 fw::EncodeDate(2014, 3, 8) + fw::EncodeTime(0, 0, 1, 0)};
+  Clock.Moments = {fw::EncodeDate(2014, 3, 7) + fw::EncodeTime(23, 59, 59, 999),
+                   fw::EncodeDate(2014, 3, 8) + fw::EncodeTime(0, 0, 1, 0)};
   AddPlain();
   EXPECT_EQ(Elements(Write(0), "CreDtTm"), std::vector<std::string>{"2014-03-07T00:00:01.000Z"});
 }

@@ -9,6 +9,7 @@
 
 #include "data/ado_layer/Provider.h"
 #include "framework/core/Exceptions.h"
+#include "tests/support/Belege.h"
 
 namespace nvx_test {
 
@@ -28,19 +29,6 @@ std::string DbKindName(const testing::TestParamInfo<TTestDbKind>& Info) {
 }
 
 bool InCi() { return Env("CI") == "true"; }
-
-TTempFolder::TTempFolder() {
-  std::string Base = Env("NVX_TMP");
-  if (Base.empty()) Base = std::filesystem::temp_directory_path().string();
-  std::string Templ = Base + "/nvx-test-XXXXXX";
-  if (!mkdtemp(Templ.data())) throw fw::Exception("Tempor\xE4rer Ordner kann nicht angelegt werden: " + Templ);
-  Path_ = Templ + "/";
-}
-
-TTempFolder::~TTempFolder() {
-  std::error_code Ec;
-  std::filesystem::remove_all(Path_, Ec);
-}
 
 TTestDatabase::~TTestDatabase() = default;
 
@@ -168,13 +156,6 @@ std::unique_ptr<TTestDatabase> OpenTestDatabase(TTestDbKind Kind, std::string& W
   return TTempMariaDatabase::Create(Why);
 }
 
-void CreatePaymentsTable(TTestDatabase& Db) {
-  Db.Exec("CREATE TABLE BELEGE (ID " + Db.IdentityColumn() +
-          ", Name VARCHAR(70), IBAN VARCHAR(34), BIC VARCHAR(11), Betrag DOUBLE,"
-          " Verwendungszweck1 VARCHAR(35), Verwendungszweck2 VARCHAR(35), Name2 VARCHAR(70),"
-          " IBAN2 VARCHAR(34), BIC2 VARCHAR(11), MandatsID VARCHAR(35), Lastschriftart VARCHAR(4),"
-          " Tage INTEGER, Mandatsdatum DATETIME, Termin DATETIME, Datum DATETIME, Gebucht " +
-          Db.BooleanType() + ")");
-}
+void CreatePaymentsTable(TTestDatabase& Db) { Db.Exec(CreateBelegeSql(Db.IdentityColumn(), Db.BooleanType())); }
 
 }  // namespace nvx_test

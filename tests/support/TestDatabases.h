@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "framework/core/Variant.h"
+#include "tests/support/TempFolder.h"
 
 namespace fw::ado {
 class TProvider;
@@ -38,20 +39,6 @@ std::string DbKindName(const testing::TestParamInfo<TTestDbKind>& Info);
 
 // True when the environment variable CI is "true": missing MariaDB tests fail instead of skipping.
 bool InCi();
-
-// A folder of its own below $NVX_TMP (or /tmp), removed with everything in it at destruction.
-class TTempFolder {
- public:
-  TTempFolder();
-  ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  // With a trailing '/'.
-  const std::string& Path() const { return Path_; }
-
- private:
-  std::string Path_;
-};
 
 // What tests use of either database.
 class TTestDatabase {

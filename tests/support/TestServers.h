@@ -14,6 +14,7 @@
 #include <string>
 
 #include "framework/core/Os.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestDatabases.h"
 
 namespace nvx_test {
@@ -67,28 +68,6 @@ class TSilentListener {
  private:
   int Fd_ = -1;
   int Port_ = 0;
-};
-
-// A clock whose time moves only when the code under test sleeps (or the test advances it);
-// installed while it lives.
-struct TSimulatedClock : fw::TClock {
-  TSimulatedClock() { Previous_ = fw::SetClock(this); }
-  ~TSimulatedClock() override { fw::SetClock(Previous_); }
-  TSimulatedClock(const TSimulatedClock&) = delete;
-  TSimulatedClock& operator=(const TSimulatedClock&) = delete;
-  unsigned long TickCount() override { return Ticks; }
-  void Sleep(unsigned long Ms) override {
-    Ticks += Ms;
-    Slept += Ms;
-  }
-  fw::TDateTime Now() override { return Moment; }
-
-  unsigned long Ticks = 1000;
-  unsigned long Slept = 0;         // milliseconds the code slept in total
-  fw::TDateTime Moment = 41276.5;  // 2 January 2013, 12:00
-
- private:
-  fw::TClock* Previous_ = nullptr;
 };
 
 }  // namespace nvx_test
