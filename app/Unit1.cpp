@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "app/BicLookup.h"
+#include "app/DatabasePath.h"
 #include "app/Designer.h"
 #include "app/Unit2.h"
 #include "data/ado_layer/AdoDataSet.h"
+#include "data/ado_layer/ConnectionString.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
@@ -36,25 +38,7 @@ const char* const kPathNotShown =
 // True when the file system's name survives the trip through the window's Windows-1252 text.
 bool PathFitsTheWindow(const std::string& Native) { return fw::Cp1252ToUtf8(fw::Utf8ToCp1252(Native)) == Native; }
 
-bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 0x20; }
-
 }  // namespace
-
-std::string DatabaseConnectionString(const std::string& Path) {
-  std::string Source = Path;
-  const bool Quote =
-      Path.find(';') != std::string::npos ||
-      (!Path.empty() && (Path.front() == '"' || Path.front() == '\'' || IsBlank(Path.front()) || IsBlank(Path.back())));
-  if (Quote) {
-    Source = "\"";
-    for (char C : Path) {
-      if (C == '"') Source += '"';  // a quote inside the value is doubled
-      Source += C;
-    }
-    Source += '"';
-  }
-  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Source + ";Persist Security Info=False";
-}
 
 TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
   Name = "Form1";
@@ -108,6 +92,7 @@ TForm1::TForm1(fw::TComponent* Owner) : fw::TForm(Owner) {
       "fen");
   Button4->OnClick = [this](fw::TComponent* S) { Button4Click(S); };
   Edit6 = Place<fw::TEdit>(this, this, "Edit6", 205, 285, 441, 21);
+  Edit6->OnChange = [this](fw::TComponent*) { DatabasePath::Set(Edit6->Text()); };
   Button6 = Place<fw::TButton>(this, this, "Button6", 650, 285, 25, 21);
   Button6->SetCaption("\x85");
   Button6->SetHint("Andere Datenbankdatei w\xE4hlen");
@@ -242,5 +227,5 @@ void TForm1::Button6Click(fw::TComponent*) {
 }
 
 void TForm1::ADO_BIC_DATABeforeOpen(fw::TDataSet*) {
-  ADO_BIC_DATA->SetConnectionString(DatabaseConnectionString(Edit6->Text()));
+  ADO_BIC_DATA->SetConnectionString(fw::ado::JetConnectionString(Edit6->Text()));
 }

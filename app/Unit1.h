@@ -64,9 +64,4 @@ class TForm1 : public fw::TForm {
   std::string WarnText;  // messages of the last IBAN computation
 };
 
-// The Jet connection string of both windows for the database file Path. A path holding ";" (or
-// beginning with a quote or a blank, or ending with a blank) is put in double quotes, so that it
-// stays the file's name instead of ending the value; every other path is written as it is.
-std::string DatabaseConnectionString(const std::string& Path);
-
 extern TForm1* Form1;

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "app/DatabasePath.h"
 #include "app/Designer.h"
 #include "app/SepaFile.h"
-#include "app/Unit1.h"
 #include "data/ado_layer/AdoDataSet.h"
+#include "data/ado_layer/ConnectionString.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Os.h"
 #include "framework/db/DataSet.h"
@@ -320,7 +321,7 @@ bool TForm2::FinishEdit() {
 }
 
 void TForm2::FollowDatabasePath() {
-  if (Tbl_DTA->Active() && OpenedPath_ == Form1->Edit6->Text()) return;
+  if (Tbl_DTA->Active() && OpenedPath_ == DatabasePath::Current()) return;
   if (!FinishEdit()) return;
   Tbl_DTA->Close();
   OpenTable();
@@ -339,8 +340,8 @@ void TForm2::OpenTable() {
 }
 
 void TForm2::Tbl_DTABeforeOpen(fw::TDataSet*) {
-  OpenedPath_ = Form1->Edit6->Text();
-  Tbl_DTA->SetConnectionString(DatabaseConnectionString(OpenedPath_));
+  OpenedPath_ = DatabasePath::Current();
+  Tbl_DTA->SetConnectionString(fw::ado::JetConnectionString(OpenedPath_));
 }
 
 // The amount shows and takes the German forms (FormatBetrag, TryParseBetrag).

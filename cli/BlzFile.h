@@ -33,8 +33,4 @@ std::vector<TBlzRow> ReadBlzFile(const std::string& Path, size_t& Records);
 void WriteBlzTable(fw::TADOConnection& Db, const std::vector<TBlzRow>& Rows,
                    const std::function<void(size_t, size_t)>& Progress = {});
 
-// The Jet connection string for the database file Path; a path holding ";" or a quote, beginning
-// with a brace, or with blanks at its ends, goes in double quotes so that it stays one value.
-std::string JetConnectionString(const std::string& Path);
-
 }  // namespace BlzFile

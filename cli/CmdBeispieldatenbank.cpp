@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "data/ado_layer/AdoConnection.h"
 #include "data/ado_layer/AdoDataSet.h"
+#include "data/ado_layer/ConnectionString.h"
 #include "data/ado_layer/Provider.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
@@ -17,9 +18,8 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);                                  // Commands.cpp
-const TArgs& RawArguments();                               // main.cpp
-std::string JetConnectionString(const std::string& Path);  // CmdXml.cpp
+int FinishOutput(int Rc);     // Commands.cpp
+const TArgs& RawArguments();  // main.cpp
 
 namespace {
 
@@ -129,7 +129,7 @@ void CreateSampleDatabase(const std::string& Native) {
 
 void FillSampleDatabase(const std::string& Path) {
   fw::TADOConnection Db(nullptr);
-  Db.SetConnectionString(JetConnectionString(Path));
+  Db.SetConnectionString(fw::ado::JetConnectionString(Path));
   Db.Open();
   long long Affected = 0;
   Db.Execute(

@@ -12,6 +12,7 @@
 #include "cli/BlzFile.h"
 #include "cli/Commands.h"
 #include "data/ado_layer/AdoConnection.h"
+#include "data/ado_layer/ConnectionString.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
@@ -56,7 +57,7 @@ int RunBlzImport(const TArgs& Args) {
       if (Done == Total) std::fputc('\n', stderr);
     };
   fw::TADOConnection Db(nullptr);
-  Db.SetConnectionString(BlzFile::JetConnectionString(Database));
+  Db.SetConnectionString(fw::ado::JetConnectionString(Database));
   Db.Open();
   try {
     BlzFile::WriteBlzTable(Db, Rows, Progress);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/BlzFile.h"
 #include "cli/Commands.h"
 #include "data/ado_layer/AdoConnection.h"
 #include "data/ado_layer/AdoDataSet.h"
+#include "data/ado_layer/ConnectionString.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
@@ -149,10 +149,6 @@ void OnRecord(fw::TADODataSet& Tbl, F&& Read) {
 
 }  // namespace
 
-// The Jet connection string of the database file Path (Windows-1252), quoted as the SEPA window
-// quotes it, so that blanks at the ends, quotes, a leading brace and ";" stay part of the path.
-std::string JetConnectionString(const std::string& Path) { return BlzFile::JetConnectionString(Path); }
-
 int RunXml(const TArgs& Args) {
   const TArgs& Raw = RawArguments();
   auto Parse = [](const TArgs& A) {
@@ -211,7 +207,7 @@ int RunXml(const TArgs& Args) {
           P.Get("datenbank"));
     if (!Output.empty() && SameFile(Output, Path))
       throw EUsage("--ausgabe nennt die Datenbank selbst: " + P.Get("ausgabe"));
-    Connection = JetConnectionString(fw::Utf8ToCp1252(Path));
+    Connection = fw::ado::JetConnectionString(fw::Utf8ToCp1252(Path));
   }
 
   fw::TADODataSet Tbl(nullptr);

@@ -7,8 +7,6 @@
 #include <memory>
 #include <optional>
 
-#include "data/NVXTable.h"
-#include "data/NVXTableText.h"
 #include "data/ado_layer/AdoDataSet.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
@@ -433,8 +431,6 @@ std::string ReplaceText(std::string_view S, std::string_view Old, std::string_vi
   return R;
 }
 
-namespace {
-
 // The type of column Name: the open Table's field, else the Structure's definition (read when it
 // has none yet); none when neither knows the column or reading fails.
 std::optional<fw::TFieldType> ColumnTypeOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::string_view Name) {
@@ -452,39 +448,35 @@ std::optional<fw::TFieldType> ColumnTypeOf(fw::TDataSet* Table, fw::TDataSet* St
   return std::nullopt;
 }
 
-// The same for a table, whose structure data set is prepared when it has none.
-std::optional<fw::TFieldType> TableColumnTypeOf(TNVXTable* Table, std::string_view Name) {
-  if (!Table) return std::nullopt;
-  try {
-    if (Table->Active()) {
-      if (fw::TField* F = Table->FindField(Name)) return F->DataType;
-    }
-    if (!Table->Structure()) Table->PrepareStructure();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  return ColumnTypeOf(nullptr, Table->Structure(), Name);
-}
-
 std::string QuoteCharOf(std::optional<fw::TFieldType> Type, std::string_view ValueText) {
   if (Type) return IsQuotedFieldType(*Type) ? "'" : "";
   return ValueText == "NULL" ? "" : "'";
 }
-
-}  // namespace
 
 std::string FieldQuoteCharOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::string_view Name,
                              std::string_view ValueText) {
   return QuoteCharOf(ColumnTypeOf(Table, Structure, Name), ValueText);
 }
 
-std::string FieldQuoteChar(TNVXTable* Table, std::string_view Name, std::string_view ValueText) {
-  return QuoteCharOf(TableColumnTypeOf(Table, Name), ValueText);
+fw::TSqlDialect SqlDialectOf(TProviderKind ProviderKind) {
+  return ProviderKind == pkMySql ? fw::TSqlDialect::MySql : fw::TSqlDialect::Standard;
 }
 
-bool ColumnMayHoldDates(TNVXTable* Table, std::string_view Name) {
-  const std::optional<fw::TFieldType> Type = TableColumnTypeOf(Table, Name);
-  return !Type || fw::IsDateFieldType(*Type);
+std::string BracketNamesToBackticks(std::string_view S) {
+  const std::vector<fw::TSqlToken> T = fw::LexSql(S, fw::TSqlDialect::MySql);
+  std::string R;
+  R.reserve(S.size());
+  for (const fw::TSqlToken& X : T) {
+    const std::string_view Text = X.Text(S);
+    if (X.Kind == fw::TSqlTokenKind::QuotedName && Text[0] == '[') {
+      std::string Inner(Text.substr(1, Text.size() - (X.Closed ? 2 : 1)));
+      Inner = ReplaceText(ReplaceText(Inner, "]]", "]", ReplaceAll), "`", "``", ReplaceAll);
+      R += '`' + Inner + (X.Closed ? "`" : "");
+    } else {
+      R.append(Text);
+    }
+  }
+  return R;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // replacing, and the dialect translation of SELECT and filter texts for SQL Server (kind 0),
 // Access/Jet (kind 1) and MySQL (kind 2). All texts are Windows-1252 bytes, positions 1-based.
 // The functions read the two process-wide values below; none of them locks anything.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -10,6 +11,8 @@
 
 #include "data/NVXProviderKind.h"
 #include "framework/core/Variant.h"
+#include "framework/db/Field.h"
+#include "framework/db/SqlLexer.h"
 
 namespace fw {
 class TField;
@@ -18,7 +21,6 @@ class TDataSet;
 
 namespace NVXQuery {
 
-class TNVXTable;
 
 // Provider kind of the data set that acted last: -1 not detected, 0 SQL Server, 1 Access/Jet,
 // 2 MySQL. Starts at 0.
@@ -128,19 +130,25 @@ int SplitAtSeparator(std::vector<std::string>& Parts, int N, std::string_view S,
 // StringReplace with ReplaceAll/IgnoreCase flags; IgnoreCase folds ASCII letters only.
 std::string ReplaceText(std::string_view S, std::string_view Old, std::string_view New, int Flags);
 
-// "'" when the column Name of the table holds a quoted type, else empty. Asks the open table
-// first, then the table's structure data set; when neither knows the column (or on any error) "'"
-// unless ValueText is exactly NULL.
-std::string FieldQuoteChar(TNVXTable* Table, std::string_view Name, std::string_view ValueText);
+// The type of column Name: the open Table's field (Table may be null or closed), else the
+// Structure's definition (may be null; read when it has none yet); none when neither knows the
+// column or reading fails.
+std::optional<fw::TFieldType> ColumnTypeOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::string_view Name);
 
-// False when the table (open, else its structure data set) knows the column Name and it holds no
-// dates or times; true for date columns, unknown columns and on any error.
-bool ColumnMayHoldDates(TNVXTable* Table, std::string_view Name);
+// "'" for a quoted type, else empty; for an unknown column "'" unless ValueText is exactly NULL.
+std::string QuoteCharOf(std::optional<fw::TFieldType> Type, std::string_view ValueText);
 
-// The rule of FieldQuoteChar on plain data sets: Table (may be null or closed) is asked first,
-// then Structure (may be null); FieldQuoteChar supplies the table's structure data set.
+// QuoteCharOf the ColumnTypeOf Name in Table and Structure (the rule of the table's FieldQuoteChar on
+// plain data sets).
 std::string FieldQuoteCharOf(fw::TDataSet* Table, fw::TDataSet* Structure, std::string_view Name,
                              std::string_view ValueText);
+
+// The literal rules of provider Kind's SQL: MySQL (2) escapes with backslashes, the others do not.
+fw::TSqlDialect SqlDialectOf(TProviderKind ProviderKind);
+
+// Every bracketed name [..] outside literals and comments written as a backticked name (a "`"
+// inside doubled, "]]" undoubled); literals (MySQL rules), comments and a stray "]" stay as they are.
+std::string BracketNamesToBackticks(std::string_view S);
 
 // German boolean words of a filter expression in the framework's words (FALSCH -> FALSE, WAHR ->
 // TRUE), as whole words outside literals.

@@ -1,6 +1,7 @@
 #include "data/NVXTable.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "data/NVXConnection.h"
 #include "data/NVXIgnore.h"
@@ -1149,6 +1150,34 @@ void TNVXTable::InternalDelete() {
   RequeryWithRetry();
   Locate(First, fw::Variant(R));
   TraceOk();
+}
+
+namespace {
+
+// The type of column Name of the table: the open table's field, else its structure data set's
+// definition (the structure is prepared when the table has none); none on any error.
+std::optional<fw::TFieldType> TableColumnTypeOf(TNVXTable* Table, std::string_view Name) {
+  if (!Table) return std::nullopt;
+  try {
+    if (Table->Active()) {
+      if (fw::TField* F = Table->FindField(Name)) return F->DataType;
+    }
+    if (!Table->Structure()) Table->PrepareStructure();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return ColumnTypeOf(nullptr, Table->Structure(), Name);
+}
+
+}  // namespace
+
+std::string FieldQuoteChar(TNVXTable* Table, std::string_view Name, std::string_view ValueText) {
+  return QuoteCharOf(TableColumnTypeOf(Table, Name), ValueText);
+}
+
+bool ColumnMayHoldDates(TNVXTable* Table, std::string_view Name) {
+  const std::optional<fw::TFieldType> Type = TableColumnTypeOf(Table, Name);
+  return !Type || fw::IsDateFieldType(*Type);
 }
 
 }  // namespace NVXQuery

@@ -201,4 +201,13 @@ class TNVXTable : public fw::TADOTable {
   bool InOverflowRecovery_ = false;
 };
 
+// "'" when the column Name of the table holds a quoted type, else empty. Asks the open table
+// first, then the table's structure data set; when neither knows the column (or on any error) "'"
+// unless ValueText is exactly NULL.
+std::string FieldQuoteChar(TNVXTable* Table, std::string_view Name, std::string_view ValueText);
+
+// False when the table (open, else its structure data set) knows the column Name and it holds no
+// dates or times; true for date columns, unknown columns and on any error.
+bool ColumnMayHoldDates(TNVXTable* Table, std::string_view Name);
+
 }  // namespace NVXQuery

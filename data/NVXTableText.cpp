@@ -137,10 +137,6 @@ std::string BaseTableNameOf(std::string_view TableName) {
 
 std::string WithoutFirstDb(std::string_view Name) { return ReplaceText(Name, ".db", "", IgnoreCase); }
 
-fw::TSqlDialect SqlDialectOf(TProviderKind ProviderKind) {
-  return ProviderKind == pkMySql ? fw::TSqlDialect::MySql : fw::TSqlDialect::Standard;
-}
-
 std::string FromTableNameOf(std::string_view Sql, TProviderKind ProviderKind, int FallbackStart) {
   using fw::TSqlTokenKind;
   const std::vector<fw::TSqlToken> T = fw::LexSql(Sql, SqlDialectOf(ProviderKind));
@@ -173,23 +169,6 @@ std::string FromTableNameOf(std::string_view Sql, TProviderKind ProviderKind, in
   // A name at the very end of the text (white space aside) does not count.
   while (I < Count && T[static_cast<size_t>(I)].IsSpace()) ++I;
   return I < Count ? Name : std::string();
-}
-
-std::string BracketNamesToBackticks(std::string_view S) {
-  const std::vector<fw::TSqlToken> T = fw::LexSql(S, fw::TSqlDialect::MySql);
-  std::string R;
-  R.reserve(S.size());
-  for (const fw::TSqlToken& X : T) {
-    const std::string_view Text = X.Text(S);
-    if (X.Kind == fw::TSqlTokenKind::QuotedName && Text[0] == '[') {
-      std::string Inner(Text.substr(1, Text.size() - (X.Closed ? 2 : 1)));
-      Inner = ReplaceText(ReplaceText(Inner, "]]", "]", ReplaceAll), "`", "``", ReplaceAll);
-      R += '`' + Inner + (X.Closed ? "`" : "");
-    } else {
-      R.append(Text);
-    }
-  }
-  return R;
 }
 
 std::string FormatIndexFields(std::string Fields, bool Brackets) {

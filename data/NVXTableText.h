@@ -12,18 +12,11 @@
 
 namespace NVXQuery {
 
-// The literal rules of provider Kind's SQL: MySQL (2) escapes with backslashes, the others do not.
-fw::TSqlDialect SqlDialectOf(TProviderKind ProviderKind);
-
 // The name that follows the first FROM of a SQL text (outside literals and comments, at bracket
 // depth 0 when there is one there, after any white space, past opening parentheses): a word, a
 // bracketed or backticked name, or a dotted name of these. Empty when nothing but white space
 // follows the name. Without FROM the text from character FallbackStart on up to its first blank.
 std::string FromTableNameOf(std::string_view Sql, TProviderKind ProviderKind, int FallbackStart);
-
-// Every bracketed name [..] outside literals and comments written as a backticked name (a "`"
-// inside doubled, "]]" undoubled); literals (MySQL rules), comments and a stray "]" stay as they are.
-std::string BracketNamesToBackticks(std::string_view S);
 
 // The table name without a ".DB" suffix: when the upper-cased name contains ".DB" anywhere, the
 // name less its last three characters (kunden.db gives kunden, x.dbf gives "x.").

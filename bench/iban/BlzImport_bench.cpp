@@ -13,6 +13,7 @@
 
 #include "cli/BlzFile.h"
 #include "data/ado_layer/AdoConnection.h"
+#include "data/ado_layer/ConnectionString.h"
 #include "data/ado_layer/Provider.h"
 #include "framework/core/Os.h"
 
@@ -141,7 +142,7 @@ void BM_BlzImport(benchmark::State& State) {
   for (auto _ : State) {
     const std::vector<BlzFile::TBlzRow> Rows = BlzFile::ReadBlzFile(BlzFilePath(), Records);
     fw::TADOConnection Db(nullptr);
-    Db.SetConnectionString(BlzFile::JetConnectionString(DatabaseFile()));
+    Db.SetConnectionString(fw::ado::JetConnectionString(DatabaseFile()));
     Db.Open();
     BlzFile::WriteBlzTable(Db, Rows);
     Db.Close();

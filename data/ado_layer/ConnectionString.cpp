@@ -231,4 +231,19 @@ TProviderTarget MapConnectionString(std::string_view ConnectionString) {
   return T;
 }
 
+std::string JetConnectionString(const std::string& Path) {
+  std::string Source = Path;
+  if (Path.find_first_of(";\"'") != std::string::npos ||
+      (!Path.empty() && (Path.front() == '{' || static_cast<unsigned char>(Path.front()) <= ' ' ||
+                         static_cast<unsigned char>(Path.back()) <= ' '))) {
+    Source = "\"";
+    for (char C : Path) {
+      if (C == '"') Source += '"';  // a quote inside the value is doubled
+      Source += C;
+    }
+    Source += '"';
+  }
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Source + ";Persist Security Info=False";
+}
+
 }  // namespace fw::ado

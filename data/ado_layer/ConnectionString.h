@@ -32,6 +32,12 @@ class TConnectionString {
   std::vector<TConnectionStringItem> Items;
 };
 
+// The connection string of the SEPA window and sepatool for the Jet database file Path (Windows-1252):
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path + ";Persist Security Info=False". A path
+// holding ";" or a quote, beginning with a brace, or with blanks at its ends goes in double quotes
+// (a quote inside doubled), so that it stays one value naming that file.
+std::string JetConnectionString(const std::string& Path);
+
 // True for the keys whose values are secrets (PWD, Password, "Jet OLEDB:Database Password", ...).
 bool IsSecretKey(std::string_view Key);
 

@@ -423,13 +423,13 @@ TEST_F(Form2Test, MissingDatabaseReachesTheErrorBoxAndTheWindowStaysUsable) {
 
 TEST_F(Form2Test, DatabasePathIsTheFilesNameWhateverItHolds) {
   // Both windows open the file the path names; an ordinary path goes into the connection string
-  // as it is, one with a ";" (which would end the value) in quotes.
+  // as it is, one with a ";" (which would end the value) or a quote in quotes.
   constexpr struct {
     const char* Folder;
     bool Quoted;
   } kCases[] = {{"Kasse 2014", false},
                 {"Kasse=2014", false},
-                {"O'Neil \"Verein\"", false},
+                {"O'Neil \"Verein\"", true},
                 {"Kasse;2014", true},
                 {"a;Data Source=b", true}};
   TBeleg B = Record17();
