@@ -18,9 +18,6 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);     // Commands.cpp
-const TArgs& RawArguments();  // main.cpp
-
 namespace {
 
 struct TBank {
@@ -104,29 +101,6 @@ fw::Variant DateOrNull(int Y, int M, int D) {
 
 }  // namespace
 
-void FillSampleDatabase(const std::string& Path);
-
-// Native is the path in the file system's bytes. The database is built under a temporary name in
-// the same folder and appears under its own name only when it is complete; an existing file is
-// never replaced.
-void CreateSampleDatabase(const std::string& Native) {
-  if (fw::FileExists(Native))
-    throw fw::EInOutError("Die Datei " + fw::Utf8ToCp1252(Native) +
-                          " gibt es schon; sie wird nicht \xFC"
-                          "berschrieben.");
-  // The database layer takes paths as Windows-1252 text.
-  const std::string Temp = fw::NewTempFileBeside(Native);
-  const std::string TempCp1252 = fw::Utf8ToCp1252(Temp);
-  try {
-    fw::ado::CreateJetDatabase(TempCp1252);
-    FillSampleDatabase(TempCp1252);
-  } catch (...) {
-    std::remove(Temp.c_str());
-    throw;
-  }
-  fw::CommitTempFile(Temp, Native, false);
-}
-
 void FillSampleDatabase(const std::string& Path) {
   fw::TADOConnection Db(nullptr);
   Db.SetConnectionString(fw::ado::JetConnectionString(Path));
@@ -187,6 +161,27 @@ void FillSampleDatabase(const std::string& Path) {
     Beleg.Execute(Affected);
   }
   Db.Close();
+}
+
+// Native is the path in the file system's bytes. The database is built under a temporary name in
+// the same folder and appears under its own name only when it is complete; an existing file is
+// never replaced.
+void CreateSampleDatabase(const std::string& Native) {
+  if (fw::FileExists(Native))
+    throw fw::EInOutError("Die Datei " + fw::Utf8ToCp1252(Native) +
+                          " gibt es schon; sie wird nicht \xFC"
+                          "berschrieben.");
+  // The database layer takes paths as Windows-1252 text.
+  const std::string Temp = fw::NewTempFileBeside(Native);
+  const std::string TempCp1252 = fw::Utf8ToCp1252(Temp);
+  try {
+    fw::ado::CreateJetDatabase(TempCp1252);
+    FillSampleDatabase(TempCp1252);
+  } catch (...) {
+    std::remove(Temp.c_str());
+    throw;
+  }
+  fw::CommitTempFile(Temp, Native, false);
 }
 
 int RunBeispieldatenbank(const TArgs& Args) {

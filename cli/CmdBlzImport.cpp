@@ -19,9 +19,6 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);     // Commands.cpp
-const TArgs& RawArguments();  // main.cpp
-
 int RunBlzImport(const TArgs& Args) {
   const TParsedArgs P = ParseArgs(Args, {"datenbank"});
   if (P.Positional.size() != 1) throw EUsage("genau eine Bankleitzahlendatei erwartet: DATEI");

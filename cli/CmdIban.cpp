@@ -6,8 +6,6 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);  // Commands.cpp
-
 int RunIban(const TArgs& Args) {
   const TParsedArgs P = ParseArgs(Args, {"konto", "blz", "land"});
   if (!P.Positional.empty()) throw EUsage("unerwartetes Argument: " + P.Positional.front());

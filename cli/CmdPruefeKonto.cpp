@@ -5,8 +5,6 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);  // Commands.cpp
-
 int RunPruefeKonto(const TArgs& Args) {
   // Blanks around the values are not part of them; everything else is taken as given.
   if (Args.size() != 2) throw EUsage("genau zwei Argumente erwartet: BLZ KONTO");

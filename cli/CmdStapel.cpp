@@ -15,8 +15,6 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);  // Commands.cpp
-
 namespace {
 
 constexpr size_t kChunk = 1 << 16;

@@ -23,9 +23,6 @@
 
 namespace sepatool {
 
-int FinishOutput(int Rc);     // Commands.cpp
-const TArgs& RawArguments();  // main.cpp
-
 namespace {
 
 // The creditor id the SEPA window shows at start.

@@ -6,16 +6,6 @@
 
 namespace sepatool {
 
-// The subcommands, each defined in its own file.
-int RunIban(const TArgs& Args);                // CmdIban.cpp
-int RunPruefeIban(const TArgs& Args);          // CmdIban.cpp
-int RunPruefeGlaeubigerId(const TArgs& Args);  // CmdIban.cpp
-int RunStapel(const TArgs& Args);              // CmdStapel.cpp
-int RunXml(const TArgs& Args);                 // CmdXml.cpp
-int RunBeispieldatenbank(const TArgs& Args);   // CmdBeispieldatenbank.cpp
-int RunBlzImport(const TArgs& Args);           // CmdBlzImport.cpp
-int RunPruefeKonto(const TArgs& Args);         // CmdPruefeKonto.cpp
-
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> Table = {
       {"iban", "--konto KONTO --blz BLZ [--land LAND]",
@@ -131,9 +121,6 @@ void WriteLine(std::string_view Text) {
   std::fwrite(Out.data(), 1, Out.size(), stdout);
 }
 
-// Flushes stdout and gives Rc; when the output could not be written completely (a full disk, a
-// closed file), says so on stderr and gives 1, so that a script never takes a lost result for one
-// that was written. Called by the commands at their end.
 int FinishOutput(int Rc) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return Rc;
   std::fputs("sepatool: Fehler beim Schreiben der Standardausgabe\n", stderr);

@@ -43,4 +43,23 @@ TParsedArgs ParseArgs(const TArgs& Args, std::initializer_list<const char*> Allo
 // One line (Windows-1252 text) on stdout, converted to UTF-8, with LF.
 void WriteLine(std::string_view Text);
 
+// Flushes stdout and gives Rc; when the output could not be written completely (a full disk, a
+// closed file), says so on stderr and gives 1, so that a script never takes a lost result for one
+// that was written. The commands end with it.
+int FinishOutput(int Rc);
+
+// The arguments behind the command name as the system gave them (UTF-8 or whatever bytes a file
+// name has), in the positions of the converted ones; for file names.
+const TArgs& RawArguments();
+
+// The commands, each in its Cmd*.cpp.
+int RunIban(const TArgs& Args);
+int RunPruefeIban(const TArgs& Args);
+int RunPruefeGlaeubigerId(const TArgs& Args);
+int RunPruefeKonto(const TArgs& Args);
+int RunStapel(const TArgs& Args);
+int RunXml(const TArgs& Args);
+int RunBeispieldatenbank(const TArgs& Args);
+int RunBlzImport(const TArgs& Args);
+
 }  // namespace sepatool

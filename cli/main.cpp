@@ -9,10 +9,6 @@
 #include "cli/Commands.h"
 #include "framework/core/Text.h"
 
-namespace sepatool {
-int FinishOutput(int Rc);  // Commands.cpp
-}
-
 namespace {
 
 void WriteErr(const std::string& Cp1252) {
@@ -71,8 +67,6 @@ sepatool::TArgs& RawArgs() {
 
 namespace sepatool {
 
-// The arguments behind the command name as the system gave them (UTF-8 or whatever bytes a file
-// name has), in the positions of the converted ones.
 const TArgs& RawArguments() { return RawArgs(); }
 
 }  // namespace sepatool
