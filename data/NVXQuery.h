@@ -41,7 +41,7 @@ std::string QueryMaxRecordsText(std::string_view C, int MaxRecords, TProviderKin
 // MySQL backslashes too), other numbers with a decimal point, anything else quoted like a text.
 std::string MasterValueText(const fw::TField& Field, TProviderKind Kind);
 
-// Step 5 of ApplyMasterValues on S, in one pass over the text: every marker ":" + N outside
+// Writes the master's values into S, in one pass over the text: every marker ":" + N outside
 // literals and comments whose name N (ignoring case) is one of Names and a field of the master
 // becomes that field's MasterValueText; a value written is never searched again. A NULL value
 // makes "= :N" an IS NULL test ("<> :N" IS NOT NULL). Other markers stay; without a master

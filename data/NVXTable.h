@@ -66,7 +66,7 @@ class TNVXTable : public fw::TADOTable {
   // CurrentProviderKind.
   TProviderKind DetectProvider();
 
-  // ---- settings of the SELECT text and the write-back (Parts of the table's own design) ----
+  // ---- settings of the SELECT text and the write-back, the table's own additions ----
   std::string SelectOverride;
   std::string SelectTableName;
   std::string ExtraWhere;
@@ -115,7 +115,8 @@ class TNVXTable : public fw::TADOTable {
   void RequeryWithRetry(fw::TExecuteOptions Options = {});
   // Pending master refresh and the first-record fix after an open or requery.
   void CheckAfterOpen();
-  // The SELECT text of steps 9.2 to 10 of OpenTable, written into the command text.
+  // OpenTable's SELECT text (parts, master conditions, the provider's rewrite and row limit),
+  // written into the command text.
   void BuildSelectText();
 
   // ---- navigation and record numbers ----

@@ -397,7 +397,7 @@ std::string WithNullTests(std::string_view Sql, TProviderKind ProviderKind) {
 
 namespace {
 
-// Step 4 of SetRange: the SELECT without conditions; K gets the range's key settings with the
+// The range's SELECT without conditions; K gets the range's key settings with the
 // qualifier of a joined override and the select's provider.
 std::string RangeBase(const TRangeSelect& R, TKeyConditionParts& K) {
   const TSelectParts& S = R.Select;

@@ -24,8 +24,9 @@ std::string BaseTableNameOf(std::string_view TableName);
 // Name with its first ".db" (any case) removed; used to compare a structure data set's name.
 std::string WithoutFirstDb(std::string_view Name);
 
-// Steps 4 and 5 of IndexFieldList: ";" becomes ","; with Brackets each column in "[" "]" (unless
-// the text already holds a "["), without Brackets every bracket removed. "A;B" gives "[A],[B]".
+// The column list of IndexFieldList in its final form: ";" becomes ","; with Brackets each column
+// in "[" "]" (unless the text already holds a "["), without Brackets every bracket removed. "A;B"
+// gives "[A],[B]".
 std::string FormatIndexFields(std::string Fields, bool Brackets);
 
 // The row-limit rewrite (ApplyMaxRecords). Keywords count outside literals and comments, at
@@ -39,8 +40,8 @@ std::string ApplyMaxRecordsText(std::string_view C, long long MaxRecords, TProvi
 // True when C holds a row limit of its own: a LIMIT clause for MySQL, a TOP between SELECT and
 // FROM for the other kinds.
 bool HasRowLimit(std::string_view C, TProviderKind ProviderKind);
-// Step 10 of OpenTable: for MySQL bracketed names become backticked ones and the limit is applied
-// unless the text holds a LIMIT; for the other kinds unless it holds a TOP.
+// The provider's form of OpenTable's SELECT: for MySQL bracketed names become backticked ones and
+// the limit is applied unless the text holds a LIMIT; for the other kinds unless it holds a TOP.
 std::string ProviderSelectText(std::string_view C, long long MaxRecords, TProviderKind ProviderKind);
 
 // True when the lower-cased text contains " join ": a joined result, which the components write
@@ -66,7 +67,8 @@ struct TSelectParts {
   std::string OrderByOverride;
   TProviderKind ProviderKind = pkUndetected;  // for the dialect translation of ExtraWhere
 };
-// Steps 9.3 to 9.6 of OpenTable: the SELECT text before the provider's rewrite.
+// OpenTable's SELECT text from its parts (columns, table, joins, conditions, order), before the
+// provider's rewrite.
 std::string ComposeSelectText(const TSelectParts& P);
 
 // The settings the key conditions of SetRange and ApplyMasterRange are built from.
@@ -98,7 +100,8 @@ std::string MasterRangeWhere(const TKeyConditionParts& P, const std::vector<std:
 // and "!=" are left alone.
 std::string WithNullTests(std::string_view Sql, TProviderKind ProviderKind = pkUndetected);
 
-// The settings of a whole range text (SetRange steps 4 to 8, ApplyMasterRange steps 1 to 4).
+// The settings of a whole range text: the SELECT of SetRange and of ApplyMasterRange with its key
+// conditions and order.
 struct TRangeSelect {
   TSelectParts Select;         // TableName, SelectOverride, SelectTableName, OrderFields, OrderByOverride, ProviderKind
   TKeyConditionParts Keys;     // Q is taken from Select; ProviderKind too

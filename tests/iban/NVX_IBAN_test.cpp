@@ -14,7 +14,7 @@ using namespace NVX_IBAN;
 
 namespace {
 
-// The check of Part of the arithmetic written out with the text operations, the way the rule reads:
+// The mod-97 check written out with the text operations, the way the rule reads:
 // the text behind the first four characters (at most 255) followed by the first four.
 bool LiteralIbanTest(const std::string& I) {
   return TextModulo(LettersToDigits(fw::Copy(I, 5, 255) + fw::Copy(I, 1, 4)), 97) == 1;
