@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a throwaway MariaDB on loopback and runs every test:
+# Installs what is missing, checks the formatting, builds, starts a throwaway MariaDB on loopback and
+# runs every test:
 # the unit and integration tests, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and each fuzzer for a bounded time.
 set -euo pipefail
@@ -7,6 +8,9 @@ source "$(dirname "$0")/scripts/common.sh"
 cd "$NVX_ROOT"
 
 nvx_ensure_packages "${NVX_BUILD_PACKAGES[@]}" "${NVX_TEST_PACKAGES[@]}"
+
+echo "== Formatierung (clang-format 14)"
+nvx_check_format
 
 JOBS="$NVX_JOBS"
 export NVX_TMP="$(mktemp -d /tmp/nvx-test.XXXXXX)"

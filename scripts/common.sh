@@ -24,11 +24,32 @@ nvx_ensure_packages() {
 NVX_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev qt6-base-dev libsqlite3-dev sqlite3 unixodbc unixodbc-dev odbc-mariadb tdsodbc
   libxml2-dev libxml2-utils qt6-translations-l10n libktoblzcheck1-dev libktoblzcheck1v5)
-NVX_TEST_PACKAGES=(mariadb-server mariadb-client clang libclang-rt-14-dev xvfb xauth)
+NVX_TEST_PACKAGES=(mariadb-server mariadb-client clang libclang-rt-14-dev xvfb xauth clang-format-14)
 
 # nvx_build DIR [cmake options...]: configures (once) and builds everything into DIR.
 nvx_build() {
   local dir="$1"; shift
   cmake -S "$NVX_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$NVX_JOBS"
+}
+
+# nvx_check_format: every C++ file of the tree as clang-format 14 writes it with the project's
+# .clang-format; names the files that differ and fails.
+nvx_check_format() {
+  local bad
+  command -v clang-format-14 >/dev/null || { echo "clang-format-14 fehlt (Paket clang-format-14)" >&2; return 1; }
+  # xargs fails when a file differs; the names are read from what clang-format says.
+  bad=$( (cd "$NVX_ROOT" && {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+      git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h'
+    else
+      find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+    fi
+  } | xargs -0 -r -n 50 -P "$NVX_JOBS" clang-format-14 --style=file --dry-run --Werror 2>&1 |
+    sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u) || true)
+  if [ -n "$bad" ]; then
+    echo "Nicht nach .clang-format formatiert (clang-format-14 -i DATEI):" >&2
+    printf '  %s\n' $bad >&2
+    return 1
+  fi
 }
