@@ -21,7 +21,6 @@ class TDataSet;
 
 namespace NVXQuery {
 
-
 // Provider kind of the data set that acted last: -1 not detected, 0 SQL Server, 1 Access/Jet,
 // 2 MySQL. Starts at 0.
 extern TProviderKind CurrentProviderKind;
