@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/NVXSqlText.h"
 #include "data/NVXTableText.h"
 #include "framework/db/Params.h"
 #include "framework/db/SqlLexer.h"
