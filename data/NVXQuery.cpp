@@ -351,9 +351,20 @@ void TNVXQuery::ExecuteCommandText(const std::string& Text, fw::TExecuteOptions 
 
 void TNVXQuery::DoBeforeOpen() {
   if (!KeepCommandText_) {
+    // The parameters are read anew from the text; the values a program set before the open stay
+    // with their names.
+    std::vector<fw::TParam> Before;
+    for (int I = 0; I < Parameters.Count(); ++I) Before.push_back(Parameters[I]);
     const std::string Text = SQL.Text();
     SQL.SetText("");
     SQL.SetText(Text);
+    for (const fw::TParam& B : Before) {
+      if (fw::TParam* P = Parameters.FindParam(B.Name)) {
+        const std::string Name = P->Name;  // as the text writes it
+        *P = B;
+        P->Name = Name;
+      }
+    }
   }
   CacheSize = 1;
   CursorLocation = fw::clUseClient;

@@ -339,6 +339,30 @@ TEST_P(QueryOnDatabase, DoBeforeOpenPutsTheCursorSettingsBack) {
   EXPECT_EQ(Db->Scalar("SELECT ort FROM kunden WHERE id=1").AsString(), "Berlin");
 }
 
+TEST_P(QueryOnDatabase, ParameterValuesSetBeforeTheOpenAreKeptByName) {
+  TNVXQuery* Q = NewQuery("SELECT name FROM kunden WHERE id=:n OR name=:wer ORDER BY id");
+  Q->ParamByName("n")->SetAsInteger(3);
+  Q->ParamByName("WER")->SetAsString("Schulz");
+  Q->SetActive(true);
+  EXPECT_EQ(Column(Q, "name"), (std::vector<std::string>{"M\xFC"
+                                                         "ller",
+                                                         "Schulz"}));
+  // A value changed between two opens is the one the next open uses, on every way of opening.
+  Q->SetActive(false);
+  Q->ParamByName("n")->SetAsInteger(1);
+  Q->OpenQuery();
+  EXPECT_EQ(Column(Q, "name"), (std::vector<std::string>{"Meier", "Schulz"}));
+  ASSERT_EQ(Q->Parameters.Count(), 2);
+  EXPECT_EQ(Q->Parameters[0].AsInteger(), 1);
+  // A new SQL text keeps the values of the names it still has and forgets the others.
+  Q->SetActive(false);
+  Q->SQL.SetText("SELECT name FROM kunden WHERE id=:N OR id=:m ORDER BY id");
+  Q->ParamByName("m")->SetAsInteger(4);
+  Q->SetActive(true);
+  EXPECT_EQ(Column(Q, "name"), (std::vector<std::string>{"Meier", "Schulz"}));
+  EXPECT_EQ(Q->ParamByName("n")->AsInteger(), 1);
+}
+
 TEST_P(QueryOnDatabase, RowLimitIsWrittenIntoTheCommandTextAndExecuted) {
   const struct {
     const char* Sql;
