@@ -68,7 +68,9 @@ void TADOConnection::SetConnected(bool Value) {
       bool& F;
       ~TFlag() { F = false; }
     } Flag{Reconnecting_};
-    Reconnecting_ = Lost;
+    // Lost stays true through connects that fail (the server is still away) until one succeeds.
+    if (Lost) SessionLost_ = true;
+    Reconnecting_ = SessionLost_;
     if (BeforeConnect) BeforeConnect(this);
     ado::TOpenOptions O;
     O.ConnectTimeout = ConnectionTimeout;
@@ -76,8 +78,11 @@ void TADOConnection::SetConnected(bool Value) {
     Provider_ = ado::OpenProvider(ConnectionString_, O);
     Provider_->SetCommandTimeout(CommandTimeout);
     InTransaction_ = false;
+    SessionLost_ = false;
     if (AfterConnect) AfterConnect(this);
   } else {
+    // A close the program asks for ends the session; the next connect is a new one.
+    SessionLost_ = false;
     if (BeforeDisconnect) BeforeDisconnect(this);
     for (TCustomADODataSet* D : std::vector<TCustomADODataSet*>(DataSets_))
       if (D->Active()) D->Close();

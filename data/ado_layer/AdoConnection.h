@@ -148,6 +148,7 @@ class TADOConnection : public TComponent {
   std::unique_ptr<ado::TProvider> Provider_;
   bool InTransaction_ = false;
   bool Reconnecting_ = false;
+  bool SessionLost_ = false;                  // the connection broke and no connect has succeeded since
   std::vector<TCustomADODataSet*> DataSets_;  // not owned
   std::vector<TADOCommand*> Commands_;        // not owned
 };

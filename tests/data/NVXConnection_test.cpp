@@ -337,6 +337,56 @@ TEST_F(ServerRestart, ALostConnectionReportsDisconnectedUntilTheServerIsBack) {
   EXPECT_TRUE(C.Connected());
 }
 
+TEST_F(ServerRestart, TheWorkingUserSurvivesReconnectsThatFailWhileTheServerIsDown) {
+  NVX_PRIVATE_MARIADB_OR_SKIP(Server);
+  Fill(Server->ConnectionString());
+  {
+    auto P = fw::ado::OpenProvider(Server->ConnectionString());
+    P->Execute("ALTER TABLE KUNDEN ADD ORT VARCHAR(40), ADD NVX_dummy LONGTEXT", {});
+    P->Execute("UPDATE KUNDEN SET ORT='Bonn'", {});
+    P->Execute("CREATE TABLE ORTE (ORT VARCHAR(40), LAND VARCHAR(20))", {});
+    P->Execute("INSERT INTO ORTE VALUES ('Bonn', 'NRW')", {});
+  }
+  TNVXConnection C(nullptr);
+  C.SetConnectionString(Server->ConnectionString());
+  C.ConnectionTimeout = 2;
+  C.Open();
+  C.SetUserID(42);
+  // A joined result: the table writes the record itself and marks a new row with the user id.
+  NVXQuery::TNVXTable T(nullptr);
+  T.Name = "Tbl";
+  T.SetConnection(&C);
+  T.SetTableName("KUNDEN");
+  T.SelectOverride = "SELECT K.*, O.LAND FROM KUNDEN K join ORTE O on K.ORT=O.ORT";
+  T.SelectTableName = "K";
+  T.SetIndexFieldNames("ID");
+  T.FirstFieldIsKey = true;
+  T.SetActive(true);
+  ASSERT_EQ(T.RecordCount(), 2);
+
+  Server->Halt();
+  T.Append();
+  T.FieldByName("NAME")->SetAsString("Berg");
+  T.FieldByName("ORT")->SetAsString("Bonn");
+  EXPECT_THROW(T.Post(), fw::Exception);
+  // Every further try while the server is down fails as well, each a reconnect of its own.
+  EXPECT_THROW(T.Post(), fw::Exception);
+  EXPECT_FALSE(C.Connected());
+  Server->Resume();
+  ASSERT_NO_THROW(T.Post());
+  EXPECT_EQ(C.UserID(), 42);
+  EXPECT_EQ(NVXQuery::CurrentUserID, 42);
+  auto Cursor =
+      fw::ado::OpenProvider(Server->ConnectionString())->Execute("SELECT NVX_dummy FROM KUNDEN WHERE NAME='Berg'", {});
+  std::vector<fw::Variant> Row;
+  ASSERT_TRUE(Cursor->Fetch(Row));
+  EXPECT_EQ(Row[0].AsString().rfind("42_", 0), 0u) << Row[0].AsString();
+  // A connect the program asks for is a new session: the program sets its user again.
+  C.Close();
+  C.Open();
+  EXPECT_EQ(C.UserID(), -1);
+}
+
 // ---- MariaDB under its own driver names, and connections that speak UTF-8 ----
 
 TEST(MariaDbDriver, UnicodeDriverWithUtf8CountsAsMySqlAndCarriesWindows1252Texts) {
