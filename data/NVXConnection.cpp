@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "data/NVXSqlText.h"
+#include "data/ado_layer/ConnectionString.h"
+#include "framework/core/Text.h"
 
 namespace NVXQuery {
 
@@ -25,11 +27,16 @@ void TableFreed(const TNVXTable* Table) {
 }
 
 TProviderKind DetectKindFromText(std::string_view Text, TProviderKind Kind) {
-  if (Text.find("SQLOLEDB") != std::string_view::npos) return pkSqlServer;
+  // The product names count wherever they stand as written; the provider and driver names also in
+  // any case, as the layer reads them when it connects ({mariadb unicode} is a MySQL driver).
+  const fw::ado::TConnectionString C = fw::ado::TConnectionString::Parse(Text);
+  const std::string Provider = fw::Trim(C.Get("Provider"));
+  auto Has = [&](std::string_view Name) { return Text.find(Name) != std::string_view::npos; };
+  if (Has("SQLOLEDB") || fw::StartsText("SQLOLEDB", Provider)) return pkSqlServer;
   // The MariaDB drivers ("MariaDB Unicode", "MariaDB ODBC 3.1 Driver") reach the same server
   // and speak the same dialect.
-  if (Text.find("MySQL") != std::string_view::npos || Text.find("MariaDB") != std::string_view::npos) return pkMySql;
-  if (Text.find("Microsoft.Jet") != std::string_view::npos) return pkJet;
+  if (Has("MySQL") || Has("MariaDB") || fw::ado::IsMySqlDriver(C.Get("Driver"))) return pkMySql;
+  if (Has("Microsoft.Jet") || fw::StartsText("Microsoft.Jet", Provider)) return pkJet;
   return Kind;
 }
 

@@ -18,8 +18,10 @@ class TNVXTable;
 // TNVXConnection sets it to -1 before every connect and to its UserID when that is written.
 extern int CurrentUserID;
 
-// The kind a connection-string text names, tested case-sensitively in this order: "SQLOLEDB" 0,
-// "MySQL" or "MariaDB" 2, "Microsoft.Jet" 1; none of them gives Kind unchanged.
+// The kind a connection-string text names, tested in this order: "SQLOLEDB" 0, "MySQL" or
+// "MariaDB" 2, "Microsoft.Jet" 1, each as written anywhere in the text, or in any case as the
+// Provider (SQLOLEDB, Microsoft.Jet) or inside the Driver name (MySQL, MariaDB); none of them gives
+// Kind unchanged.
 TProviderKind DetectKindFromText(std::string_view Text, TProviderKind Kind);
 
 class TNVXConnection : public fw::TADOConnection {

@@ -139,8 +139,6 @@ std::vector<std::string> SecretsOf(const TConnectionString& C) {
   return R;
 }
 
-bool IsMySqlDriver(std::string_view Driver) { return ContainsText(Driver, "mysql") || ContainsText(Driver, "mariadb"); }
-
 // Seconds of the first timeout key present; -1 when none is, or its value is no number >= 0.
 int ConnectTimeoutOf(const TConnectionString& C) {
   for (const char* Key : {"Connect Timeout", "Connection Timeout", "CONN_TIMEOUT"}) {
@@ -154,6 +152,8 @@ int ConnectTimeoutOf(const TConnectionString& C) {
 }
 
 }  // namespace
+
+bool IsMySqlDriver(std::string_view Driver) { return ContainsText(Driver, "mysql") || ContainsText(Driver, "mariadb"); }
 
 TProviderTarget MapConnectionString(std::string_view ConnectionString) {
   if (Trim(ConnectionString).empty())

@@ -38,6 +38,10 @@ class TConnectionString {
 // (a quote inside doubled), so that it stays one value naming that file.
 std::string JetConnectionString(const std::string& Path);
 
+// True for a driver name of MySQL or MariaDB, in any case ("MySQL ODBC 8.0 Unicode Driver",
+// "mariadb unicode").
+bool IsMySqlDriver(std::string_view Driver);
+
 // True for the keys whose values are secrets (PWD, Password, "Jet OLEDB:Database Password", ...).
 bool IsSecretKey(std::string_view Key);
 

@@ -59,13 +59,20 @@ TEST(DetectKindFromText, FirstMatchWinsAndUnknownTextsKeepTheKind) {
        NVXQuery::pkMySql},
       {"Provider=SQLOLEDB;DRIVER={MySQL}", NVXQuery::pkJet, NVXQuery::pkSqlServer},
       {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=mysql.mdb", NVXQuery::pkUndetected, NVXQuery::pkJet},
-      {"DRIVER={mysql odbc};SERVER=x", NVXQuery::pkUndetected, NVXQuery::pkUndetected},
-      {"DRIVER={mysql odbc};SERVER=x", NVXQuery::pkJet, NVXQuery::pkJet},
+      // Driver and provider names in any case; a product's name elsewhere in the string counts only as
+      // written.
+      {"DRIVER={mysql odbc};SERVER=x", NVXQuery::pkUndetected, NVXQuery::pkMySql},
+      {"Driver={mariadb unicode};SERVER=x", NVXQuery::pkJet, NVXQuery::pkMySql},
+      {"driver=MARIADB;SERVER=x", NVXQuery::pkUndetected, NVXQuery::pkMySql},
+      {"provider=microsoft.jet.oledb.4.0;data source=x.mdb", NVXQuery::pkUndetected, NVXQuery::pkJet},
+      {"DSN=mysql;UID=x", NVXQuery::pkJet, NVXQuery::pkJet},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=mariadb.mdb", NVXQuery::pkUndetected, NVXQuery::pkJet},
       {"DRIVER={MariaDB Unicode};SERVER=x", NVXQuery::pkSqlServer, NVXQuery::pkMySql},
       {"DRIVER={MariaDB ODBC 3.1 Driver};SERVER=x", NVXQuery::pkUndetected, NVXQuery::pkMySql},
       {"Provider=SQLOLEDB;DRIVER={MariaDB}", NVXQuery::pkUndetected, NVXQuery::pkSqlServer},
-      {"DRIVER={mariadb};SERVER=x", NVXQuery::pkJet, NVXQuery::pkJet},
-      {"provider=sqloledb", NVXQuery::pkMySql, NVXQuery::pkMySql},
+      {"DRIVER={mariadb};SERVER=x", NVXQuery::pkJet, NVXQuery::pkMySql},
+      {"provider=sqloledb", NVXQuery::pkMySql, NVXQuery::pkSqlServer},
+      {"Provider=sqloledb.1;Driver={MySQL}", NVXQuery::pkUndetected, NVXQuery::pkSqlServer},
       {"", NVXQuery::pkMySql, NVXQuery::pkMySql},
   };
   for (const auto& C : kCases) {
@@ -87,12 +94,14 @@ TEST_F(Binding, ConnectionStringSetterDetectsAndPublishes) {
   Q.SetConnectionString("");
   EXPECT_EQ(Q.ProviderKind, NVXQuery::pkMySql);
   EXPECT_EQ(CurrentProviderKind, NVXQuery::pkMySql);
-  // A string in another case names nothing.
-  Q.SetConnectionString("DRIVER={mysql};SERVER=x");
+  // A string that names no product keeps the kind.
+  Q.SetConnectionString("DSN=Kunden;SERVER=x");
   EXPECT_EQ(Q.ProviderKind, NVXQuery::pkMySql);
   Q.SetConnectionString(kSqlServerText);
   EXPECT_EQ(Q.ProviderKind, NVXQuery::pkSqlServer);
   EXPECT_EQ(Q.ConnectionString(), kSqlServerText);
+  Q.SetConnectionString("DRIVER={mysql};SERVER=x");
+  EXPECT_EQ(Q.ProviderKind, NVXQuery::pkMySql);
 }
 
 TEST_F(Binding, ConnectionSetterTakesOverCursorSettingsAndKind) {
@@ -425,6 +434,42 @@ TEST(MariaDbDriver, UnicodeDriverWithUtf8CountsAsMySqlAndCarriesWindows1252Texts
     EXPECT_EQ(Row[0].AsString(), "4772C3BCC39F6520E282AC");
     EXPECT_EQ(Row[1].AsString(), "4772FCDF652080");
   }
+}
+
+TEST(JetProvider, AProviderNameInLowerCaseIsJet) {
+  nvx_test::TTempJetDatabase Db;
+  Db.Exec("CREATE TABLE KUNDEN (ID INTEGER PRIMARY KEY, NAME VARCHAR(20)); INSERT INTO KUNDEN VALUES (1, 'Meier')");
+  fw::TComponent Owner(nullptr);
+  auto* T = fw::Create<NVXQuery::TNVXTable>(&Owner);
+  T->SetConnectionString("provider=microsoft.jet.oledb.4.0;data source=" + Db.Path());
+  T->SetTableName("KUNDEN");
+  EXPECT_EQ(T->DetectProvider(), NVXQuery::pkJet);
+  ASSERT_NO_THROW(T->SetActive(true));
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
+}
+
+TEST(MariaDbDriver, ADriverNameInLowerCaseIsMySqlForTheTableAndTheQuery) {
+  NVX_MARIADB_OR_SKIP(Db);
+  Db->Exec("CREATE TABLE KUNDEN (ID INT PRIMARY KEY, NAME VARCHAR(20))");
+  Db->Exec("CREATE INDEX IX_NAME ON KUNDEN (NAME)");
+  Db->Exec("INSERT INTO KUNDEN VALUES (1, 'Meier'), (2, 'Albers')");
+  const std::string S = Db->ConnectionStringWithDriver("mariadb unicode");
+  fw::TComponent Owner(nullptr);
+  // The table writes bracketed names, which only the MySQL dialect turns into backticks.
+  auto* T = fw::Create<NVXQuery::TNVXTable>(&Owner);
+  T->Name = "Tbl";
+  T->SetConnectionString(S);
+  T->SetTableName("KUNDEN");
+  T->IndexName = "IX_NAME";
+  EXPECT_EQ(T->DetectProvider(), NVXQuery::pkMySql);
+  ASSERT_NO_THROW(T->SetActive(true));
+  EXPECT_EQ(T->CommandText(), "SELECT * FROM KUNDEN ORDER BY `NAME`");
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Albers");
+  auto* Q = fw::Create<TNVXQuery>(&Owner);
+  Q->SetConnectionString(S);
+  Q->SQL.SetText("SELECT [NAME] FROM KUNDEN WHERE ISNULL([NAME], '') <> '' ORDER BY [ID]");
+  ASSERT_NO_THROW(Q->OpenQuery());
+  EXPECT_EQ(Q->FieldByName("NAME")->AsString(), "Meier");
 }
 
 TEST(ConnectionTable, NvxTableIsClearedWhenThatTableIsFreed) {
