@@ -97,7 +97,7 @@ fw::TRadioButton* MakeRadio(TForm2* Form, fw::TWinControl* Parent, const char* N
 std::string FormatBetrag(double Value) {
   if (!std::isfinite(Value) || std::fabs(Value) >= 1e15) return fw::FloatToStr(Value);
   // Rounded as the document writes it ("1234.57"), so that the screen shows the document's amount.
-  const std::string Amount = nvx_SEPA::FormatAmount(Value);
+  const std::string Amount = nvx_SEPA::WrittenAmount(Value);
   const size_t Point = Amount.find('.');
   const size_t Sign = !Amount.empty() && Amount[0] == '-' ? 1 : 0;
   std::string Whole = Amount.substr(Sign, Point == std::string::npos ? std::string::npos : Point - Sign);

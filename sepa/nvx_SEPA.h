@@ -70,6 +70,18 @@ class TSEPA : public fw::TComponent {
   std::string BIC2;                // the sender's BIC; empty: see SenderOf
 };
 
+// The identifiers and totals of a document as WriteSepaXml wrote them, for a journal of the run
+// and for matching the bank's answers to the records. The vectors run parallel to Payments().
+struct TWrittenIds {
+  std::string MsgId;
+  std::vector<std::string> PmtInfIds;    // of the blocks, in the order of the document
+  std::vector<unsigned> BlockOf;         // per record: its block's index in PmtInfIds
+  std::vector<std::string> EndToEndIds;  // per record
+  size_t NbOfTxs = 0;
+  std::string CtrlSum;  // of the group header
+  const std::string& PmtInfIdOf(size_t Record) const { return PmtInfIds[BlockOf[Record]]; }
+};
+
 // The non-visual SEPA component. Published properties are the public members below, in their
 // published order, holding their values after creation.
 class TNVX_SEPA : public fw::TComponent {
@@ -128,9 +140,17 @@ class TNVX_SEPA : public fw::TComponent {
   // Writes the list as one SEPA document in the version Format: Kind 0 credit transfer, 10 direct
   // debit CORE, 11 direct debit B2B (TSepaKind). Records that differ in requested date, in sender
   // (SenderOf, as written) or, for direct debits, in sequence type go into one payment-information
-  // block each, which names its own sender; a list whose records all share them gives one block. An empty list gives an empty Xml; another Kind raises
-  // the silent abort (fw::EAbort). A date outside the years 1 to 9999 raises fw::EConvertError.
+  // block each, which names its own sender; a list whose records all share them gives one block.
+  // Every amount is written rounded once to cents (WrittenAmount), and the counts and control sums
+  // of the blocks and of the group header are the sums of exactly the written amounts. The 2019
+  // documents give a record whose reference is nothing once escaped an end-to-end id of the
+  // message id and its ID, unique within the file; the 2009 documents write "NOTPROVIDED" there
+  // and store it into an empty Referenz. An empty list gives an empty Xml; another Kind raises the
+  // silent abort (fw::EAbort). A date outside the years 1 to 9999 raises fw::EConvertError, and Xml
+  // is then empty.
   void WriteSepaXml(int Kind, std::string& Xml);
+  // The same, and Written tells what the document carries for each record (see TWrittenIds).
+  void WriteSepaXml(int Kind, std::string& Xml, TWrittenIds& Written);
 
   // Internal state, read-only.
   const std::vector<TSEPA*>& Payments() const { return Payments_; }
@@ -139,6 +159,8 @@ class TNVX_SEPA : public fw::TComponent {
   const std::string& IbanCheckMessage() const { return IbanCheckMessage_; }
 
  private:
+  void WriteDocument(int Kind, std::string& Xml, TWrittenIds* Written);
+
   std::vector<TSEPA*> Payments_;  // in reading order; the component owns every record listed
   int PaymentCount_ = 0;
   double PaymentSum_ = 0;
@@ -180,8 +202,16 @@ double RoundDecimals(int Digits, double Value);
 // value, from 18 significant digits rounded half away from zero at the last decimal.
 std::string FormatFixed(int Decimals, double Value);
 
-// FormatFixed(2, Value + 0.0000001): the amount form of the document ("1234.50").
+// FormatFixed(2, Value + 0.0000001) ("1234.50"); -2.675 gives "-2.67".
 std::string FormatAmount(double Value);
+
+// The whole cents the documents write for Value: Value rounded once, as RoundDecimals(2, Value)
+// rounds it. False for a value that is not finite or is 10^15 euro or more.
+bool AmountCents(double Value, long long& Cents);
+
+// Value as the documents write it: AmountCents as "1234.50", "0.13" for 0.125, "-2.68" for
+// -2.675, "0.00" for 0.0049999; a value without cents as FormatFixed(2, RoundDecimals(2, Value)).
+std::string WrittenAmount(double Value);
 
 // German warnings about the document WriteSepaXml would write for Kind from S's list in S.Format:
 // what banks reject (IBANs, BICs, the creditor id, amounts outside 0.01 to 999999999.99, empty

@@ -16,8 +16,9 @@ namespace nvx_SEPA {
 
 namespace {
 
-constexpr double kMinAmount = 0.01;
-constexpr double kMaxAmount = 999999999.99;
+// The amounts banks take, 0.01 to 999999999.99 euro, in cents.
+constexpr long long kMinCents = 1;
+constexpr long long kMaxCents = 99999999999;
 // Day numbers of 1 January 1900 and of the day after 31 December 9999.
 constexpr fw::TDateTime kFirstDay1900 = 2;
 constexpr fw::TDateTime kAfterLastDay = 2958466;
@@ -116,14 +117,16 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
     if (R->Ausgefuehrt) Add(R->ID, "der Beleg ist schon als ausgef\xFChrt markiert (bereits bezahlt)");
     CheckIbanOf(R->ID, R->IBAN, "");
     CheckBicOf(R->ID, R->BIC, "");
-    const std::string Amount = FormatAmount(R->Betrag);
+    const std::string Amount = WrittenAmount(R->Betrag);
+    long long Cents = 0;
+    const bool HasCents = AmountCents(R->Betrag, Cents);
     if (!std::isfinite(R->Betrag))
       Add(R->ID, "der Betrag " + Amount + " ist keine Zahl");
-    else if (std::stod(Amount) < kMinAmount)
+    else if (HasCents ? Cents < kMinCents : R->Betrag < 0)
       Add(R->ID, "der Betrag " + Amount +
                      " ist nicht gr\xF6\xDF"
                      "er als 0");
-    else if (std::stod(Amount) > kMaxAmount)
+    else if (!HasCents || Cents > kMaxCents)
       Add(R->ID, "der Betrag " + Amount +
                      " ist gr\xF6\xDF"
                      "er als 999999999.99");

@@ -1,6 +1,7 @@
 // WriteSepaXml with records made of any bytes, in both formats: the document is always
-// well-formed XML and keeps its line rules, whatever the texts hold; a date outside the calendar
-// gives no document and the conversion error.
+// well-formed XML and keeps its line rules, whatever the texts hold, and in the 2019 format every
+// end-to-end id is there and every block id is unique; a date outside the calendar gives no
+// document and the conversion error.
 #include <libxml/parser.h>
 
 #include <cstdint>
@@ -73,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (nvx_SEPA::TSepaFormat F : {nvx_SEPA::TSepaFormat::Pain2009, nvx_SEPA::TSepaFormat::Pain2019}) {
       S.Format = F;
       std::string Xml;
+      nvx_SEPA::TWrittenIds Ids;
       try {
-        S.WriteSepaXml(Kind, Xml);
+        S.WriteSepaXml(Kind, Xml, Ids);
       } catch (const fw::EConvertError&) {
         // A date outside the years 1 to 9999: no document at all.
         if (!Xml.empty()) std::abort();
@@ -85,6 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const unsigned char C = static_cast<unsigned char>(Xml[I]);
         if (C == '\n' && (I == 0 || Xml[I - 1] != '\r')) std::abort();
         if (C >= 0x80 || (C < 0x20 && C != '\r' && C != '\n')) std::abort();
+      }
+      // Every transaction has an end-to-end id, every block its own id (2019: unique).
+      if (Ids.EndToEndIds.size() != S.Payments().size() || Ids.BlockOf.size() != S.Payments().size()) std::abort();
+      if (F == nvx_SEPA::TSepaFormat::Pain2019) {
+        for (const std::string& Id : Ids.EndToEndIds)
+          if (Id.empty() || Id.size() > nvx_SEPA::kIdLength) std::abort();
+        for (size_t A = 0; A < Ids.PmtInfIds.size(); ++A)
+          for (size_t B = A + 1; B < Ids.PmtInfIds.size(); ++B)
+            if (Ids.PmtInfIds[A] == Ids.PmtInfIds[B]) std::abort();
       }
       xmlDocPtr Doc = xmlReadMemory(Xml.data(), static_cast<int>(Xml.size()), "doc.xml", nullptr,
                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);

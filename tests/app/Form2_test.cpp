@@ -950,7 +950,7 @@ TEST(BetragText, GermanFormsInAndOut) {
     std::string Shown;
     for (char C : FormatBetrag(V))
       if (C != '.') Shown += C == ',' ? '.' : C;
-    EXPECT_EQ(Shown, nvx_SEPA::FormatAmount(V)) << V;
+    EXPECT_EQ(Shown, nvx_SEPA::WrittenAmount(V)) << V;
   }
 }
 

@@ -78,6 +78,12 @@ TEST_F(PaymentWarnings, EachFindingNamesTheRecord) {
        "Beleg 5: der Betrag 0.00 ist nicht gr\xF6\xDF"
        "er als 0"},
       {"negative", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = -3; }, 10, "der Betrag -3.00 ist nicht"},
+      {"below half a cent", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = 0.0049999; }, 0,
+       "der Betrag 0.00 ist nicht gr\xF6\xDF"
+       "er als 0"},
+      {"hugely negative", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = -1e16; }, 0, "ist nicht gr\xF6\xDF"},
+      {"hugely positive", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = 1e16; }, 0,
+       "der Betrag 10000000000000000.00 ist gr\xF6\xDF"},
       {"too big", [](TNVX_SEPA&, TSEPA& R) { R.Betrag = 1e9; }, 0,
        "der Betrag 1000000000.00 ist gr\xF6\xDF"
        "er als 999999999.99"},

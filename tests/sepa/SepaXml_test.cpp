@@ -495,6 +495,187 @@ TEST_F(SepaXml, BlockIdsStayUniqueWithinThirtyFiveCharacters) {
   EXPECT_EQ(Elements(Xml, "MsgId"), std::vector<std::string>{Escaped.substr(0, 35)});
 }
 
+// ---------------------------------------------------------------------------------------------
+// Identifiers
+
+// References that are nothing once escaped: in the 2019 documents an id of the message id and the
+// record's ID, unique within the file also against the references as written; in the 2009
+// documents "NOTPROVIDED". TWrittenIds tells each record's ids.
+TEST_F(SepaXml, EndToEndIdsAreNeverEmpty) {
+  SetSender();
+  S.MessageID = "M";
+  auto AddRef = [this](int Id, const std::string& Referenz) {
+    TSEPA* R = AddPlain(Id);
+    R->ID = Id;
+    R->Referenz = Referenz;
+    return R;
+  };
+  TSEPA* Empty = AddRef(3, "");
+  TSEPA* Euro = AddRef(4, "\x80");
+  AddRef(5, "!!!");
+  AddRef(6, "@");
+  AddRef(7, "");
+  AddRef(9, "M-7");  // what record 7 would get
+  AddRef(8, "");
+  AddRef(8, "");  // the same ID twice
+  AddRef(10, "RE 10");
+  S.Format = TSepaFormat::Pain2019;
+  for (int Kind : {0, 10}) {
+    nvx_SEPA::TWrittenIds Ids;
+    std::string Xml;
+    S.WriteSepaXml(Kind, Xml, Ids);
+    const std::vector<std::string> Written = Elements(Xml, "EndToEndId");
+    EXPECT_EQ(Written, (std::vector<std::string>{"RE 10", "M-8", "M-8-2", "M-7", "M-7-2", "M-6", "M-5", "M-4", "M-3"}))
+        << Kind;
+    ASSERT_EQ(Ids.EndToEndIds.size(), S.Payments().size());
+    for (size_t I = 0; I < Written.size(); ++I)
+      EXPECT_EQ(Ids.EndToEndIds[S.Payments().size() - 1 - I], Written[I]) << I;
+    EXPECT_EQ(Ids.PmtInfIds, std::vector<std::string>{"M"});
+    EXPECT_EQ(Ids.PmtInfIdOf(0), "M");
+    EXPECT_EQ(Ids.MsgId, "M");
+    EXPECT_EQ(Ids.NbOfTxs, 9u);
+    EXPECT_EQ(Ids.CtrlSum, "60.00");
+    EXPECT_EQ(Empty->Referenz, "") << "the record keeps its value";
+  }
+  // A long message id is cut to make room for the record's ID; an empty one leaves the ID alone.
+  S.MessageID = std::string(40, 'L');
+  EXPECT_EQ(Elements(Write(0), "EndToEndId").back(), std::string(33, 'L') + "-3");
+  S.MessageID = "%";
+  EXPECT_EQ(Elements(Write(0), "EndToEndId").back(), "3");
+
+  S.MessageID = "M";
+  S.Format = TSepaFormat::Pain2009;
+  for (int Kind : {0, 10}) {
+    EXPECT_EQ(Elements(Write(Kind), "EndToEndId"),
+              (std::vector<std::string>{"RE 10", "NOTPROVIDED", "NOTPROVIDED", "M-7", "NOTPROVIDED", "NOTPROVIDED",
+                                        "NOTPROVIDED", "NOTPROVIDED", "NOTPROVIDED"}))
+        << Kind;
+    EXPECT_EQ(Empty->Referenz, "NOTPROVIDED") << "an empty reference stores what was written";
+    EXPECT_EQ(Euro->Referenz, "\x80") << "one that escapes to nothing keeps its value";
+  }
+}
+
+TEST_F(SepaXml, PaymentInformationIdsAreUniqueInTheCurrentFormat) {
+  SetSender();
+  S.Format = TSepaFormat::Pain2019;
+  // An id of 35 characters ending like the second block's.
+  S.MessageID = std::string(33, 'N') + "-2";
+  for (int Day = 0; Day < 3; ++Day)
+    Add("A", "DE02120300000000202051", "BYLADEM1001", "R", "x", 1, fw::EncodeDate(2014, 3, 10 + Day), "FRST", "M");
+  nvx_SEPA::TWrittenIds Ids;
+  std::string Xml;
+  S.WriteSepaXml(0, Xml, Ids);
+  const std::string N33(33, 'N');
+  EXPECT_EQ(Elements(Xml, "PmtInfId"), (std::vector<std::string>{N33 + "-2", N33 + "-3", N33 + "-4"}));
+  EXPECT_EQ(Ids.PmtInfIds, Elements(Xml, "PmtInfId"));
+  // The records in reading order: the last one read is in the first block.
+  EXPECT_EQ(Ids.BlockOf, (std::vector<unsigned>{2, 1, 0}));
+}
+
+TEST_F(SepaXml, AFailedWriteLeavesNoIds) {
+  SetSender();
+  AddPlain()->Termin = 1e300;
+  nvx_SEPA::TWrittenIds Ids;
+  Ids.MsgId = "alt";
+  std::string Xml;
+  EXPECT_THROW(S.WriteSepaXml(0, Xml, Ids), fw::EConvertError);
+  EXPECT_EQ(Xml, "");
+  EXPECT_EQ(Ids.MsgId, "");
+  EXPECT_TRUE(Ids.PmtInfIds.empty() && Ids.EndToEndIds.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Amounts in cents
+
+// Every amount is rounded once; counts and control sums are integer sums of what was written.
+TEST_F(SepaXml, ControlSumsAreSumsOfTheWrittenCents) {
+  SetSender();
+  for (TSepaFormat F : {TSepaFormat::Pain2009, TSepaFormat::Pain2019}) {
+    S.Format = F;
+    S.ClearPayments();
+    AddPlain(0.0049999);
+    AddPlain(10.00);
+    for (int Kind : {0, 10}) {
+      const std::string Xml = Write(Kind);
+      EXPECT_EQ(Elements(Xml, "CtrlSum"), (std::vector<std::string>{"10.00", "10.00"})) << Kind;
+      EXPECT_EQ(CountOf(Xml, ">0.00</InstdAmt>"), 1u) << "below half a cent: 0.00, not 0.01";
+    }
+    S.ClearPayments();
+    for (int I = 0; I < 1000; ++I) AddPlain(999999999.99);
+    for (int Kind : {0, 11}) {
+      EXPECT_EQ(Elements(Write(Kind), "CtrlSum"), std::vector<std::string>(2, "999999999990.00")) << Kind;
+    }
+  }
+
+  // Random amounts of three decimals on three dates: each block's sum and the header's are the
+  // sums of their InstdAmt texts, counted in cents.
+  S.ClearPayments();
+  unsigned Seed = 12345;
+  for (int I = 0; I < 300; ++I) {
+    Seed = Seed * 1103515245u + 12345u;
+    const double Betrag = static_cast<double>((Seed >> 8) % 100000000) / 1000;
+    Add("A", "DE02120300000000202051", "BYLADEM1001", "R", "x", Betrag, fw::EncodeDate(2014, 3, 10 + I % 3), "FRST",
+        "M");
+  }
+  auto Cents = [](const std::string& Amount) {
+    const size_t Dot = Amount.find('.');
+    return std::stoll(Amount.substr(0, Dot)) * 100 + std::stoll(Amount.substr(Dot + 1));
+  };
+  for (TSepaFormat F : {TSepaFormat::Pain2009, TSepaFormat::Pain2019}) {
+    S.Format = F;
+    const std::string Xml = Write(0);
+    long long All = 0;
+    for (const std::string& Block : Elements(Xml, "PmtInf")) {
+      long long Sum = 0;
+      size_t Count = 0;
+      for (size_t P = Block.find("<InstdAmt Ccy=\"EUR\">"); P != std::string::npos;
+           P = Block.find("<InstdAmt Ccy=\"EUR\">", P + 1)) {
+        Sum += Cents(Block.substr(P + 20, Block.find('<', P + 20) - P - 20));
+        ++Count;
+      }
+      EXPECT_EQ(Cents(Elements(Block, "CtrlSum").at(0)), Sum);
+      EXPECT_EQ(Elements(Block, "NbOfTxs").at(0), std::to_string(Count));
+      All += Sum;
+    }
+    EXPECT_EQ(Cents(Elements(Xml, "CtrlSum").at(0)), All);
+    EXPECT_EQ(Elements(Xml, "NbOfTxs").at(0), "300");
+  }
+}
+
+TEST(WrittenAmount, RoundsOnceToCents) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double Value;
+    const char* Text;
+  } kCases[] = {{1234.5, "1234.50"},
+                {0.125, "0.13"},
+                {2.675, "2.68"},
+                {-2.675, "-2.68"},
+                {10.005, "10.01"},
+                {0.0049999, "0.00"},
+                {0.005, "0.01"},
+                {0, "0.00"},
+                {-0.001, "0.00"},
+                {0.1 + 0.2, "0.30"},
+                {12.345, "12.35"},
+                {999999999.99, "999999999.99"},
+                {1e14 + 0.25, "100000000000000.25"},
+                {kInf, "INF"},
+                {-kInf, "-INF"},
+                {std::nan(""), "NAN"},
+                {1e15, "1000000000000000.00"}};
+  for (const auto& C : kCases) {
+    EXPECT_EQ(nvx_SEPA::WrittenAmount(C.Value), C.Text) << C.Value;
+    long long Cents = 0;
+    if (nvx_SEPA::AmountCents(C.Value, Cents)) {
+      EXPECT_DOUBLE_EQ(static_cast<double>(Cents) / 100, nvx_SEPA::RoundDecimals(2, C.Value)) << C.Value;
+    }
+  }
+  long long Cents = 0;
+  EXPECT_FALSE(nvx_SEPA::AmountCents(1e15, Cents));
+  EXPECT_FALSE(nvx_SEPA::AmountCents(std::nan(""), Cents));
+}
+
 // The 2019 documents at the limits of the banks' rules: long names and texts, identifiers, blanks
 // in a mandate id, umlauts, empty BICs.
 TEST_F(SepaXml, CurrentFormatKeepsTheBanksRulesAtTheLimits) {
@@ -524,7 +705,9 @@ TEST_F(SepaXml, CurrentFormatKeepsTheBanksRulesAtTheLimits) {
       EXPECT_EQ(Names[0].size(), 70u);
       EXPECT_EQ(Names[2], "Oezdemir Gross");
       EXPECT_EQ(Names[3], std::string(69, 'x') + "a");
-      EXPECT_EQ(Elements(Xml, "EndToEndId"), (std::vector<std::string>{"NOTPROVIDED", LongId.substr(0, 35)}));
+      EXPECT_EQ(Elements(Xml, "EndToEndId"),
+                (std::vector<std::string>{std::string(33, '7') + "-0", LongId.substr(0, 35)}))
+          << "a made id for the record without reference, cut at the message id";
       EXPECT_EQ(Elements(Xml, "Ustrd"), std::vector<std::string>{" " + std::string(139, 'z')});
       if (Kind == 0) {
         // The payee without a BIC has no creditor agent; the debtor agent is always there.

@@ -226,7 +226,14 @@ TEST_F(SepatoolXml, AllRecordsWithTheFileOption) {
     std::vector<std::string> Refs = Elements(Xml, "EndToEndId");
     ASSERT_EQ(Refs.size(), 12u);
     EXPECT_EQ(Refs.front(), "MANDAT-3001") << "the block of the record read last comes first";
-    EXPECT_EQ(std::count(Refs.begin(), Refs.end(), "NOTPROVIDED"), 1) << "record 5 has no reference";
+    // Record 5 has no reference: the 2019 document names it by the message id and its ID.
+    if (std::string(Format) == "2009") {
+      EXPECT_EQ(std::count(Refs.begin(), Refs.end(), "NOTPROVIDED"), 1);
+    } else {
+      EXPECT_EQ(std::count(Refs.begin(), Refs.end(), "NOTPROVIDED"), 0);
+      const std::string MsgId = Elements(Xml, "MsgId").at(0);
+      EXPECT_EQ(std::count(Refs.begin(), Refs.end(), MsgId + "-5"), 1) << MsgId;
+    }
     EXPECT_EQ(Elements(Xml, "CtrlSum").front(), "9294.05");
     EXPECT_EQ(Elements(Xml, "NbOfTxs").front(), "12");
     const std::string Errors = SchemaErrors(Xml, false, std::stoi(Format));
