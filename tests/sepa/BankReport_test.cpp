@@ -75,8 +75,14 @@ EReportError ErrorOf(const std::string& Xml) {
   return EReportError("", -1);
 }
 
+// Without the schemas (NVX_XSD_DIR) the rest of the test still runs, and the test shows as
+// skipped; in CI the schemas must be there.
 void ExpectValid(const std::string& Errors) {
-  if (Errors == "-") GTEST_SKIP() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas";
+  if (Errors == "-") {
+    if (nvx_test::InCi()) ADD_FAILURE() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas";
+    GTEST_SKIP() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas; Schemapr\xC3\xBC"
+                    "fung ausgelassen";
+  }
   EXPECT_EQ(Errors, "");
 }
 
