@@ -275,7 +275,7 @@ class TReportParser {
           "ckmeldungen werden nur in UTF-8 gelesen",
           1);
     const std::string_view Enc = DeclaredEncoding(Head.substr(0, kDeclarationBytes));
-    if (!Enc.empty() && !SameAscii(Enc, "UTF-8"))
+    if (!Enc.empty() && !SameAscii(Enc, "UTF-8") && !SameAscii(Enc, "UTF8"))
       Fail("die Datei ist als \"" + Shown(Enc, 40) +
                "\" gekennzeichnet; R\xFC"
                "ckmeldungen werden nur in UTF-8 gelesen",

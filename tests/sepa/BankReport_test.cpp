@@ -410,6 +410,8 @@ TEST(BankReport, EncodingsOtherThanUtf8AreRefusedWithTheirLine) {
   std::string Lower = Valid;
   Lower.replace(Lower.find("encoding=\"UTF-8\""), 16, "encoding = 'utf-8'");
   EXPECT_EQ(Read(Lower).MsgId, "S1");
+  Lower.replace(Lower.find("'utf-8'"), 7, "\"UTF8\"");
+  EXPECT_EQ(Read(Lower).MsgId, "S1");
   EXPECT_EQ(Read("\xEF\xBB\xBF" + Valid).MsgId, "S1");
 }
 
