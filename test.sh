@@ -20,11 +20,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The official schemas stay outside the project, beside the checkout.
-if [ -d "$NVX_ROOT/../shared/xsd" ]; then
-  export NVX_XSD_DIR="$(cd "$NVX_ROOT/../shared/xsd" && pwd)"
-fi
-
 echo "== Build (build/)"
 nvx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNVX_WERROR=ON
 

@@ -106,6 +106,8 @@ std::string ProgramFolder() {
   return O.empty() ? ExeFolder() : O;
 }
 
+std::string ExecutableFolder() { return ExeFolder(); }
+
 void SetProgramFolder(std::string Folder) {
   if (!Folder.empty() && Folder.back() != '/') Folder += '/';
   FolderOverride() = std::move(Folder);

@@ -12,6 +12,9 @@ namespace fw {
 // an empty text returns to the real folder.
 std::string ProgramFolder();
 void SetProgramFolder(std::string Folder);
+// Folder of the running program's file with a trailing '/', whatever SetProgramFolder says: where
+// the files installed with the program lie (the schemas).
+std::string ExecutableFolder();
 
 bool FileExists(const std::string& Path);
 // The reason of a failed file operation (an errno value) in German.

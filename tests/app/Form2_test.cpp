@@ -15,6 +15,7 @@
 #include "framework/db/Field.h"
 #include "sepa/nvx_SEPA.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/Schemas.h"
 
 namespace {
 
@@ -237,10 +238,7 @@ TEST_F(Form2Test, SepaAusgabeWritesTheChosenDocumentForTheRecordOnScreen) {
       EXPECT_EQ(X.find("DE98ZZZ09999999999"), std::string::npos);
     }
     EXPECT_TRUE(fw::EndsText("</Document>", X));
-    if (const char* Dir = std::getenv("NVX_XSD_DIR"); Dir && std::filesystem::is_directory(Dir)) {
-      std::string Xsd = std::string(Dir) + (Debit ? "/pain.008.002.02.xsd" : "/pain.001.002.03.xsd");
-      EXPECT_EQ(SchemaErrors(X, Xsd), "");
-    }
+    EXPECT_EQ(SchemaErrors(X, nvx_test::SchemaFile(Debit ? "pain.008.002.02" : "pain.001.002.03")), "");
   }
   EXPECT_TRUE(Boxes->Errors.empty());
 }
@@ -515,8 +513,6 @@ TEST_F(Form2Test, FormatBanksTakeIsChosenAtStartAndTheOtherOneIsAClickAway) {
   OpenWith({Record17()});
   EXPECT_TRUE(Form2->RB_Format2019->Checked());
   EXPECT_FALSE(Form2->RB_Format2009->Checked());
-  const char* Dir = std::getenv("NVX_XSD_DIR");
-  const bool Validate = Dir && std::filesystem::is_directory(Dir);
   const struct {
     fw::TRadioButton* Format;
     TChoice Choice;
@@ -533,9 +529,7 @@ TEST_F(Form2Test, FormatBanksTakeIsChosenAtStartAndTheOtherOneIsAClickAway) {
     const std::string X = Memo();
     EXPECT_NE(X.find(std::string("xmlns=\"urn:iso:std:iso:20022:tech:xsd:") + C.Namespace + "\""), std::string::npos)
         << C.Namespace;
-    if (Validate) {
-      EXPECT_EQ(SchemaErrors(X, std::string(Dir) + "/" + C.Namespace + ".xsd"), "") << C.Namespace;
-    }
+    EXPECT_EQ(SchemaErrors(X, nvx_test::SchemaFile(C.Namespace)), "") << C.Namespace;
   }
   EXPECT_TRUE(Boxes->Questions.empty()) << "nothing to warn about";
   EXPECT_TRUE(Boxes->Errors.empty());

@@ -8,6 +8,7 @@
 #include "framework/core/Text.h"
 #include "framework/db/Field.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/Schemas.h"
 
 #ifndef NVX_SEPATOOL
 #define NVX_SEPATOOL ""
@@ -46,8 +47,6 @@ TEST_F(SampleDatabaseTest, EveryRecordGivesATransferABasisAndAB2BDocument) {
   Click(Form1->Button5);
   ASSERT_TRUE(Form2->Tbl_DTA->Active()) << (Boxes->Errors.empty() ? "" : Boxes->Errors[0]);
   ASSERT_FALSE(Form2->Tbl_DTA->IsEmpty());
-  const char* Dir = std::getenv("NVX_XSD_DIR");
-  const bool Validate = Dir && std::filesystem::is_directory(Dir);
   int Records = 0;
   while (!Form2->Tbl_DTA->Eof()) {
     const std::string Id = Form2->Tbl_DTA->Fields[0]->AsString();
@@ -66,14 +65,12 @@ TEST_F(SampleDatabaseTest, EveryRecordGivesATransferABasisAndAB2BDocument) {
       EXPECT_NE(X.find(K.Marker), std::string::npos) << "ID " << Id;
       EXPECT_NE(X.find("<MsgId>" + Id + "</MsgId>"), std::string::npos) << "ID " << Id;
       EXPECT_TRUE(fw::EndsText("</Document>", X)) << "ID " << Id;
-      if (Validate) {
-        const std::string Schema = std::string(Dir) + (K.Scheme ? "/pain.008.001.08.xsd" : "/pain.001.001.09.xsd");
-        const std::string Cmd = "xmllint --noout --nonet --schema '" + Schema + "' - >/dev/null 2>&1";
-        FILE* P = popen(Cmd.c_str(), "w");
-        ASSERT_NE(P, nullptr);
-        std::fwrite(X.data(), 1, X.size(), P);
-        EXPECT_EQ(pclose(P), 0) << "ID " << Id << " " << K.Marker;
-      }
+      const std::string Schema = nvx_test::SchemaFile(K.Scheme ? "pain.008.001.08" : "pain.001.001.09");
+      const std::string Cmd = "xmllint --noout --nonet --schema '" + Schema + "' - >/dev/null 2>&1";
+      FILE* P = popen(Cmd.c_str(), "w");
+      ASSERT_NE(P, nullptr);
+      std::fwrite(X.data(), 1, X.size(), P);
+      EXPECT_EQ(pclose(P), 0) << "ID " << Id << " " << K.Marker;
     }
     ++Records;
     Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbNext);

@@ -75,16 +75,7 @@ EReportError ErrorOf(const std::string& Xml) {
   return EReportError("", -1);
 }
 
-// Without the schemas (NVX_XSD_DIR) the rest of the test still runs, and the test shows as
-// skipped; in CI the schemas must be there.
-void ExpectValid(const std::string& Errors) {
-  if (Errors == "-") {
-    if (nvx_test::InCi()) ADD_FAILURE() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas";
-    GTEST_SKIP() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas; Schemapr\xC3\xBC"
-                    "fung ausgelassen";
-  }
-  EXPECT_EQ(Errors, "");
-}
+void ExpectValid(const std::string& Errors) { EXPECT_EQ(Errors, ""); }
 
 const fw::TDateTime kBankDay = fw::EncodeDate(2027, 1, 5);
 

@@ -15,6 +15,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
 #include "sepa/nvx_SEPA.h"
+#include "tests/support/Schemas.h"
 #include "tests/support/TestClock.h"
 
 namespace {
@@ -76,26 +77,12 @@ std::string XmlErrors(const std::string& Xml, const std::string& SchemaFile = ""
   return Errors;
 }
 
-// The folder of the official schemas, or empty when the environment does not name one.
-std::string SchemaFolder() {
-  const char* Dir = std::getenv("NVX_XSD_DIR");
-  if (Dir == nullptr || *Dir == 0 || !std::filesystem::is_directory(Dir)) return "";
-  return Dir;
-}
-
-#define REQUIRE_SCHEMAS()                                                             \
-  const std::string Xsd = SchemaFolder();                                             \
-  if (Xsd.empty())                                                                    \
-  GTEST_SKIP() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas; Schemapr\xC3\xBC" \
-                  "fung "                                                             \
-                  "\xC3\xBC"                                                          \
-                  "bersprungen"
-
 using nvx_SEPA::TSepaFormat;
 
-std::string SchemaFor(const std::string& Folder, int Kind, TSepaFormat Format = TSepaFormat::Pain2009) {
-  if (Format == TSepaFormat::Pain2019) return Folder + (Kind == 0 ? "/pain.001.001.09.xsd" : "/pain.008.001.08.xsd");
-  return Folder + (Kind == 0 ? "/pain.001.002.03.xsd" : "/pain.008.002.02.xsd");
+// The installed schema of the documents of Kind in Format.
+std::string SchemaFor(int Kind, TSepaFormat Format = TSepaFormat::Pain2009) {
+  if (Format == TSepaFormat::Pain2019) return nvx_test::SchemaFile(Kind == 0 ? "pain.001.001.09" : "pain.008.001.08");
+  return nvx_test::SchemaFile(Kind == 0 ? "pain.001.002.03" : "pain.008.002.02");
 }
 
 bool InIdentifierSet(char C, bool Blank) {
@@ -259,11 +246,10 @@ TEST_P(SepaXmlDocument, EqualsTheFixtureByteForByte) {
 }
 
 TEST_P(SepaXmlDocument, ValidatesAgainstTheOfficialSchema) {
-  REQUIRE_SCHEMAS();
   FillFor(GetParam().File);
   S.Format = GetParam().Format;
   const std::string Xml = Write(GetParam().Kind);
-  EXPECT_EQ(XmlErrors(Xml, SchemaFor(Xsd, GetParam().Kind, GetParam().Format)), "");
+  EXPECT_EQ(XmlErrors(Xml, SchemaFor(GetParam().Kind, GetParam().Format)), "");
   if (GetParam().Format == TSepaFormat::Pain2019) {
     EXPECT_EQ(BankRuleBreaches(Xml), "");
   }
@@ -367,11 +353,8 @@ TEST_F(SepaXml, OneBlockPerSequenceTypeAndDateInBothFormats) {
     EXPECT_EQ(Elements(Trf, "NbOfTxs"), (std::vector<std::string>{"6", "3", "2", "1"}));
     EXPECT_EQ(Elements(Trf, "CtrlSum"), (std::vector<std::string>{"21.01", "10.00", "7.00", "4.01"}));
     EXPECT_EQ(Elements(Trf, "EndToEndId"), (std::vector<std::string>{"E6", "E3", "E1", "E5", "E2", "E4"}));
-    const std::string Xsd = SchemaFolder();
-    if (!Xsd.empty()) {
-      EXPECT_EQ(XmlErrors(Dd, SchemaFor(Xsd, 10, F)), "");
-      EXPECT_EQ(XmlErrors(Trf, SchemaFor(Xsd, 0, F)), "");
-    }
+    EXPECT_EQ(XmlErrors(Dd, SchemaFor(10, F)), "");
+    EXPECT_EQ(XmlErrors(Trf, SchemaFor(0, F)), "");
   }
 }
 
@@ -430,9 +413,8 @@ TEST_F(SepaXml, EachSenderHasItsOwnBlocks) {
         EXPECT_EQ(Elements(Blocks[B], "NbOfTxs"), std::vector<std::string>{std::to_string(E.Refs.size())});
       }
       EXPECT_EQ(Elements(Elements(Xml, "InitgPty").at(0), "Nm"), std::vector<std::string>{OwnWritten});
-      const std::string Xsd = SchemaFolder();
-      if (!Xsd.empty() && F == TSepaFormat::Pain2019) {
-        EXPECT_EQ(XmlErrors(Xml, SchemaFor(Xsd, Kind, F)), "") << Kind;
+      if (F == TSepaFormat::Pain2019) {
+        EXPECT_EQ(XmlErrors(Xml, SchemaFor(Kind, F)), "") << Kind;
       }
     }
   }
@@ -695,10 +677,7 @@ TEST_F(SepaXml, CurrentFormatKeepsTheBanksRulesAtTheLimits) {
     for (int Kind : {0, 10, 11}) {
       const std::string Xml = Write(Kind);
       EXPECT_EQ(BankRuleBreaches(Xml), "") << Kind << " BIC '" << Bic << "'";
-      const std::string Xsd = SchemaFolder();
-      if (!Xsd.empty()) {
-        EXPECT_EQ(XmlErrors(Xml, SchemaFor(Xsd, Kind, TSepaFormat::Pain2019)), "") << Kind;
-      }
+      EXPECT_EQ(XmlErrors(Xml, SchemaFor(Kind, TSepaFormat::Pain2019)), "") << Kind;
       const std::vector<std::string> Names = Elements(Xml, "Nm");
       ASSERT_EQ(Names.size(), 4u);
       EXPECT_EQ(Names[0], Names[1]) << "the sender, cut alike";
@@ -876,7 +855,6 @@ TEST_F(SepaXml, ExtremeAmountsAndDatesAreWrittenWhole) {
 // The changed cases against the schemas
 
 TEST_F(SepaXml, LongSenderNameAndEmptyRemittanceStillValidate) {
-  REQUIRE_SCHEMAS();
   SetSender();
   S.Kontoinhaber =
       "Gemeinn\xFCtziger Verein der Freunde und F\xF6rderer des st\xE4"
@@ -884,11 +862,10 @@ TEST_F(SepaXml, LongSenderNameAndEmptyRemittanceStillValidate) {
       "Gymnasiums e.V.";
   AddPlain(12.5, "");
   AddPlain(7.25, "Beitrag 2014");
-  for (int Kind : {0, 10, 11}) EXPECT_EQ(XmlErrors(Write(Kind), SchemaFor(Xsd, Kind)), "") << Kind;
+  for (int Kind : {0, 10, 11}) EXPECT_EQ(XmlErrors(Write(Kind), SchemaFor(Kind)), "") << Kind;
 }
 
 TEST_F(SepaXml, ManyRecordsValidate) {
-  REQUIRE_SCHEMAS();
   SetSender();
   S.Kontoauszug_Sammler = true;
   const char* Ibans[] = {"DE02120300000000202051", "DE02500105170137075030", "DE02100100100006820101",
@@ -901,11 +878,11 @@ TEST_F(SepaXml, ManyRecordsValidate) {
         Ibans[I % 4], Bics[I % 4], "REF-" + std::to_string(I),
         " Rechnung " + std::to_string(I) + " Kunde_" + std::to_string(I), 0.01 * (I + 1) + I,
         fw::EncodeDate(2014, 3, 10), "RCUR", "MANDAT-" + std::to_string(I));
-  for (int Kind : {0, 10, 11}) EXPECT_EQ(XmlErrors(Write(Kind), SchemaFor(Xsd, Kind)), "") << Kind;
+  for (int Kind : {0, 10, 11}) EXPECT_EQ(XmlErrors(Write(Kind), SchemaFor(Kind)), "") << Kind;
   S.Format = TSepaFormat::Pain2019;
   for (int Kind : {0, 10, 11}) {
     const std::string Xml = Write(Kind);
-    EXPECT_EQ(XmlErrors(Xml, SchemaFor(Xsd, Kind, TSepaFormat::Pain2019)), "") << Kind;
+    EXPECT_EQ(XmlErrors(Xml, SchemaFor(Kind, TSepaFormat::Pain2019)), "") << Kind;
     EXPECT_EQ(BankRuleBreaches(Xml), "") << Kind;
   }
 }

@@ -18,6 +18,7 @@
 #include "framework/core/Os.h"
 #include "framework/db/Field.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/Schemas.h"
 #include "tests/support/TestDatabases.h"
 
 namespace {
@@ -70,14 +71,10 @@ std::vector<std::string> Elements(const std::string& Xml, const std::string& Tag
   return Out;
 }
 
-// Empty when valid against the schema of the folder named by NVX_XSD_DIR; "-" when there is none.
-// The 2019 schemas unless Format is 2009.
+// Empty when valid against the installed schema; the 2019 schemas unless Format is 2009.
 std::string SchemaErrors(const std::string& Xml, bool DirectDebit, int Format = 2019) {
-  const char* Dir = std::getenv("NVX_XSD_DIR");
-  if (Dir == nullptr || !std::filesystem::is_directory(Dir)) return "-";
-  const std::string File =
-      std::string(Dir) + (Format == 2009 ? (DirectDebit ? "/pain.008.002.02.xsd" : "/pain.001.002.03.xsd")
-                                         : (DirectDebit ? "/pain.008.001.08.xsd" : "/pain.001.001.09.xsd"));
+  const std::string File = nvx_test::SchemaFile(Format == 2009 ? (DirectDebit ? "pain.008.002.02" : "pain.001.002.03")
+                                                               : (DirectDebit ? "pain.008.001.08" : "pain.001.001.09"));
   xmlDocPtr Doc = xmlReadMemory(Xml.data(), static_cast<int>(Xml.size()), "doc.xml", nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (Doc == nullptr) return "nicht wohlgeformt";
@@ -189,9 +186,7 @@ TEST_F(SepatoolXml, OneTransferAsTheWindowWritesIt) {
   EXPECT_EQ(Elements(R.Out, "Ustrd"), std::vector<std::string>{" Rechnung 2014-0311 Kundennr. 4711"});
   EXPECT_NE(R.Out.find("xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.09\""), std::string::npos)
       << "the format banks take is the default";
-  const std::string Errors = SchemaErrors(R.Out, false);
-  if (Errors == "-") GTEST_SKIP() << "NVX_XSD_DIR nennt keinen Ordner mit den Schemas";
-  EXPECT_EQ(Errors, "");
+  EXPECT_EQ(SchemaErrors(R.Out, false), "");
 }
 
 TEST_F(SepatoolXml, DirectDebitsOfBothSchemes) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string_view>
 
+#include "framework/core/Os.h"
+
 namespace nvx_test {
 
 namespace {
@@ -337,9 +339,8 @@ std::string TBankSimulator::Notification(const TReturns& Returns) const {
 }
 
 std::string SchemaErrors(const std::string& Xml, const std::string& XsdName) {
-  const char* Dir = std::getenv("NVX_XSD_DIR");
-  const std::string File = Dir ? std::string(Dir) + "/" + XsdName : std::string();
-  if (File.empty() || !std::filesystem::is_regular_file(File)) return "-";
+  const std::string File = fw::ExecutableFolder() + "xsd/" + XsdName;
+  if (!std::filesystem::is_regular_file(File)) return "Schema fehlt: " + File;
   TDoc Doc(xmlReadMemory(Xml.data(), static_cast<int>(Xml.size()), "answer.xml", nullptr,
                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
            &xmlFreeDoc);

@@ -64,8 +64,8 @@ class TBankSimulator {
   std::vector<TPayment> Payments_;
 };
 
-// Empty when Xml is valid against the schema file XsdName ("pain.002.001.10.xsd") of the folder
-// that NVX_XSD_DIR names; "-" when that folder or file is not there; else the first error.
+// Empty when Xml is valid against the schema file XsdName ("pain.002.001.10.xsd") installed
+// beside the test program; else the first error, or that the file is missing.
 std::string SchemaErrors(const std::string& Xml, const std::string& XsdName);
 
 // The same for a camt.054.001.08 notification, of which no schema is at hand: its entries have
