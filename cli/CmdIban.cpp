@@ -3,6 +3,7 @@
 #include "framework/core/Text.h"
 #include "iban/NVX_IBAN.h"
 #include "iban/NVX_Konto.h"
+#include "iban/NVX_Registry.h"
 
 namespace sepatool {
 
@@ -28,7 +29,9 @@ int RunPruefeIban(const TArgs& Args) {
   // The IBAN is taken as given: blanks and small letters make it invalid.
   if (Args.size() != 1) throw EUsage("genau ein Argument erwartet: IBAN");
   if (NVX_IBAN::CheckIban(Args.front())) {
-    WriteLine("g\xFCltig");
+    // Countries of the table that the IBAN registry does not list pass on length and check digits.
+    const bool Listed = NVX_Registry::RegistryRow(std::string_view(Args.front()).substr(0, 2)) != nullptr;
+    WriteLine(Listed ? "g\xFCltig" : "g\xFCltig (Land nicht im IBAN-Register)");
     return FinishOutput(0);
   }
   const std::string& Reason = NVX_IBAN::IbanCheckMessage;

@@ -6,6 +6,7 @@
 
 #include "framework/core/Text.h"
 #include "iban/NVX_BIC.h"
+#include "iban/NVX_Registry.h"
 
 namespace NVX_IBAN {
 
@@ -136,6 +137,8 @@ struct TCodeIndex {
   std::array<std::uint8_t, 65536> Slot{};
 };
 TCodeIndex CodeIndex;
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 inline unsigned CodeKey(unsigned char A, unsigned char B) { return A << 8 | B; }
 
@@ -416,6 +419,29 @@ bool CheckIban(std::string_view Iban) {
     IbanCheckMessage = "L\xE4nge ist falsch";
     return false;
   }
+  // The BBAN has the registry's structure; the countries the registry does not list hold capitals
+  // and digits at least. Without the registry no IBAN is taken for checked.
+  const std::string_view Bban = Iban.substr(4);
+  if (const NVX_Registry::TRegistryRow* Reg = NVX_Registry::RegistryRow(Row->CountryCode)) {
+    if (!NVX_Registry::MatchesStructure(*Reg, Bban)) {
+      IbanCheckMessage = "Aufbau ist falsch";
+      return false;
+    }
+  } else if (!NVX_Registry::RegistryError().empty()) {
+    IbanCheckMessage = NVX_Registry::RegistryError();
+    return false;
+  } else {
+    for (char C : Bban)
+      if (!IsDigit(C) && !(C >= 'A' && C <= 'Z')) {
+        IbanCheckMessage = "Aufbau ist falsch";
+        return false;
+      }
+  }
+  // Check digits are two digits from 02 to 98: 00, 01 and 99 give the same remainders as 97, 98
+  // and 02, and letters would be turned into numbers.
+  if (!IsDigit(Iban[2]) || !IsDigit(Iban[3])) return false;
+  const int CheckDigits = (Iban[2] - '0') * 10 + (Iban[3] - '0');
+  if (CheckDigits < 2 || CheckDigits > 98) return false;
   return JoinedLettersModulo(From(Iban, 5), Iban.substr(0, 4), 97) == 1;
 }
 

@@ -28,7 +28,8 @@ extern std::unique_ptr<std::vector<std::string>> CountryRows;
 extern std::vector<TIBAN> CountryTable;
 // "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ": a character's value is its 0-based position.
 extern const std::string IbanAlphabet;
-// Reason of the last failed CheckIban: "Land ist falsch", "L\xE4nge ist falsch" or empty.
+// Reason of the last failed CheckIban: "Land ist falsch", "L\xE4nge ist falsch", "Aufbau ist falsch",
+// why the IBAN registry could not be read, or empty (the check digits are wrong).
 extern std::string IbanCheckMessage;
 
 // Parses row Index (0-based) of CountryRows (created first when missing). False, outputs untouched,
@@ -63,8 +64,9 @@ std::int32_t TextModulo(std::string_view Text, std::int32_t Modulus);
 void ComputeIban(std::string Country, std::string Account, std::string BankCode, std::string& Messages,
                  std::string& Iban);
 
-// True when Iban (taken exactly as passed) is an IBAN of a table country with right check digits;
-// sets IbanCheckMessage.
+// True when Iban (taken exactly as passed) is an IBAN of a table country: its length, a BBAN of the
+// IBAN registry's structure (for countries the registry does not list: capitals and digits), two
+// digits from 02 to 98 as check digits, and mod 97 gives 1. Sets IbanCheckMessage.
 bool CheckIban(std::string_view Iban);
 // True when the check digits of the SEPA creditor identifier Id are right (characters 5 to 7 take
 // no part; no length or country test).

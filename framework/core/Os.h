@@ -13,7 +13,7 @@ namespace fw {
 std::string ProgramFolder();
 void SetProgramFolder(std::string Folder);
 // Folder of the running program's file with a trailing '/', whatever SetProgramFolder says: where
-// the files installed with the program lie (the schemas).
+// the files installed with the program lie (the schemas, the IBAN registry).
 std::string ExecutableFolder();
 
 bool FileExists(const std::string& Path);

@@ -1,4 +1,5 @@
-// CheckIban on arbitrary bytes: it must agree with the rule written out with the text operations.
+// CheckIban on arbitrary bytes: without a reason it must agree with the rule written out with the
+// text operations (two digits from 02 to 98 as check digits, then mod 97).
 #include <string>
 
 #include "fuzz/iban/FuzzSupport.h"
@@ -8,11 +9,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const bool Valid = NVX_IBAN::CheckIban(I);
   const std::string& Message = NVX_IBAN::IbanCheckMessage;
   if (Valid && !Message.empty()) fuzz_iban::Fail("g\xFCltig mit Grund");
-  if (Message.empty() && Valid != fuzz_iban::LiteralIbanTest(I))
+  const bool CheckDigits = I.size() >= 4 && I[2] >= '0' && I[2] <= '9' && I[3] >= '0' && I[3] <= '9' &&
+                           I.substr(2, 2) >= "02" && I.substr(2, 2) <= "98";
+  if (Message.empty() && Valid != (CheckDigits && fuzz_iban::LiteralIbanTest(I)))
     fuzz_iban::Fail(
         "Pr\xFC"
         "fziffern");
-  if (!Message.empty() && Message != "Land ist falsch" && Message != "L\xE4nge ist falsch")
+  if (!Message.empty() && Message != "Land ist falsch" && Message != "L\xE4nge ist falsch" &&
+      Message != "Aufbau ist falsch")
     fuzz_iban::Fail("unbekannter Grund");
   return 0;
 }

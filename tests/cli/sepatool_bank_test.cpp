@@ -36,10 +36,7 @@ std::string Cell(const fw::Variant& V) { return V.IsNullOrEmpty() ? "NULL" : V.A
 
 class SepatoolBankTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::copy_file(SEPATOOL_PATH, Tool());
-    std::filesystem::permissions(Tool(), std::filesystem::perms::owner_all);
-  }
+  void SetUp() override { nvx_test::CopyProgram(SEPATOOL_PATH, Dir()); }
   std::string Tool() const { return Dir_.Path() + "sepatool"; }
   const std::string& Dir() const { return Dir_.Path(); }
   TProcessResult Run(const std::vector<std::string>& Args, const std::string& In = "") {
@@ -323,7 +320,8 @@ TEST_F(SepatoolBankTest, IbanNotesOnTheGermanAccount) {
     std::string Messages, Iban;
     NVX_IBAN::ComputeIban(C.Land, C.Konto, C.Blz, Messages, Iban);
     const TProcessResult R = Run({"iban", "--konto", U(C.Konto), "--blz", C.Blz, "--land", C.Land});
-    EXPECT_EQ(R.Exit, C.Konto == "1-2" ? 1 : 0) << C.Konto;  // "1-2" gives no valid IBAN
+    // "1-2" and an umlaut in an Austrian account give no valid IBAN.
+    EXPECT_EQ(R.Exit, C.Land == "AT" ? 1 : 0) << C.Konto;
     EXPECT_EQ(R.Out, U(Iban + "\n" + (C.Notes.empty() ? "" : C.Notes + "\n"))) << C.Konto;
     In += "iban\t" + C.Land + "\t" + C.Konto + "\t" + C.Blz + "\n";
     Expected += Iban + "\t" + C.Notes + "\n";

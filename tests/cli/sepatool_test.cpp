@@ -16,6 +16,7 @@
 #include "iban/NVX_BIC.h"
 #include "iban/NVX_IBAN.h"
 #include "iban/NVX_Konto.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -31,8 +32,7 @@ class SepatoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Dir_ = Temp_.Path();
-    std::filesystem::copy_file(SEPATOOL_PATH, Dir_ + "sepatool");
-    std::filesystem::permissions(Dir_ + "sepatool", std::filesystem::perms::owner_all);
+    nvx_test::CopyProgram(SEPATOOL_PATH, Dir_);
   }
   // Runs sepatool with Args and the bytes In on stdin; stdout and stderr go through files, so that
   // large outputs cannot block the pipe. With OutPath, stdout goes there instead (Out stays empty).
@@ -117,6 +117,10 @@ TEST_F(SepatoolTest, SingleCommands) {
       {{"pruefe-iban", "de89370400440532013000"}, U("ung\xFCltig: Land ist falsch\n"), 1},
       {{"pruefe-iban", "DE88370400440532013000"}, U("ung\xFCltig\n"), 1},
       {{"pruefe-iban", ""}, U("ung\xFCltig: Land ist falsch\n"), 1},
+      {{"pruefe-iban", "GB23NWBK6016133192681_"}, U("ung\xFCltig: Aufbau ist falsch\n"), 1},
+      {{"pruefe-iban", "DECZ370400440532013000"}, U("ung\xFCltig\n"), 1},
+      // Hong Kong is in the country table but not in the IBAN registry.
+      {{"pruefe-iban", "HK92001223456789"}, U("g\xFCltig (Land nicht im IBAN-Register)\n"), 0},
       {{"pruefe-glaeubiger-id", "DE98ZZZ09999999999"}, U("g\xFCltig\n"), 0},
       {{"pruefe-glaeubiger-id", "DE97ZZZ09999999999"}, U("ung\xFCltig\n"), 1},
       {{"pruefe-glaeubiger-id", ""}, U("ung\xFCltig\n"), 1},

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 
 #include "framework/core/Text.h"
+#include "iban/NVX_Registry.h"
 #include "tests/iban/RuleFolder.h"
 
 using namespace NVX_IBAN;
@@ -18,6 +21,19 @@ namespace {
 // the text behind the first four characters (at most 255) followed by the first four.
 bool LiteralIbanTest(const std::string& I) {
   return TextModulo(LettersToDigits(fw::Copy(I, 5, 255) + fw::Copy(I, 1, 4)), 97) == 1;
+}
+// The whole check of a text of a table country's length: the BBAN matches the registry's pattern
+// (read by std::regex) or, outside the registry, holds capitals and digits; the check digits are two
+// digits from 02 to 98; then the literal mod-97 test.
+bool ReferenceCheck(const std::string& I) {
+  static std::map<std::string, std::regex> Patterns;
+  const NVX_Registry::TRegistryRow* Reg = NVX_Registry::RegistryRow(I.substr(0, 2));
+  const std::string Pattern = Reg ? Reg->BbanPattern : std::string("[A-Z0-9]*");
+  auto It = Patterns.find(Pattern);
+  if (It == Patterns.end()) It = Patterns.emplace(Pattern, std::regex(Pattern)).first;
+  if (!std::regex_match(I.substr(4), It->second)) return false;
+  if (!std::regex_match(I.substr(2, 2), std::regex("0[2-9]|[1-8][0-9]|9[0-8]"))) return false;
+  return LiteralIbanTest(I);
 }
 bool LiteralCreditorTest(const std::string& I) {
   return TextModulo(LettersToDigits(fw::Copy(I, 8, 255) + fw::Copy(I, 1, 4)), 97) == 1;
@@ -423,7 +439,16 @@ TEST_F(CheckIbanTest, ResultsAndReasons) {
       {"de89370400440532013000", false, "Land ist falsch"},
       {"DK5000400440116243", true, ""},
       {"GB29NWBK60161331926819", true, ""},
-      {"GB29nwbk60161331926819", false, ""},
+      {"GB29nwbk60161331926819", false, "Aufbau ist falsch"},
+      // Only capitals and digits, in the registry's structure; check digits are digits.
+      {"GB23NWBK6016133192681_", false, "Aufbau ist falsch"},
+      {"DE89370400440532O13000", false, "Aufbau ist falsch"},
+      {"DECZ370400440532013000", false, ""},
+      {"GB29NWBK6016133192681\xE4", false, "Aufbau ist falsch"},
+      // A table country the registry does not list: capitals and digits, length and mod 97.
+      {"HK93001223456789", false, ""},
+      {"HK92001223456789", true, ""},
+      {"HK9200122345678_", false, "Aufbau ist falsch"},
       // The stored length of the row counts, also for the rows with national letters.
       {"BG80BNBG96611020345678", true, ""},
       {"BG80BNBG966110203456", false, Length},
@@ -454,7 +479,7 @@ TEST_F(CheckIbanTest, ResultsAndReasons) {
       {std::string("DE89370400440532013\0"
                    "00",
                    22),
-       false, ""},
+       false, "Aufbau ist falsch"},
   };
   for (const auto& C : kCases) {
     IbanCheckMessage = "vorher";
@@ -474,26 +499,42 @@ TEST_F(CheckIbanTest, AgreesWithTheLiteralRuleOnArbitraryBytes) {
   // texts that hold them must still give exactly the literal rule's answer.
   std::mt19937 Rng(97);
   const std::string Alphabet = std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") + " \t\x01\x7F\xC4\xFFza-";
-  const std::vector<std::string> Countries = {"DE", "GB", "BG", "NO", "MT"};
+  const std::vector<std::string> Countries = {"DE", "GB", "BG", "NO", "MT", "HK"};
   int Valid = 0;
   for (int Round = 0; Round < 20000; ++Round) {
     std::string I = Countries[Rng() % Countries.size()];
-    const size_t Len = I == "DE" || I == "GB" || I == "BG" ? 22 : I == "NO" ? 15 : 31;
-    // Mostly digits, so that a share of them are valid IBANs.
-    while (I.size() < Len) I += (Rng() % 4) ? static_cast<char>('0' + Rng() % 10) : Alphabet[Rng() % Alphabet.size()];
-    const bool Expected = LiteralIbanTest(I);
+    const size_t Len = I == "DE" || I == "GB" || I == "BG" ? 22 : I == "NO" ? 15 : I == "HK" ? 16 : 31;
+    // Mostly digits and capitals; every other text gets the check digits that fit its BBAN.
+    I += "00";
+    while (I.size() < Len) I += (Rng() % 8) ? static_cast<char>('0' + Rng() % 10) : Alphabet[Rng() % Alphabet.size()];
+    if (Round % 2 == 0) {
+      const int Remainder = TextModulo(LettersToDigits(I.substr(4) + I.substr(0, 2) + "00"), 97);
+      if (Remainder >= 0) I.replace(2, 2, RightChars("0" + std::to_string(98 - Remainder), 2));
+    } else {
+      I[2] = Alphabet[Rng() % Alphabet.size()];
+      I[3] = Alphabet[Rng() % 12];
+    }
+    const bool Expected = ReferenceCheck(I);
     Valid += Expected;
     EXPECT_EQ(CheckIban(I), Expected) << I;
   }
-  EXPECT_GT(Valid, 50) << "the sample should hold valid IBANs too";
+  EXPECT_GT(Valid, 500) << "the sample should hold valid IBANs too";
 }
 
 TEST_F(CheckIbanTest, EveryCountryAcceptsWhatComputeIbanBuildsAndRejectsAChangedDigit) {
   BuildCountryTable();
   const std::vector<TIBAN> Rows = CountryTable;
   for (const TIBAN& Row : Rows) {
+    // A BBAN of the registry's structure ("A" where only letters may stand), cut into the parts
+    // ComputeIban takes.
+    std::string Bban = "1234567890123456789012345678901";
+    if (const NVX_Registry::TRegistryRow* Reg = NVX_Registry::RegistryRow(Row.CountryCode))
+      for (size_t I = 0; I < Reg->Positions.size(); ++I)
+        if (Reg->Positions[I] == NVX_Registry::kLetter) Bban[I] = 'A';
+    const size_t Bank = static_cast<size_t>(BankCodeLength(Row));
     std::string Messages;
-    const std::string Iban = Compute(Row.CountryCode, "4711", "12345678", &Messages);
+    const std::string Iban = Compute(Row.CountryCode, Bban.substr(Bank, static_cast<size_t>(AccountLength(Row))),
+                                     Bban.substr(0, Bank), &Messages);
     const bool National = 4 + BankCodeLength(Row) + AccountLength(Row) != Row.IbanLength;
     if (National) {
       EXPECT_FALSE(CheckIban(Iban)) << Iban;
@@ -502,10 +543,33 @@ TEST_F(CheckIbanTest, EveryCountryAcceptsWhatComputeIbanBuildsAndRejectsAChanged
     }
     EXPECT_EQ(Messages, "") << Row.CountryCode;
     EXPECT_TRUE(CheckIban(Iban)) << Iban;
+    // One digit changed where the structure keeps a digit.
     std::string Changed = Iban;
-    Changed.back() = Changed.back() == '1' ? '2' : '1';
+    const size_t At = Iban.find_first_of("0123456789", 4);
+    Changed[At] = Changed[At] == '1' ? '2' : '1';
     EXPECT_FALSE(CheckIban(Changed)) << Changed;
     EXPECT_EQ(IbanCheckMessage, "") << Changed;
+  }
+}
+
+TEST_F(CheckIbanTest, CheckDigitsOutsideTwoToNinetyEightFailAlthoughTheirRemainderFits) {
+  // 00, 01 and 99 leave the remainders of 97, 98 and 02: find accounts with those check digits.
+  const struct {
+    const char* Valid;
+    const char* Other;
+  } kPairs[] = {{"02", "99"}, {"97", "00"}, {"98", "01"}};
+  for (const auto& P : kPairs) {
+    std::string Iban;
+    for (int Account = 1; Account < 100000; ++Account) {
+      Iban = Compute("DE", std::to_string(Account), "37040044");
+      if (Iban.substr(2, 2) == P.Valid) break;
+    }
+    ASSERT_EQ(Iban.substr(2, 2), P.Valid);
+    EXPECT_TRUE(CheckIban(Iban)) << Iban;
+    const std::string Other = "DE" + std::string(P.Other) + Iban.substr(4);
+    EXPECT_TRUE(LiteralIbanTest(Other)) << Other;
+    EXPECT_FALSE(CheckIban(Other)) << Other;
+    EXPECT_EQ(IbanCheckMessage, "") << Other;
   }
 }
 
@@ -661,8 +725,7 @@ TEST_F(ComputeIbanTest, TakesAnyBytesWithoutFailing) {
   // Every byte value of a check text is answered.
   for (int C = 0; C < 256; ++C) {
     const std::string S = "DE" + std::string(20, static_cast<char>(C));
-    EXPECT_EQ(CheckIban(S), LiteralIbanTest(S)) << C;
-    EXPECT_EQ(IbanCheckMessage, "") << C;
+    EXPECT_EQ(CheckIban(S), ReferenceCheck(S)) << C;
     EXPECT_EQ(CheckCreditorId(S), LiteralCreditorTest(S)) << C;
   }
   EXPECT_FALSE(CheckIban(Mb));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@ struct TProcessResult {
   int Exit = -1;  // exit code, 128 + signal number when killed
   std::string Out, Err;
 };
+
+// Copies the program file Program into Folder (ending in '/'), with the files installed beside it
+// (the IBAN registry), so that it runs from a program folder of the test's own.
+inline void CopyProgram(const std::string& Program, const std::string& Folder) {
+  const std::filesystem::path From(Program);
+  std::filesystem::copy_file(From, Folder + From.filename().string());
+  std::filesystem::permissions(Folder + From.filename().string(), std::filesystem::perms::owner_all);
+  std::filesystem::copy_file(From.parent_path() / "iban-registry.tsv", Folder + "iban-registry.tsv");
+}
 
 namespace detail {
 inline std::vector<char*> Argv(std::vector<std::string>& Args) {
