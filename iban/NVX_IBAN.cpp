@@ -346,9 +346,12 @@ void ComputeIban(std::string Country, std::string Account, std::string BankCode,
     return;
   }
 
+  // An IBAN holds capitals only: small letters of a bank code or account ("nwbk") are the same
+  // letters, and the check digits are computed from the capitals. The rule files match in either case.
+  Account = fw::UpperCase(Account);
   std::string NewBankCode;
-  NVX_BIC::ApplyBankCodeRule(Country, BankCode, Account, Messages, NewBankCode);
-  BankCode = NewBankCode;
+  NVX_BIC::ApplyBankCodeRule(Country, fw::UpperCase(BankCode), Account, Messages, NewBankCode);
+  BankCode = fw::UpperCase(NewBankCode);
 
   const int AccLength = AccountLength(*Row);
   const int BankLength = BankCodeLength(*Row);
@@ -386,7 +389,7 @@ void ComputeIban(std::string Country, std::string Account, std::string BankCode,
 
   std::string NewAccount;
   NVX_BIC::ApplyAccountRule(Country, BankCode, Account, Messages, NewAccount);
-  Account = Fill(NewAccount, AccLength);
+  Account = Fill(fw::UpperCase(NewAccount), AccLength);
 
   const std::string Bban = BankCode + Account;
   const std::int32_t Remainder = JoinedLettersModulo(Bban, Country + "00", 97);

@@ -59,7 +59,8 @@ std::string LettersToDigits(std::string_view Text);
 std::int32_t TextModulo(std::string_view Text, std::int32_t Modulus);
 
 // Computes the IBAN of Account at BankCode in Country (a code of the table, or an alias: "de",
-// "Schweiz", "\xD6sterreich" ... anything else counts as "DE"). Sets Messages and Iban; Iban holds a
+// "Schweiz", "\xD6sterreich" ... anything else counts as "DE"); small ASCII letters of Account and
+// BankCode count as capitals. Sets Messages and Iban; Iban holds a
 // "Fehler: " text on a hard error; Messages holds notes and warnings joined by single blanks.
 void ComputeIban(std::string Country, std::string Account, std::string BankCode, std::string& Messages,
                  std::string& Iban);

@@ -691,6 +691,17 @@ TEST_F(ComputeIbanTest, GermanConversionsShapeTheAccount) {
   EXPECT_EQ(Compute("DE", "1", "68351976").substr(4, 8), "68351557");
 }
 
+TEST_F(ComputeIbanTest, SmallLettersCountAsCapitals) {
+  EXPECT_EQ(Compute("GB", "31926819", "nwbk601613"), "GB29NWBK60161331926819");
+  EXPECT_EQ(Compute("GB", "31926819", "NwBk601613"), "GB29NWBK60161331926819");
+  EXPECT_EQ(Compute("MT", "0000012345mtlcast001s", "malt01100"), "MT84MALT011000012345MTLCAST001S");
+  // A rule file's replacement in small letters is upper-cased as well.
+  WriteRuleFile("GB_SONDERBLZ.csv", "abcd601613;nwbk601613\n");
+  std::string Messages;
+  EXPECT_EQ(Compute("GB", "31926819", "ABCD601613", &Messages), "GB29NWBK60161331926819");
+  EXPECT_EQ(Messages, "Blz wurde ersetzt Sonderregel");
+}
+
 TEST_F(ComputeIbanTest, InputsAreNotChangedAndOutputsAreSetFirst) {
   std::string Country = "de", Account = "20-6890", BankCode = "532 60145";
   std::string Messages = "x", Iban = "y";
