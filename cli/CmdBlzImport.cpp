@@ -13,9 +13,11 @@
 #include "cli/Commands.h"
 #include "data/ado_layer/AdoConnection.h"
 #include "data/ado_layer/ConnectionString.h"
+#include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
+#include "iban/NVX_Konto.h"
 
 namespace sepatool {
 
@@ -42,9 +44,6 @@ int RunBlzImport(const TArgs& Args) {
                           " gibt es nicht (sepatool beispieldatenbank PFAD legt eine an).");
   if (!fw::FileExists(NativeFile)) throw fw::EInOutError("Die Datei " + File + " gibt es nicht.");
 
-  size_t Records = 0;
-  const std::vector<BlzFile::TBlzRow> Rows = BlzFile::ParseBlzFile(fw::ReadFileBytes(NativeFile), File, Records);
-
   // Progress on stderr while it is a terminal.
   std::function<void(size_t, size_t)> Progress;
   if (isatty(STDERR_FILENO) == 1)
@@ -56,18 +55,24 @@ int RunBlzImport(const TArgs& Args) {
   fw::TADOConnection Db(nullptr);
   Db.SetConnectionString(fw::ado::JetConnectionString(Database));
   Db.Open();
+  BlzFile::TBlzFileInfo Info;
   try {
-    BlzFile::WriteBlzTable(Db, Rows, Progress);
+    Info = BlzFile::ImportBlzFile(Db, NativeFile, File, Progress);
+  } catch (const fw::EInOutError&) {
+    throw;  // the file's own fault, which names the line
   } catch (const fw::Exception& E) {
     // The reason comes from the database; the user learns what it means for the table.
     throw fw::EInOutError("Die Tabelle BLZ von " + Database +
                           " kann die Bankleitzahlen nicht aufnehmen; sie bleibt unver\xE4ndert (" + E.Message + ").");
   }
   Db.Close();
-  WriteLine(fw::IntToStr(static_cast<long long>(Rows.size())) + " Bankleitzahlen aus " +
-            fw::IntToStr(static_cast<long long>(Records)) + " S\xE4tzen in die Tabelle BLZ von " + Database +
+  WriteLine(fw::IntToStr(static_cast<long long>(Info.Banks)) + " Bankleitzahlen aus " +
+            fw::IntToStr(static_cast<long long>(Info.Records)) + " S\xE4tzen in die Tabelle BLZ von " + Database +
             " \xFC"
-            "bernommen.");
+            "bernommen (g\xFCltig ab " +
+            fw::FormatDateTime("dd.mm.yyyy", Info.ValidFrom) + ").");
+  const std::string Age = NVX_Konto::BankDataAgeNote(Info.ValidFrom, fw::Date());
+  if (!Age.empty()) WriteLine("Hinweis: " + Age);
   return FinishOutput(0);
 }
 

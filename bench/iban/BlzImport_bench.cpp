@@ -123,7 +123,7 @@ void BM_Baseline_PlainSqliteInsert(benchmark::State& State) {
         else
           sqlite3_bind_text(Ins, Col++, S->c_str(), static_cast<int>(S->size()), SQLITE_TRANSIENT);
       }
-      sqlite3_bind_int(Ins, Col, R.Geloescht ? 1 : 0);
+      sqlite3_bind_int(Ins, Col, R.Loeschung ? 1 : 0);
       sqlite3_step(Ins);
       sqlite3_reset(Ins);
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/ado_layer/AdoConnection.h"
+#include "framework/core/DateTime.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
 #include "framework/core/Variant.h"
@@ -50,10 +51,11 @@ class SepatoolBankTest : public ::testing::Test {
   static std::vector<std::vector<std::string>> BlzRows(nvx_test::TTestDatabase& Db) {
     std::vector<std::vector<std::string>> Rows;
     for (const auto& R : Db.Query("SELECT BLZ, BIC, Bezeichnung, Ort, PLZ, Kurzbezeichnung, Pruefziffernverfahren, "
-                                  "NachfolgeBLZ, Loeschung FROM BLZ ORDER BY BLZ")) {
+                                  "NachfolgeBLZ, Loeschung, Aenderung FROM BLZ ORDER BY BLZ")) {
       std::vector<std::string> Row;
-      for (size_t I = 0; I + 1 < R.size(); ++I) Row.push_back(Cell(R[I]));
-      Row.push_back(R.back().IsNullOrEmpty() ? "NULL" : R.back().AsBool() ? "1" : "0");
+      for (size_t I = 0; I + 2 < R.size(); ++I) Row.push_back(Cell(R[I]));
+      Row.push_back(R[R.size() - 2].IsNullOrEmpty() ? "NULL" : R[R.size() - 2].AsBool() ? "1" : "0");
+      Row.push_back(Cell(R.back()));
       Rows.push_back(Row);
     }
     return Rows;
@@ -64,7 +66,7 @@ class SepatoolBankTest : public ::testing::Test {
 };
 
 const std::vector<std::vector<std::string>> kSampleRows = {
-    {"10000000", "MARKDEF1100", "Bundesbank", "Berlin", "10591", "BBk Berlin", "09", "NULL", "0"},
+    {"10000000", "MARKDEF1100", "Bundesbank", "Berlin", "10591", "BBk Berlin", "09", "NULL", "0", "U"},
     {"12345678", "GENODEF1UEB",
      "Volksbank \xDC"
      "berall -alt-",
@@ -73,16 +75,16 @@ const std::vector<std::vector<std::string>> kSampleRows = {
      "99999",
      "VB \xDC"
      "berall -alt-",
-     "06", "87654321", "1"},
+     "06", "87654321", "1", "U"},
     {"20190109", "PRVBDEH1XXX", "Privatbank Gel\xF6scht", "Hamburg", "20095", "Privatbank Gel\xF6scht", "09", "NULL",
-     "1"},
+     "0", "D"},
     {"30050110", "DUSSDEDDXXX", "Stadtsparkasse D\xFCsseldorf", "D\xFCsseldorf", "40213", "St Spk D\xFCsseldorf", "00",
-     "NULL", "0"},
-    {"37040044", "COBADEFFXXX", "Commerzbank", "K\xF6ln", "50447", "Commerzbank K\xF6ln", "13", "NULL", "0"},
+     "NULL", "0", "U"},
+    {"37040044", "COBADEFFXXX", "Commerzbank", "K\xF6ln", "50447", "Commerzbank K\xF6ln", "13", "NULL", "0", "U"},
     {"53260145", "GENODEF1HFA", "Raiffeisenbank Asbach-Sorga -alt-", "Bad Hersfeld", "36251",
-     "Raiffbk Asbach-Sorga -alt-", "32", "NULL", "0"},
+     "Raiffbk Asbach-Sorga -alt-", "32", "NULL", "0", "M"},
     {"70150000", "SSKMDEMMXXX", "Stadtsparkasse M\xFCnchen", "M\xFCnchen", "80791", "St Spk M\xFCnchen", "00", "NULL",
-     "0"},
+     "0", "U"},
     {"87654321", "GENODEF1VUE",
      "Volksbank \xDC"
      "berall",
@@ -91,7 +93,7 @@ const std::vector<std::vector<std::string>> kSampleRows = {
      "99999",
      "VB \xDC"
      "berall",
-     "06", "NULL", "0"},
+     "06", "NULL", "0", "A"},
 };
 
 TEST_F(SepatoolBankTest, ImportKeepsOneRowPerBankCodeFromTheBanksOwnRecord) {
@@ -99,9 +101,11 @@ TEST_F(SepatoolBankTest, ImportKeepsOneRowPerBankCodeFromTheBanksOwnRecord) {
   const std::string File = WriteFile("blz.txt", nvx_test::SampleBlzFile());
   const TProcessResult R = Run({"blz-import", File, "--datenbank", Db.Path()});
   ASSERT_EQ(R.Exit, 0) << R.Err;
+  // The file's name holds no date: it is valid from the day it was written.
   EXPECT_EQ(R.Out, U("8 Bankleitzahlen aus 12 S\xE4tzen in die Tabelle BLZ von " + Db.Path() +
                      " \xFC"
-                     "bernommen.\n"));
+                     "bernommen (g\xFCltig ab " +
+                     fw::FormatDateTime("dd.mm.yyyy", fw::Date()) + ").\n"));
   EXPECT_EQ(R.Err, "") << "no progress when stderr is no terminal";
   EXPECT_EQ(BlzRows(Db), kSampleRows);
 }
@@ -129,6 +133,64 @@ TEST_F(SepatoolBankTest, ImportReplacesTheRowsOfAnOlderTableAndAddsItsMissingCol
   const TProcessResult R = Run({"blz-import", Small, "--datenbank", Db.Path()});
   ASSERT_EQ(R.Exit, 0) << R.Err;
   EXPECT_EQ(BlzRows(Db), (std::vector<std::vector<std::string>>{kSampleRows[0], kSampleRows[4]}));
+}
+
+TEST_F(SepatoolBankTest, OddFilesAreRefusedBeforeTheyAreReadAndUtf8IsNamed) {
+  nvx_test::TTempJetDatabase Db("bic.mdb");
+  const std::string Good = WriteFile("blz.txt", nvx_test::SampleBlzFile());
+  ASSERT_EQ(Run({"blz-import", Good, "--datenbank", Db.Path()}).Exit, 0);
+  // A FIFO without a writer would block the reading for good; a folder is no file either.
+  ASSERT_EQ(mkfifo((Dir() + "fifo.txt").c_str(), 0600), 0);
+  std::filesystem::create_directory(Dir() + "ordner.txt");
+  for (const std::string& File : {Dir() + "fifo.txt", Dir() + "ordner.txt"}) {
+    const TProcessResult R = Run({"blz-import", File, "--datenbank", Db.Path()});
+    EXPECT_EQ(R.Exit, 1) << File;
+    EXPECT_NE(R.Err.find(U("ist keine gew\xF6hnliche Datei")), std::string::npos) << R.Err;
+    EXPECT_EQ(BlzRows(Db), kSampleRows) << File;
+  }
+  // The sample file in UTF-8: its umlauts make the records longer than 168 bytes; or its names
+  // were padded to 168 bytes, which would otherwise pass as Latin letters.
+  std::vector<std::string> Padded;
+  for (TBlzRecord Rec : nvx_test::SampleBlzRecords()) {
+    for (std::string* F : {&Rec.Bezeichnung, &Rec.Ort, &Rec.Kurzbezeichnung}) *F = U(*F);
+    Padded.push_back(nvx_test::BlzRecordLine(Rec));
+  }
+  for (const std::string& Text : {U(nvx_test::SampleBlzFile()), nvx_test::BlzFileText(Padded)}) {
+    const TProcessResult R = Run({"blz-import", WriteFile("utf8.txt", Text), "--datenbank", Db.Path()});
+    EXPECT_EQ(R.Exit, 1);
+    EXPECT_NE(R.Err.find("Zeile 2 der Bankleitzahlendatei: Datei ist UTF-8, erwartet wird ISO-8859-1"),
+              std::string::npos)
+        << R.Err;
+    EXPECT_EQ(BlzRows(Db), kSampleRows);
+  }
+}
+
+TEST_F(SepatoolBankTest, TheFilesValidityDateIsStoredAndOldDataAreNamed) {
+  nvx_test::TTempJetDatabase Db("bic.mdb");
+  // The date of the name counts, not the day the file was written.
+  const std::string Old = WriteFile("blz_20250908.txt", nvx_test::SampleBlzFile());
+  TProcessResult R = Run({"blz-import", Old, "--datenbank", Db.Path()});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_NE(R.Out.find(U("(g\xFCltig ab 08.09.2025).\nHinweis: Bankleitzahlendatei vom 08.09.2025 ist veraltet\n")),
+            std::string::npos)
+      << R.Out;
+  auto Stand = Db.Query("SELECT Datei, GueltigAb FROM BLZ_STAND");
+  ASSERT_EQ(Stand.size(), 1u);
+  EXPECT_EQ(Stand[0][0].AsString(), "blz_20250908.txt");
+  EXPECT_EQ(fw::FormatDateTime("dd.mm.yyyy", Stand[0][1].AsDateTime()), "08.09.2025");
+
+  // A current file replaces the date and says nothing more; an impossible date in the name counts
+  // as no date.
+  const std::string Today = fw::FormatDateTime("yyyymmdd", fw::Date());
+  for (const std::string& Name : {"BLZ_" + Today + ".TXT", std::string("blz_20261399.txt")}) {
+    R = Run({"blz-import", WriteFile(Name, nvx_test::SampleBlzFile()), "--datenbank", Db.Path()});
+    ASSERT_EQ(R.Exit, 0) << R.Err;
+    EXPECT_EQ(R.Out.find("Hinweis"), std::string::npos) << R.Out;
+    Stand = Db.Query("SELECT Datei, GueltigAb FROM BLZ_STAND");
+    ASSERT_EQ(Stand.size(), 1u);
+    EXPECT_EQ(Stand[0][0].AsString(), Name);
+    EXPECT_EQ(fw::FormatDateTime("yyyymmdd", Stand[0][1].AsDateTime()), Today);
+  }
 }
 
 TEST_F(SepatoolBankTest, MalformedFileIsAGermanErrorNamingItsLineAndChangesNothing) {
@@ -305,7 +367,12 @@ TEST_F(SepatoolBankTest, IbanNotesOnTheGermanAccount) {
       {"-", "53260145", "DE", Missing},
       {"0123456789", "20070000", "DE", Wrong},
       {"01234x56789", "20070000", "DE", NotDigits + " " + Wrong},
-      {"1", "12345678", "DE", ""},  // a bank code the bank data does not know
+      {"1", "12345678", "DE", "Achtung Bankleitzahl unbekannt!"},  // a bank code the bank data does not know
+      // A bank's conversion put another bank code into the IBAN: that one is checked, and named.
+      {"1116123456", "68351976", "DE",
+       "Achtung IBAN enth\xE4lt die Bankleitzahl 68351557 statt 68351976! Achtung Kontonummer passt nicht zur "
+       "Bankleitzahl (Pr\xFC"
+       "fziffer)!"},
       {"1-2", "12345", "AT",
        "Achtung Pr\xFC"
        "fziffer liegt au\xDF"
