@@ -8,7 +8,14 @@ namespace BicLookup {
 
 namespace {
 const char* const kDeleted = "Bankleitzahl aufgel\xF6st";
+const char* const kToBeDeleted = "Bankleitzahl wird gel\xF6scht";
+
+// The warning Text, with ", Nachfolger: N" when the row names a successor.
+std::string WithSuccessor(const char* Text, const std::string& Successor) {
+  if (Successor.empty() || Successor == "00000000") return Text;
+  return std::string(Text) + ", Nachfolger: " + Successor;
 }
+}  // namespace
 
 TBicAnswer FindBic(fw::TADODataSet& DataSet, const std::string& BankCode) {
   DataSet.Close();
@@ -16,24 +23,31 @@ TBicAnswer FindBic(fw::TADODataSet& DataSet, const std::string& BankCode) {
   DataSet.Parameters.ParamByName("BLZ").SetAsString(BankCode);
   DataSet.Open();
   TBicAnswer A;
-  bool Deleted = false;
-  std::string Successor;
+  bool Marked = false;
+  std::string Change, Successor;
   if (!DataSet.IsEmpty()) {
     A.Bic = fw::Trim(DataSet.FieldByName("BIC")->AsString());
-    if (const fw::TField* F = DataSet.FindField("Loeschung"); F && !F->IsNull()) Deleted = F->AsBoolean();
+    if (const fw::TField* F = DataSet.FindField("Loeschung"); F && !F->IsNull()) Marked = F->AsBoolean();
+    if (const fw::TField* F = DataSet.FindField("Aenderung"); F && !F->IsNull()) Change = fw::Trim(F->AsString());
     if (const fw::TField* F = DataSet.FindField("NachfolgeBLZ")) Successor = fw::Trim(F->AsString());
   }
   DataSet.Close();
-  if (Deleted) {
+  // Change mark D: the code is gone. The deletion mark alone only announces it: the code stays
+  // valid until then. Tables of older imports have no change mark and set the deletion mark for both.
+  const bool Gone = Change == "D" || (Change.empty() && Marked);
+  if (Gone) {
     A.Bic.clear();
-    A.Warning = Successor.empty() || Successor == "00000000" ? std::string(kDeleted)
-                                                             : std::string(kDeleted) + ", Nachfolger: " + Successor;
+    A.Warning = WithSuccessor(kDeleted, Successor);
   } else if (A.Bic.empty()) {
     A.Warning = kNoBicFound;
+  } else if (Marked) {
+    A.Warning = WithSuccessor(kToBeDeleted, Successor);
   }
   return A;
 }
 
-bool IsBicWarning(const std::string& Text) { return Text == kNoBicFound || fw::StartsText(kDeleted, Text); }
+bool IsBicWarning(const std::string& Text) {
+  return Text == kNoBicFound || fw::StartsText(kDeleted, Text) || fw::StartsText(kToBeDeleted, Text);
+}
 
 }  // namespace BicLookup

@@ -13,8 +13,11 @@ namespace BicLookup {
 inline constexpr const char* kNoBicFound = "Keine BIC zur Bankleitzahl gefunden";
 
 struct TBicAnswer {
-  std::string Bic;      // empty when none was found or the bank code is deleted
-  std::string Warning;  // empty, kNoBicFound, or "Bankleitzahl aufgel\xF6st, Nachfolger: 12345678"
+  std::string Bic;  // empty when none was found or the bank code is deleted
+  // Empty, kNoBicFound, "Bankleitzahl aufgel\xF6st, Nachfolger: 12345678" for a deleted code, or
+  // "Bankleitzahl wird gel\xF6scht, Nachfolger: 12345678" beside the BIC of a code announced for
+  // deletion (each without the successor when the file names none).
+  std::string Warning;
 };
 
 // Opens DataSet on the row of BankCode (a parameter, never SQL text), reads it and closes it again.

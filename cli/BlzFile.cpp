@@ -354,23 +354,36 @@ std::vector<TBlzRow> ReadBlzFile(const std::string& Path, size_t& Records) {
   return Rows;
 }
 
-void WriteBlzTable(fw::TADOConnection& Db, const std::vector<TBlzRow>& Rows,
-                   const std::function<void(size_t, size_t)>& Progress) {
+namespace {
+
+// In one transaction on Db: prepares BLZ, empties it and lets Fill write the new rows; on an error
+// the transaction is rolled back and the error raised.
+template <class TFill>
+void ReplaceRows(fw::TADOConnection& Db, TFill&& Fill) {
   Db.BeginTrans();
   try {
     PrepareTable(Db);
     long long Affected = 0;
     Db.Execute("DELETE FROM BLZ", Affected);
     TRowWriter Writer(Db);
-    for (size_t I = 0; I < Rows.size(); ++I) {
-      Writer.Write(Rows[I]);
-      if (Progress) Progress(I + 1, Rows.size());
-    }
+    Fill(Writer);
     Db.CommitTrans();
   } catch (...) {
     if (Db.InTransaction()) Db.RollbackTrans();
     throw;
   }
+}
+
+}  // namespace
+
+void WriteBlzTable(fw::TADOConnection& Db, const std::vector<TBlzRow>& Rows,
+                   const std::function<void(size_t, size_t)>& Progress) {
+  ReplaceRows(Db, [&](TRowWriter& Writer) {
+    for (size_t I = 0; I < Rows.size(); ++I) {
+      Writer.Write(Rows[I]);
+      if (Progress) Progress(I + 1, Rows.size());
+    }
+  });
 }
 
 TBlzFileInfo ImportBlzFile(fw::TADOConnection& Db, const std::string& Path, const std::string& Name,
@@ -395,12 +408,7 @@ TBlzFileInfo ImportBlzFile(fw::TADOConnection& Db, const std::string& Path, cons
   const size_t Slash = Path.rfind('/');
   Info.Name = fw::Utf8ToCp1252(Slash == std::string::npos ? Path : Path.substr(Slash + 1));
   Info.ValidFrom = ValidFromOf(Path, In.MTime());
-  Db.BeginTrans();
-  try {
-    PrepareTable(Db);
-    long long Affected = 0;
-    Db.Execute("DELETE FROM BLZ", Affected);
-    TRowWriter Writer(Db);
+  ReplaceRows(Db, [&](TRowWriter& Writer) {
     TBlzParser Parser(Name);
     struct TWrite {
       TBlzParser& Parser;
@@ -421,11 +429,7 @@ TBlzFileInfo ImportBlzFile(fw::TADOConnection& Db, const std::string& Path, cons
       throw fw::EInOutError("Die Datei " + Name +
                             " hat sich beim Lesen ge\xE4ndert; die Tabelle BLZ bleibt unver\xE4ndert.");
     WriteStand(Db, Info);
-    Db.CommitTrans();
-  } catch (...) {
-    if (Db.InTransaction()) Db.RollbackTrans();
-    throw;
-  }
+  });
   return Info;
 }
 

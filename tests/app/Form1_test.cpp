@@ -109,7 +109,8 @@ TEST_F(Form1Test, NotesOfTheComputationGoToTheWarningLabel) {
   Type(Form1->Edit2, "53260145");
   Click(Form1->Button1);
   EXPECT_EQ(Form1->Edit3->Text(), Replaced);
-  EXPECT_EQ(Form1->LB_Warnung->Caption(), "Blz wurde ersetzt Sonderregel");
+  EXPECT_EQ(Form1->LB_Warnung->Caption(),
+            "Blz wurde ersetzt Sonderregel Achtung IBAN enth\xE4lt die Bankleitzahl 37040044 statt 53260145!");
   EXPECT_TRUE(Boxes->Messages.empty());
 
   // The next computation empties the note before it is filled.
@@ -384,11 +385,13 @@ TEST_F(Form1BankDataTest, BicOfAnImportedBankCodeFileAndTheSuccessorOfADeletedCo
     const char* Warning;
   } kCases[] = {
       {"53260145", "GENODEF1HFA", ""},
-      {"12345678", "", "Bankleitzahl aufgel\xF6st, Nachfolger: 87654321"},
+      // Announced for deletion (change mark U, deletion mark 1): valid until it is deleted.
+      {"12345678", "GENODEF1UEB", "Bankleitzahl wird gel\xF6scht, Nachfolger: 87654321"},
       {"87654321", "GENODEF1VUE", ""},
+      // Deleted (change mark D).
       {"20190109", "", "Bankleitzahl aufgel\xF6st"},
       {"99999999", "", "Keine BIC zur Bankleitzahl gefunden"},
-      {"12345678", "", "Bankleitzahl aufgel\xF6st, Nachfolger: 87654321"},
+      {"12345678", "GENODEF1UEB", "Bankleitzahl wird gel\xF6scht, Nachfolger: 87654321"},
       {"37040044", "COBADEFFXXX", ""},
   };
   for (const auto& C : kCases) {
@@ -400,6 +403,19 @@ TEST_F(Form1BankDataTest, BicOfAnImportedBankCodeFileAndTheSuccessorOfADeletedCo
   }
   EXPECT_TRUE(Boxes->Errors.empty());
   EXPECT_FALSE(Form1->ADO_BIC_DATA->Active());
+}
+
+// A table of an older import has no change mark: its deletion mark stands for a deleted code.
+TEST_F(Form1BankDataTest, DeletionMarkOfATableWithoutChangeMarkIsADeletedCode) {
+  WriteDatabase(DefaultDatabase(), {}, {{"12345678", "GENODEF1UEB", "Alt", "Alt"}});
+  ExecSql(DefaultDatabase(), "ALTER TABLE BLZ ADD COLUMN NachfolgeBLZ VARCHAR(8)");
+  ExecSql(DefaultDatabase(), "ALTER TABLE BLZ ADD COLUMN Loeschung YESNO");
+  ExecSql(DefaultDatabase(), "UPDATE BLZ SET NachfolgeBLZ = '87654321', Loeschung = 1");
+  Type(Form1->Edit2, "12345678");
+  Click(Form1->Button3);
+  EXPECT_EQ(Form1->Edit4->Text(), "");
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "Bankleitzahl aufgel\xF6st, Nachfolger: 87654321");
+  EXPECT_TRUE(Boxes->Errors.empty());
 }
 
 TEST_F(Form1BankDataTest, StartValuesFindTheirBicInTheSystemsBankCodeFile) {
@@ -447,7 +463,11 @@ TEST_F(Form1BankDataTest, AccountNotesJoinTheWarningLabelAndTheIbanStaysTheCompu
   Form1->Edit1->SetText("2068-90");
   Form1->Edit2->SetText("53260145");
   Click(Form1->Button1);
-  EXPECT_EQ(Form1->LB_Warnung->Caption(), "Blz wurde ersetzt Sonderregel " + NotDigits);
+  // The IBAN holds the replaced bank code, whose check-digit method the account fails.
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "Blz wurde ersetzt Sonderregel " + NotDigits +
+                                              " Achtung IBAN enth\xE4lt die Bankleitzahl 37040044 statt 53260145!"
+                                              " Achtung Kontonummer passt nicht zur Bankleitzahl (Pr\xFC"
+                                              "fziffer)!");
   EXPECT_TRUE(Boxes->Errors.empty());
 }
 

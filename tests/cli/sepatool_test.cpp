@@ -197,9 +197,13 @@ TEST_F(SepatoolTest, RuleFilesComeFromTheProgramFolder) {
   const std::string Iban = R.Out.substr(0, R.Out.find('\n'));
   EXPECT_EQ(Iban.substr(4), "532601460000000012");
   EXPECT_TRUE(NVX_IBAN::CheckIban(Iban)) << Iban;
-  EXPECT_EQ(R.Out.substr(Iban.size() + 1), "Blz wurde ersetzt Sonderregel Kontonr wurde ersetzt Sonderregel\n");
+  // The notes on the IBAN's own parts follow the rules' notes: 53260146 is no bank code.
+  const std::string Notes =
+      U("Blz wurde ersetzt Sonderregel Kontonr wurde ersetzt Sonderregel Achtung IBAN enth\xE4lt die Bankleitzahl "
+        "53260146 statt 53260145! Achtung Bankleitzahl unbekannt!");
+  EXPECT_EQ(R.Out.substr(Iban.size() + 1), Notes + "\n");
   const TRun B = Run({"stapel"}, "iban\tDE\t206890\t53260145\n");
-  EXPECT_EQ(B.Out, Iban + "\tBlz wurde ersetzt Sonderregel Kontonr wurde ersetzt Sonderregel\n");
+  EXPECT_EQ(B.Out, Iban + "\t" + Notes + "\n");
 }
 
 TEST_F(SepatoolTest, BatchLines) {
