@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "data/ado_layer/ConnectionString.h"
+#include "data/ado_layer/RowWrite.h"
 #include "framework/core/Text.h"
 #include "framework/db/DatabaseError.h"
 #include "framework/db/FieldConvert.h"
@@ -254,8 +255,9 @@ int TADORecordset::UpdateCriteria() const {
 // The table the layer's own post writes, found on first use after an open.
 struct TCustomADODataSet::TBaseTable {
   std::string Name;
-  std::vector<int> KeyColumns;  // result columns of the key
-  std::string Error;            // why the result cannot be posted; empty when it can
+  std::vector<int> KeyColumns;  // result columns of the row key (CatalogRowKey)
+  bool KeyMayBeNull = false;    // the key is a unique index whose columns may hold NULL
+  std::string Reason;           // why the result cannot be posted (a sentence); empty when it can
 };
 
 TCustomADODataSet::TCustomADODataSet(TComponent* Owner) : TDataSet(Owner) { ParametersFallbackUsed = false; }
@@ -474,7 +476,7 @@ void TCustomADODataSet::InternalRequery() {
   for (const auto& C : Cols)
     if (C.DataType != ftUnknown) ++Usable;
   if (static_cast<int>(Usable) != FieldDefs.Count())
-    DatabaseError(
+    throw EColumnsChanged(
         "Das Ergebnis der erneuten Abfrage hat andere Spalten; die Datenmenge muss neu ge\xF6"
         "ffnet werden.");
   ClearRows();
@@ -491,8 +493,7 @@ void TCustomADODataSet::Requery(TExecuteOptions /*Options*/) {
   CheckBrowseMode();
   try {
     InternalRequery();
-  } catch (const EDatabaseError& E) {
-    if (E.Message.find("andere Spalten") == std::string::npos) throw;
+  } catch (const EColumnsChanged&) {
     Close();
     Open();
     return;
@@ -510,7 +511,10 @@ void TCustomADODataSet::UpdateBatch(TAffectRecords /*AffectRecords*/) {
       const TADOLockType Saved = LockType;
       LockType = ltOptimistic;
       try {
-        ExecuteWrite(Work[I].Sql, Work[I].Params, Work[I].MustHitRow);
+        if (Work[I].Row)
+          ExecuteRow(*Work[I].Row);
+        else
+          ExecuteInsert(Work[I].Sql, Work[I].Params);
       } catch (...) {
         LockType = Saved;
         throw;
@@ -640,7 +644,7 @@ TSelectShape SelectShapeOf(std::string_view Sql, TSqlDialect Dialect) {
 const TCustomADODataSet::TBaseTable& TCustomADODataSet::BaseTable() {
   // Only a result that can be posted is kept: a failed catalog read (a lock, a lost server) is
   // tried again by the next post or delete.
-  if (BaseTable_ && BaseTable_->Error.empty()) return *BaseTable_;
+  if (BaseTable_ && BaseTable_->Reason.empty()) return *BaseTable_;
   BaseTable_ = std::make_unique<TBaseTable>();
   TBaseTable& B = *BaseTable_;
   std::vector<std::string> Tables;
@@ -652,19 +656,17 @@ const TCustomADODataSet::TBaseTable& TCustomADODataSet::BaseTable() {
                                  ? SelectShapeOf(CommandText_, KnownDialect().value_or(TSqlDialect::Standard))
                                  : TSelectShape{};
   if (Shape.Compound) {
-    B.Error = "Der Datensatz kann nicht gespeichert werden: das Ergebnis setzt mehrere Abfragen zusammen.";
+    B.Reason = "das Ergebnis setzt mehrere Abfragen zusammen.";
     return B;
   }
   if (Tables.empty()) {
-    B.Error =
-        "Der Datensatz kann nicht gespeichert werden: das Ergebnis hat keine Tabelle, in die er geschrieben werden "
-        "k\xF6nnte.";
+    B.Reason = "das Ergebnis hat keine Tabelle, in die er geschrieben werden k\xF6nnte.";
     return B;
   }
   if (Tables.size() > 1) {
     std::string List;
     for (const auto& T : Tables) List += (List.empty() ? "" : ", ") + T;
-    B.Error = "Der Datensatz kann nicht gespeichert werden: das Ergebnis verbindet mehrere Tabellen (" + List + ").";
+    B.Reason = "das Ergebnis verbindet mehrere Tabellen (" + List + ").";
     return B;
   }
   B.Name = Tables[0];
@@ -679,153 +681,189 @@ const TCustomADODataSet::TBaseTable& TCustomADODataSet::BaseTable() {
         Twice = !Columns_[I].BaseColumn.empty() && SameText(Columns_[I].BaseTable, Columns_[J].BaseTable) &&
                 SameText(Columns_[I].BaseColumn, Columns_[J].BaseColumn);
     if (Twice) {
-      B.Error = "Der Datensatz kann nicht gespeichert werden: das Ergebnis liest die Tabelle " + B.Name + " mehrfach.";
+      B.Reason = "das Ergebnis liest die Tabelle " + B.Name + " mehrfach.";
       return B;
     }
   }
-  std::vector<ado::TColumnInfo> Catalog;
+  ado::TRowKey Key;
   try {
-    Catalog = Provider()->CatalogColumns(B.Name);
+    Key = ado::CatalogRowKey(*Provider(), B.Name);
   } catch (const Exception& E) {
-    B.Error = "Der Datensatz kann nicht gespeichert werden: " + E.Message;
+    B.Reason = E.Message;
     return B;
   }
-  for (const auto& K : Catalog) {
-    if (!K.InPrimaryKey) continue;
+  if (Key.Columns.empty()) {
+    B.Reason = ado::NoRowKeyReason(B.Name);
+    return B;
+  }
+  B.KeyMayBeNull = Key.MayBeNull;
+  for (const auto& K : Key.Columns) {
     int Found = -1;
     for (size_t I = 0; I < Columns_.size(); ++I)
-      if (SameText(Columns_[I].BaseTable, B.Name) && SameText(Columns_[I].BaseColumn, K.Name))
-        Found = static_cast<int>(I);
+      if (SameText(Columns_[I].BaseTable, B.Name) && SameText(Columns_[I].BaseColumn, K)) Found = static_cast<int>(I);
     if (Found < 0) {
-      B.Error = "Der Datensatz kann nicht gespeichert werden: die Schl\xFCsselspalte " + K.Name + " der Tabelle " +
-                B.Name + " ist nicht im Ergebnis.";
+      B.Reason = "die Schl\xFCsselspalte " + K + " der Tabelle " + B.Name + " ist nicht im Ergebnis.";
+      B.KeyColumns.clear();
       return B;
     }
     B.KeyColumns.push_back(Found);
   }
-  if (B.KeyColumns.empty())
-    B.Error =
-        "Der Datensatz kann nicht gespeichert werden: die Tabelle " + B.Name + " hat keinen Prim\xE4rschl\xFCssel.";
   return B;
 }
 
-void TCustomADODataSet::ExecuteWrite(const std::string& Sql, const std::vector<ado::TBindValue>& Params,
-                                     bool MustHitRow) {
-  if (LockType == ltBatchOptimistic) {
-    Pending_.push_back({Sql, Params, MustHitRow});
-    return;
-  }
-  ado::TProvider* P = Provider();
-  P->SetCommandTimeout(CommandTimeout);
-  auto C = P->Execute(Sql, Params);
-  if (MustHitRow && C->RowsAffected() == 0)
-    DatabaseError("Der Datensatz wurde nicht gefunden; er wurde inzwischen ge\xE4ndert oder gel\xF6scht.");
+const TCustomADODataSet::TBaseTable& TCustomADODataSet::WritableBaseTable(bool ForDelete) {
+  const char* const Lead =
+      ForDelete ? "Der Datensatz kann nicht gel\xF6scht werden: " : "Der Datensatz kann nicht gespeichert werden: ";
+  if (LockType == ltReadOnly) throw ENotUpdatable("Die Datenmenge ist schreibgesch\xFCtzt.");
+  const TBaseTable& B = BaseTable();
+  if (!B.Reason.empty()) throw ENotUpdatable(Lead + B.Reason);
+  return B;
 }
 
-void TCustomADODataSet::WriteRecord(bool Insert) {
-  if (LockType == ltReadOnly) DatabaseError("Die Datenmenge ist schreibgesch\xFCtzt.");
-  const TBaseTable& B = BaseTable();
-  if (!B.Error.empty()) DatabaseError(B.Error);
-  ado::TProvider* P = Provider();
-  const int Criteria = Recordset_ ? Recordset_->UpdateCriteria() : adCriteriaUpdCols;
-  // Field of each result column (fields are bound by position).
+std::vector<TField*> TCustomADODataSet::FieldsByColumn() const {
+  // Fields are bound to the result's columns by position.
   std::vector<TField*> ByColumn(Columns_.size(), nullptr);
   for (TField* F : Fields)
     if (F->FieldNo() >= 1 && F->FieldNo() <= static_cast<int>(Columns_.size()))
       ByColumn[static_cast<size_t>(F->FieldNo() - 1)] = F;
-  auto Mine = [&](size_t I) { return SameText(Columns_[I].BaseTable, B.Name) && !Columns_[I].BaseColumn.empty(); };
-  auto Changed = [&](TField* F) {
-    const Variant Old = F->OldValue(), New = F->Value();
-    if (Old.IsNullOrEmpty() || New.IsNullOrEmpty()) return Old.IsNullOrEmpty() != New.IsNullOrEmpty();
-    return !(Old == New) || VarToStr(Old) != VarToStr(New);
-  };
-  auto Bind = [&](size_t I, const Variant& V) {
-    return ado::TBindValue{Columns_[I].BaseColumn, V, FieldDefs[static_cast<int>(I)].DataType};
-  };
-  std::vector<ado::TBindValue> Params;
-  auto AddWhere = [&](std::string& Sql, size_t I, const Variant& V) {
-    Sql += Sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ";
-    if (V.IsNullOrEmpty()) {
-      Sql += P->QuoteName(Columns_[I].BaseColumn) + " IS NULL";
-    } else {
-      Sql += P->QuoteName(Columns_[I].BaseColumn) + "=?";
-      Params.push_back(Bind(I, V));
-    }
-  };
-  if (Insert) {
-    std::string Cols, Marks;
-    int AutoCol = -1;
-    for (size_t I = 0; I < Columns_.size(); ++I) {
-      TField* F = ByColumn[I];
-      if (!F) continue;
-      if (Columns_[I].AutoIncrement && Mine(I)) AutoCol = static_cast<int>(I);
-      const Variant V = F->Value();
-      if (V.IsNullOrEmpty()) continue;
-      if (!Mine(I))
-        DatabaseError("Der Datensatz kann nicht gespeichert werden: die Spalte " + F->FieldName +
-                      " geh\xF6rt nicht zur Tabelle " + B.Name + ".");
-      Cols += (Cols.empty() ? "" : ",") + P->QuoteName(Columns_[I].BaseColumn);
-      Marks += Marks.empty() ? "?" : ",?";
-      Params.push_back(Bind(I, V));
-    }
-    std::string Sql = "INSERT INTO " + P->QuoteName(B.Name);
-    if (Cols.empty())
-      Sql += P->Dialect() == ado::TDialect::MySql ? " () VALUES ()" : " DEFAULT VALUES";
-    else
-      Sql += " (" + Cols + ") VALUES (" + Marks + ")";
-    ExecuteWrite(Sql, Params, false);
-    // The identity the database gave the new record is shown at once.
-    if (AutoCol >= 0 && LockType != ltBatchOptimistic &&
-        ByColumn[static_cast<size_t>(AutoCol)]->Value().IsNullOrEmpty()) {
-      // The row is written: an identity that cannot be asked for must not make the post fail.
-      long long Id = 0;
-      try {
-        Id = P->LastIdentity();
-      } catch (const Exception&) {
-      }
-      if (Id != 0) SetCurrentValue(AutoCol, Variant(Id));
-    }
-    RereadRow(ByColumn);
+  return ByColumn;
+}
+
+bool TCustomADODataSet::OfBaseTable(size_t Column) const {
+  return BaseTable_ && SameText(Columns_[Column].BaseTable, BaseTable_->Name) && !Columns_[Column].BaseColumn.empty();
+}
+
+ado::TRowMatch TCustomADODataSet::KeyMatch(const TBaseTable& B, const std::vector<TField*>& ByColumn, bool Old,
+                                           bool ForDelete) {
+  ado::TProvider* P = Provider();
+  ado::TRowMatch M;
+  for (int K : B.KeyColumns) {
+    const size_t I = static_cast<size_t>(K);
+    TField* F = ByColumn[I];
+    const Variant V = !F ? Variant::Null() : Old ? F->OldValue() : F->Value();
+    // A unique index lets several rows hold NULL: such a key finds no single row.
+    if (B.KeyMayBeNull && V.IsNullOrEmpty())
+      throw ENotUpdatable(std::string(ForDelete ? "Der Datensatz kann nicht gel\xF6scht werden: "
+                                                : "Der Datensatz kann nicht gespeichert werden: ") +
+                          "seine Schl\xFCsselspalte " + Columns_[I].BaseColumn + " ist leer.");
+    M.Add(P->QuoteName(Columns_[I].BaseColumn), Columns_[I].BaseColumn, V, FieldDefs[K].DataType);
+  }
+  return M;
+}
+
+void TCustomADODataSet::ExecuteInsert(const std::string& Sql, const std::vector<ado::TBindValue>& Params) {
+  if (LockType == ltBatchOptimistic) {
+    Pending_.push_back({std::nullopt, Sql, Params});
     return;
   }
-  std::string Sets;
-  std::vector<size_t> ChangedCols;
+  ado::TProvider* P = Provider();
+  P->SetCommandTimeout(CommandTimeout);
+  P->Execute(Sql, Params);
+}
+
+void TCustomADODataSet::ExecuteRow(const ado::TRowWrite& W) {
+  if (LockType == ltBatchOptimistic) {
+    Pending_.push_back({W, std::string(), {}});
+    return;
+  }
+  ado::TProvider* P = Provider();
+  P->SetCommandTimeout(CommandTimeout);
+  ado::ExecuteRowWrite(*P, W);
+}
+
+void TCustomADODataSet::WriteRecord(bool Insert) {
+  const TBaseTable& B = WritableBaseTable(false);
+  const std::vector<TField*> ByColumn = FieldsByColumn();
+  if (Insert)
+    WriteInsert(B, ByColumn);
+  else
+    WriteUpdate(B, ByColumn);
+}
+
+void TCustomADODataSet::WriteInsert(const TBaseTable& B, const std::vector<TField*>& ByColumn) {
+  ado::TProvider* P = Provider();
+  std::string Cols, Marks;
+  std::vector<ado::TBindValue> Params;
+  int AutoCol = -1;
   for (size_t I = 0; I < Columns_.size(); ++I) {
     TField* F = ByColumn[I];
-    if (!F || !Changed(F)) continue;
-    if (!Mine(I))
-      DatabaseError("Der Datensatz kann nicht gespeichert werden: die Spalte " + F->FieldName +
-                    (Columns_[I].BaseTable.empty() ? " ist keine Tabellenspalte."
-                                                   : " geh\xF6rt nicht zur Tabelle " + B.Name + "."));
+    if (!F) continue;
+    if (Columns_[I].AutoIncrement && OfBaseTable(I)) AutoCol = static_cast<int>(I);
+    const Variant V = F->Value();
+    if (V.IsNullOrEmpty()) continue;
+    if (!OfBaseTable(I))
+      throw ENotUpdatable("Der Datensatz kann nicht gespeichert werden: die Spalte " + F->FieldName +
+                          " geh\xF6rt nicht zur Tabelle " + B.Name + ".");
+    Cols += (Cols.empty() ? "" : ",") + P->QuoteName(Columns_[I].BaseColumn);
+    Marks += Marks.empty() ? "?" : ",?";
+    Params.push_back({Columns_[I].BaseColumn, V, FieldDefs[static_cast<int>(I)].DataType});
+  }
+  std::string Sql = "INSERT INTO " + P->QuoteName(B.Name);
+  if (Cols.empty())
+    Sql += P->Dialect() == ado::TDialect::MySql ? " () VALUES ()" : " DEFAULT VALUES";
+  else
+    Sql += " (" + Cols + ") VALUES (" + Marks + ")";
+  ExecuteInsert(Sql, Params);
+  if (AutoCol >= 0 && LockType != ltBatchOptimistic && ByColumn[static_cast<size_t>(AutoCol)]->Value().IsNullOrEmpty())
+    ShowNewIdentity(AutoCol);
+  RereadRow(ByColumn);
+}
+
+void TCustomADODataSet::ShowNewIdentity(int Column) {
+  // The row is written: an identity that cannot be asked for must not make the post fail.
+  long long Id = 0;
+  try {
+    Id = Provider()->LastIdentity();
+  } catch (const Exception&) {
+    return;
+  }
+  if (Id != 0) SetCurrentValue(Column, Variant(Id));
+}
+
+void TCustomADODataSet::WriteUpdate(const TBaseTable& B, const std::vector<TField*>& ByColumn) {
+  ado::TProvider* P = Provider();
+  const int Criteria = Recordset_ ? Recordset_->UpdateCriteria() : adCriteriaUpdCols;
+  ado::TRowWrite W;
+  W.Table = B.Name;
+  std::vector<size_t> ChangedCols;
+  std::string Sets;
+  for (size_t I = 0; I < Columns_.size(); ++I) {
+    TField* F = ByColumn[I];
+    if (!F || !ado::ValueChanged(F->OldValue(), F->Value())) continue;
+    if (!OfBaseTable(I))
+      throw ENotUpdatable("Der Datensatz kann nicht gespeichert werden: die Spalte " + F->FieldName +
+                          (Columns_[I].BaseTable.empty() ? " ist keine Tabellenspalte."
+                                                         : " geh\xF6rt nicht zur Tabelle " + B.Name + "."));
     Sets += (Sets.empty() ? "" : ",") + P->QuoteName(Columns_[I].BaseColumn) + "=?";
-    Params.push_back(Bind(I, F->Value()));
+    W.HeadParams.push_back({Columns_[I].BaseColumn, F->Value(), FieldDefs[static_cast<int>(I)].DataType});
     ChangedCols.push_back(I);
   }
   if (Sets.empty()) return;
-  std::string Sql = "UPDATE " + P->QuoteName(B.Name) + " SET " + Sets;
-  for (int K : B.KeyColumns)
-    AddWhere(Sql, static_cast<size_t>(K),
-             ByColumn[static_cast<size_t>(K)] ? ByColumn[static_cast<size_t>(K)]->OldValue() : Variant::Null());
+  W.Head = "UPDATE " + P->QuoteName(B.Name) + " SET " + Sets;
+  W.Key = KeyMatch(B, ByColumn, true, false);
+  // The row as it was read: a column another user changed meanwhile makes the UPDATE find no row.
   if (Criteria == adCriteriaUpdCols || Criteria == adCriteriaAllCols) {
     for (size_t I = 0; I < Columns_.size(); ++I) {
-      if (!ByColumn[I] || !Mine(I) || IsBlobFieldType(FieldDefs[static_cast<int>(I)].DataType)) continue;
+      if (!ByColumn[I] || !OfBaseTable(I) || IsBlobFieldType(FieldDefs[static_cast<int>(I)].DataType)) continue;
       if (std::find(B.KeyColumns.begin(), B.KeyColumns.end(), static_cast<int>(I)) != B.KeyColumns.end()) continue;
       const bool IsChanged = std::find(ChangedCols.begin(), ChangedCols.end(), I) != ChangedCols.end();
-      if (Criteria == adCriteriaAllCols || IsChanged) AddWhere(Sql, I, ByColumn[I]->OldValue());
+      if (Criteria == adCriteriaAllCols || IsChanged)
+        W.Compared.Add(P->QuoteName(Columns_[I].BaseColumn), Columns_[I].BaseColumn, ByColumn[I]->OldValue(),
+                       FieldDefs[static_cast<int>(I)].DataType);
     }
   }
-  ExecuteWrite(Sql, Params, true);
+  ExecuteRow(W);
   RereadRow(ByColumn);
 }
 
 void TCustomADODataSet::RereadRow(const std::vector<TField*>& ByColumn) {
-  if (LockType == ltBatchOptimistic || !BaseTable_ || !BaseTable_->Error.empty()) return;
+  if (LockType == ltBatchOptimistic || !BaseTable_ || !BaseTable_->Reason.empty()) return;
   const TBaseTable& B = *BaseTable_;
   ado::TProvider* P = Provider();
   std::string Cols;
   std::vector<size_t> Which;
   for (size_t I = 0; I < Columns_.size() && I < ByColumn.size(); ++I) {
-    if (!ByColumn[I] || !SameText(Columns_[I].BaseTable, B.Name) || Columns_[I].BaseColumn.empty()) continue;
+    if (!ByColumn[I] || !OfBaseTable(I)) continue;
     Cols += (Cols.empty() ? "" : ",") + P->QuoteName(Columns_[I].BaseColumn);
     Which.push_back(I);
   }
@@ -864,41 +902,22 @@ void TCustomADODataSet::InternalPost() {
 }
 
 void TCustomADODataSet::InternalDelete() {
-  if (LockType == ltReadOnly) DatabaseError("Die Datenmenge ist schreibgesch\xFCtzt.");
-  const TBaseTable& B = BaseTable();
-  if (!B.Error.empty()) {
-    std::string Msg = B.Error;
-    const size_t At = Msg.find("gespeichert");
-    if (At != std::string::npos) Msg.replace(At, 11, "gel\xF6scht");
-    DatabaseError(Msg);
-  }
+  const TBaseTable& B = WritableBaseTable(true);
+  const std::vector<TField*> ByColumn = FieldsByColumn();
   ado::TProvider* P = Provider();
-  std::vector<ado::TBindValue> Params;
-  std::string Sql = "DELETE FROM " + P->QuoteName(B.Name);
-  bool First = true;
   const int Criteria = Recordset_ ? Recordset_->UpdateCriteria() : adCriteriaUpdCols;
-  auto Add = [&](size_t I) {
-    TField* F = nullptr;
-    for (TField* X : Fields)
-      if (X->FieldNo() == static_cast<int>(I) + 1) F = X;
-    const Variant V = F ? F->Value() : Variant::Null();
-    Sql += First ? " WHERE " : " AND ";
-    First = false;
-    if (V.IsNullOrEmpty()) {
-      Sql += P->QuoteName(Columns_[I].BaseColumn) + " IS NULL";
-    } else {
-      Sql += P->QuoteName(Columns_[I].BaseColumn) + "=?";
-      Params.push_back({Columns_[I].BaseColumn, V, FieldDefs[static_cast<int>(I)].DataType});
-    }
-  };
-  for (int K : B.KeyColumns) Add(static_cast<size_t>(K));
+  ado::TRowWrite W;
+  W.Table = B.Name;
+  W.Head = "DELETE FROM " + P->QuoteName(B.Name);
+  W.Key = KeyMatch(B, ByColumn, false, true);
   if (Criteria == adCriteriaAllCols)
     for (size_t I = 0; I < Columns_.size(); ++I)
-      if (SameText(Columns_[I].BaseTable, B.Name) &&
+      if (OfBaseTable(I) &&
           std::find(B.KeyColumns.begin(), B.KeyColumns.end(), static_cast<int>(I)) == B.KeyColumns.end() &&
           !IsBlobFieldType(FieldDefs[static_cast<int>(I)].DataType))
-        Add(I);
-  ExecuteWrite(Sql, Params, true);
+        W.Compared.Add(P->QuoteName(Columns_[I].BaseColumn), Columns_[I].BaseColumn,
+                       ByColumn[I] ? ByColumn[I]->Value() : Variant::Null(), FieldDefs[static_cast<int>(I)].DataType);
+  ExecuteRow(W);
   TDataSet::InternalDelete();
 }
 

@@ -33,6 +33,7 @@
 
 #include "data/ado_layer/AdoConnection.h"
 #include "data/ado_layer/Provider.h"
+#include "data/ado_layer/RowWrite.h"
 #include "framework/db/DataSet.h"
 #include "framework/db/Params.h"
 
@@ -192,10 +193,26 @@ class TCustomADODataSet : public TDataSet {
   void SortRows();
   std::vector<ado::TBindValue> BindValues() const;
   const TBaseTable& BaseTable();
+  // The base table of a post (ForDelete: a delete); ENotUpdatable when the result cannot be
+  // written.
+  const TBaseTable& WritableBaseTable(bool ForDelete);
+  // The field of each result column (nullptr for a column without one).
+  std::vector<TField*> FieldsByColumn() const;
+  // The result column comes from the base table.
+  bool OfBaseTable(size_t Column) const;
+  // The key test of the current record: its values as read (Old) or as they are now.
+  ado::TRowMatch KeyMatch(const TBaseTable& B, const std::vector<TField*>& ByColumn, bool Old, bool ForDelete);
+  // The layer's own post in its steps: the INSERT of a new record (then its identity shown), the
+  // UPDATE of the changed columns of an edited one; both read the row back afterwards.
   void WriteRecord(bool Insert);
+  void WriteInsert(const TBaseTable& B, const std::vector<TField*>& ByColumn);
+  void ShowNewIdentity(int Column);
+  void WriteUpdate(const TBaseTable& B, const std::vector<TField*>& ByColumn);
   // After a write: the record's columns of the base table read back by key (fields by column).
   void RereadRow(const std::vector<TField*>& ByColumn);
-  void ExecuteWrite(const std::string& Sql, const std::vector<ado::TBindValue>& Params, bool MustHitRow);
+  // Run now, or kept for UpdateBatch with ltBatchOptimistic.
+  void ExecuteInsert(const std::string& Sql, const std::vector<ado::TBindValue>& Params);
+  void ExecuteRow(const ado::TRowWrite& W);
   void ConnectionGone();
   // The literal rules of the provider as far as known without connecting; none when not known.
   std::optional<TSqlDialect> KnownDialect() const;
@@ -219,9 +236,9 @@ class TCustomADODataSet : public TDataSet {
   std::unique_ptr<TBaseTable> BaseTable_;
   std::unique_ptr<TADORecordset> Recordset_;
   struct TPendingWrite {
+    std::optional<ado::TRowWrite> Row;  // an UPDATE or DELETE; else the INSERT below
     std::string Sql;
     std::vector<ado::TBindValue> Params;
-    bool MustHitRow;
   };
   std::vector<TPendingWrite> Pending_;  // ltBatchOptimistic
 };

@@ -24,6 +24,7 @@
 #include "data/ado_layer/TypeMap.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Text.h"
+#include "framework/db/DatabaseError.h"
 #include "framework/db/FieldConvert.h"
 #include "framework/db/SqlLexer.h"
 
@@ -257,15 +258,28 @@ struct TOdbcDb {
 std::string FromServer(const TOdbcDb& Db, std::string S) { return Db.Utf8 ? Utf8ToCp1252(S) : S; }
 std::string ToServer(const TOdbcDb& Db, const std::string& S) { return Db.Utf8 ? Cp1252ToUtf8(S) : S; }
 
-// Runs F; an error of the driver marks a broken connection as lost and reaches the caller with
-// its text in Windows-1252.
+// A broken connection as the components see it (EConnectionLost with the SQLSTATE), with the
+// driver's own texts for the provider's timeout report.
+class EOdbcConnectionLost : public EConnectionLost {
+ public:
+  EOdbcConnectionLost(const std::string& State, long Native, std::string R)
+      : EConnectionLost(GermanOdbcText(State, Native, R), State), Raw(std::move(R)) {}
+  std::string Raw;
+};
+
+// Runs F; an error of the driver reaches the caller with its text in Windows-1252, a broken
+// connection marked as lost and raised as EConnectionLost.
 template <class F>
 auto Guarded(TOdbcDb& Db, F&& Fn) -> decltype(Fn()) {
   try {
     return Fn();
   } catch (const EOdbcError& E) {
-    if (E.ConnectionLost()) Db.Lost = true;
-    if (Db.Utf8) throw EOdbcError(E.State, E.Native, Utf8ToCp1252(E.Raw));
+    const std::string Raw = Db.Utf8 ? Utf8ToCp1252(E.Raw) : E.Raw;
+    if (E.ConnectionLost()) {
+      Db.Lost = true;
+      throw EOdbcConnectionLost(E.State, E.Native, Raw);
+    }
+    if (Db.Utf8) throw EOdbcError(E.State, E.Native, Raw);
     throw;
   }
 }
@@ -665,15 +679,16 @@ class TOdbcProvider : public TProvider {
         if (P.Value.Kind() == TVarKind::String && !IsBinaryColumnType(P.DataType))
           P.Value = Variant(Cp1252ToUtf8(P.Value.AsString()));
       return Guarded(*Db_, [&] { return ExecuteScript(Cp1252ToUtf8(Sql), Converted); });
-    } catch (const EOdbcError& E) {
+    } catch (const EOdbcConnectionLost& E) {
       // The driver gives up waiting for the answer after CommandTimeout (READ_TIMEOUT) and drops
       // the connection; the user is told that the server took too long.
       const double Waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
-      if (E.ConnectionLost() && Db_->ReadTimeout > 0 && Waited >= Db_->ReadTimeout - 0.25)
-        throw Exception(
+      if (Db_->ReadTimeout > 0 && Waited >= Db_->ReadTimeout - 0.25)
+        throw EConnectionLost(
             "Zeit\xFC"
             "berschreitung: der Datenbankserver hat nicht innerhalb von " +
-            IntToStr(Db_->ReadTimeout) + " Sekunden geantwortet, die Verbindung ist unterbrochen (" + E.Raw + ")");
+                IntToStr(Db_->ReadTimeout) + " Sekunden geantwortet, die Verbindung ist unterbrochen (" + E.Raw + ")",
+            E.SqlState);
       throw;
     }
   }

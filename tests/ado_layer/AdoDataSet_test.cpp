@@ -497,7 +497,12 @@ TEST_P(AdoOnBoth, UpdateCriteriaDecidesWhetherAChangedRowIsFound) {
   Db->Exec("UPDATE KUNDEN SET NAME = 'Meyer' WHERE ID = 1");
   Q.Edit();
   Q.FieldByName("NAME")->SetAsString("Maier");
-  EXPECT_NE(ErrorOf([&] { Q.Post(); }).find("nicht gefunden"), std::string::npos);
+  const auto Changed = nvx_test::RaisedOf<ERowChanged>([&] { Q.Post(); });
+  ASSERT_TRUE(Changed);
+  EXPECT_EQ(Changed->Message, RowChangedByOtherUserText);
+  EXPECT_FALSE(Changed->RowGone);
+  EXPECT_EQ(Q.State(), dsEdit);
+  EXPECT_EQ(Q.FieldByName("NAME")->AsString(), "Maier");
   Q.Cancel();
   EXPECT_EQ(Db->Scalar("SELECT NAME FROM KUNDEN WHERE ID = 1").AsString(), "Meyer");
   // Another column than the one changed elsewhere: found.
@@ -516,7 +521,10 @@ TEST_P(AdoOnBoth, UpdateCriteriaDecidesWhetherAChangedRowIsFound) {
   Q.Next();
   Q.Edit();
   Q.FieldByName("ORT")->SetAsString("Hier");
-  EXPECT_NE(ErrorOf([&] { Q.Post(); }).find("nicht gefunden"), std::string::npos);
+  const auto Gone = nvx_test::RaisedOf<ERowChanged>([&] { Q.Post(); });
+  ASSERT_TRUE(Gone);
+  EXPECT_EQ(Gone->Message, RowChangedOrDeletedText);
+  EXPECT_TRUE(Gone->RowGone);
   Q.Cancel();
   EXPECT_EQ(Db->Count("KUNDEN"), 4);
 }
