@@ -377,8 +377,7 @@ void TNVXQuery::DoBeforeOpen() {
 // ---- write-back hooks ----
 
 void TNVXQuery::DoBeforePost() {
-  WriteBack_.SavedRecNo = fw::TADOQuery::RecNo();
-  WriteBack_.BeforePost(DetectProvider());
+  WriteBack_.BeforePost(DetectProvider(), fw::TADOQuery::RecNo());
   try {
     fw::TADOQuery::DoBeforePost();
   } catch (const fw::Exception&) {
@@ -387,7 +386,7 @@ void TNVXQuery::DoBeforePost() {
   }
 }
 
-void TNVXQuery::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& /*E*/, fw::TDataAction& Action) {
+void TNVXQuery::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& E, fw::TDataAction& Action) {
   if (fw::Trim(MainTableName).empty()) {
     // The framework reports the layer's error; the record keeps what the user entered.
     WriteBack_.RestoreBeforePostValues();
@@ -400,45 +399,68 @@ void TNVXQuery::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& 
   } ControlsOn{this};
   TraceBegin("Handle Posterror " + MainTableName, CommandText());
   // The structure of the main table, prepared anew when the main table changed.
-  fw::TADOTable* S = WriteBack_.Structure();
+  fw::TADOTable* S = WriteBack_.MakeStructure();
   if (S->CommandText() != MainTableName) {
     try {
       PointStructureAt(*S, *this, BaseTableNameOf(MainTableName));
-    } catch (const fw::Exception& E) {
+    } catch (const fw::Exception& Error) {
       WriteBack_.RestoreBeforePostValues();
-      fw::DatabaseError(SaveFailedText(E.Message));
+      fw::DatabaseError(SaveFailedText(Error.Message));
     }
   }
   TWritePost P;
   P.Kind = DetectProvider();
   // A record that cannot be written raises here: the post fails and the record keeps its state.
-  WriteBack_.WriteRecord(P);
+  WriteBack_.WriteRecord(E, P);
   SetState(fw::dsBrowse);
   Action = fw::daRetry;
   TraceOk();
 }
 
 void TNVXQuery::DoAfterPost() {
-  const TWriteBack& W = WriteBack_;
-  if (W.PostedBySql || HasJoinText(SQL.Text())) {
-    Requery();
-    if (W.PostState == fw::dsInsert) {
-      if (!IgnoreError("the last record is reached the framework's way", [&] {
-            if (ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking) && Recordset() && Recordset()->RecordCount() > 0) {
-              Recordset()->MoveLast();
-              CursorPosChanged();
-              Resync();
-              DoAfterScroll();
-            } else {
-              Last();
-            }
-          }))
-        Last();
-    } else if (W.SavedRecNo > 0) {
-      fw::TADOQuery::SetRecNo(W.SavedRecNo);
+  if (WriteBack_.PostedBySql() || HasJoinText(SQL.Text())) {
+    std::string Failure;
+    if (!RereadAfterPost(Failure)) {
+      // The record is in the database: the user must not enter it once more.
+      fw::TADOQuery::DoAfterPost();
+      throw fw::EDatabaseError(SavedButNotShownText(Failure));
     }
+    ShowPostedRecord();
   }
   fw::TADOQuery::DoAfterPost();
+}
+
+bool TNVXQuery::RereadAfterPost(std::string& Failure) {
+  if (IgnoreError("a requery that fails is tried once more on a new connection", [&] { Requery(); })) return true;
+  // The connection may have broken since the open (a restarted server): connect anew and open.
+  try {
+    Reconnect();
+    OpenQuery();
+    return true;
+  } catch (const fw::EAbort&) {
+    throw;
+  } catch (const fw::Exception& E) {
+    Failure = E.Message;
+    return false;
+  }
+}
+
+void TNVXQuery::ShowPostedRecord() {
+  if (WriteBack_.PostState() == fw::dsInsert) {
+    if (!IgnoreError("the last record is reached the framework's way", [&] {
+          if (ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking) && Recordset() && Recordset()->RecordCount() > 0) {
+            Recordset()->MoveLast();
+            CursorPosChanged();
+            Resync();
+            DoAfterScroll();
+          } else {
+            Last();
+          }
+        }))
+      Last();
+  } else if (WriteBack_.SavedRecNo() > 0) {
+    fw::TADOQuery::SetRecNo(WriteBack_.SavedRecNo());
+  }
 }
 
 void TNVXQuery::InternalDelete() {
@@ -448,16 +470,13 @@ void TNVXQuery::InternalDelete() {
   }
   const TProviderKind Kind = DetectProvider();
   const std::string Table = BaseTableNameOf(DeleteTableNameOf(CommandText(), Kind));
-  const std::string First = Fields[0]->FieldName;
-  std::string Stmt = "DELETE FROM [" + Table + "] WHERE [" + First + "]=" + FieldToSqlLiteral(Fields[0]);
-  if (Kind == pkMySql) Stmt = BracketNamesToBackticks(Stmt);
   // The record stays current until its row is gone; a DELETE that finds no row is an error.
-  WriteBack_.ExecuteForRow(Stmt, Kind, std::string());
+  WriteBack_.DeleteRecord(Kind, Table);
   Next();
   if (Eof()) Prior();
-  const std::string R = Fields[0]->AsString();
+  const TWriteBack::TRecordPlace Place = WriteBack_.PlaceOfCurrent(Table);
   Requery();
-  Locate(First, fw::Variant(R));
+  Place.LocateIn(*this);
 }
 
 }  // namespace NVXQuery

@@ -151,7 +151,7 @@ class TNVXQuery : public fw::TADOQuery {
   void DoBeforePost() override;
   void DoAfterPost() override;
   // True when the last post was written by the query's own INSERT or UPDATE.
-  bool WasPostedBySql() const { return WriteBack_.PostedBySql; }
+  bool WasPostedBySql() const { return WriteBack_.PostedBySql(); }
 
  protected:
   // Re-assigns the SQL text (the parameters are read anew) unless a command text of its own is
@@ -167,6 +167,11 @@ class TNVXQuery : public fw::TADOQuery {
   // Runs Text as the command text: requery when still open, else open without letting
   // DoBeforeOpen put the SQL text back.
   void ExecuteCommandText(const std::string& Text, fw::TExecuteOptions Options);
+  // The steps of DoAfterPost: the result read again after a write (a requery, else a new
+  // connection and open; false with the error's text in Failure), then the posted record shown
+  // (the last one after an insert, the same record number after an edit).
+  bool RereadAfterPost(std::string& Failure);
+  void ShowPostedRecord();
 
   int MaxRecords_ = 0;
   bool KeepCommandText_ = false;

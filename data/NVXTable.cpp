@@ -166,9 +166,9 @@ void TNVXTable::SetCommandTextKeepOpen(const std::string& Value) {
 // ---- opening ----
 
 void TNVXTable::RebindConnection() {
-  if (!StructureDataSet) return;  // nothing to take the connection over from
-  fw::TADOConnection* C = StructureDataSet->Connection();
-  std::string S = StructureDataSet->ConnectionString();
+  if (!Structure()) return;  // nothing to take the connection over from
+  fw::TADOConnection* C = Structure()->Connection();
+  std::string S = Structure()->ConnectionString();
   SetConnection(nullptr);
   SetConnectionString("");
   SetConnection(C);
@@ -178,7 +178,7 @@ void TNVXTable::RebindConnection() {
 void TNVXTable::CloseTable() {
   Close();
   ChangeLogField = nullptr;
-  if (StructureDataSet) {
+  if (Structure()) {
     RebindConnection();
     FindKeyCache.clear();
     FindKeyFirstValue.clear();
@@ -187,7 +187,7 @@ void TNVXTable::CloseTable() {
 
 void TNVXTable::PrepareStructure() {
   const bool Ready = IgnoreError("a table without its structure opens and posts all the same", [&] {
-    fw::TADOTable* S = WriteBack_.Structure();
+    fw::TADOTable* S = WriteBack_.MakeStructure();
     if (S->CommandText() == TableName()) return;
     S->Close();
     S->SetConnection(Connection());
@@ -254,7 +254,7 @@ void TNVXTable::BuildSelectText() {
     fw::ShowMessage("Fehler keine Tabellenzuweisung: \r" + Name + "  " + (Owner() ? Owner()->Name : std::string()) +
                     "\r" + TableName());
   if (CommandType() != fw::cmdText) SetCommandType(fw::cmdText);
-  const fw::TIndexDefs* Defs = StructureDataSet ? &StructureDataSet->IndexDefs : nullptr;
+  const fw::TIndexDefs* Defs = Structure() ? &Structure()->IndexDefs : nullptr;
   TSelectParts P;
   P.TableName = TableName();
   P.SelectOverride = SelectOverride;
@@ -291,7 +291,7 @@ void TNVXTable::OpenTable() {
   FindKeyFirstValue.clear();
   InMasterChange = false;
   if (StructureOfOtherTable()) WriteBack_.DropStructure();
-  if (StructureDataSet) RebindConnection();
+  if (Structure()) RebindConnection();
   if (fw::TADOConnection* C = Connection()) {
     CursorLocation = C->CursorLocation;
     CommandTimeout = C->CommandTimeout;
@@ -315,9 +315,9 @@ void TNVXTable::OpenTable() {
     LastOpenTime = fw::Now();
     TraceOk();
   }
-  if (StructureDataSet)
+  if (Structure())
     IgnoreError("a table without index definitions opens all the same",
-                [&] { IndexDefs.Assign(StructureDataSet->IndexDefs); });
+                [&] { IndexDefs.Assign(Structure()->IndexDefs); });
   if (Active())
     IgnoreError("a table without change-log column keeps no log",
                 [&] { ChangeLogField = FindField("NVX_CHANGE_LOG"); });
@@ -629,10 +629,10 @@ void TNVXTable::RefreshTable(bool Force, bool KeepRow) {
 bool TNVXTable::FindKey(const TArgs& KeyValues, bool NoRange, bool ShowSteps) {
   bool Found = false;
   try {
-    if (Active() && StructureDataSet) {
+    if (Active() && Structure()) {
       std::string Keys;
       if (!(FirstFieldIsAutoInc() && Fields[0]->AsInteger() < 1))
-        Keys = IndexFieldList(IndexFieldNames(), &StructureDataSet->IndexDefs, false);
+        Keys = IndexFieldList(IndexFieldNames(), &Structure()->IndexDefs, false);
       TraceBegin("FindKey " + TableName() + " Index " + Keys, CommandText());
       if (ShowSteps) fw::ShowMessage(LastAction);
       if (!Keys.empty()) {
@@ -697,7 +697,7 @@ bool TNVXTable::FindKey(const TArgs& KeyValues, bool NoRange, bool ShowSteps) {
 }
 
 bool TNVXTable::StructureOfOtherTable() const {
-  return StructureDataSet && WithoutFirstDb(StructureDataSet->CommandText()) != WithoutFirstDb(TableName());
+  return Structure() && WithoutFirstDb(Structure()->CommandText()) != WithoutFirstDb(TableName());
 }
 
 void TNVXTable::PrepareRange() {
@@ -705,7 +705,7 @@ void TNVXTable::PrepareRange() {
     CheckBrowseMode();
   else if (StructureOfOtherTable())
     WriteBack_.DropStructure();
-  if (!StructureDataSet) PrepareStructure();
+  if (!Structure()) PrepareStructure();
 }
 
 TRangeSelect TNVXTable::RangeSettings() {
@@ -715,7 +715,7 @@ TRangeSelect TNVXTable::RangeSettings() {
   R.Select.SelectTableName = SelectTableName;
   R.Select.OrderByOverride = OrderByOverride;
   R.Select.ProviderKind = DetectProvider();
-  const fw::TIndexDefs* Defs = StructureDataSet ? &StructureDataSet->IndexDefs : nullptr;
+  const fw::TIndexDefs* Defs = Structure() ? &Structure()->IndexDefs : nullptr;
   R.Keys.Keys = ReplaceText(IndexFieldList(IndexFieldNames(), Defs, false), ",", ";", ReplaceAll);
   R.Keys.ArtList = ArtList;
   R.Keys.SkipMandant = SkipMandant;
@@ -796,9 +796,9 @@ void TNVXTable::SetRange(const TArgs& StartValues, const TArgs& EndValues, bool 
   try {
     PrepareRange();
     TRangeSelect R = RangeSettings();
-    if (R.Keys.Keys.empty() && StructureDataSet) {
-      if (StructureDataSet->FieldDefs.Count() == 0) StructureDataSet->FieldDefs.Update();
-      if (StructureDataSet->FieldDefs.Count() > 0) R.FirstFieldName = StructureDataSet->FieldDefs[0].Name;
+    if (R.Keys.Keys.empty() && Structure()) {
+      if (Structure()->FieldDefs.Count() == 0) Structure()->FieldDefs.Update();
+      if (Structure()->FieldDefs.Count() > 0) R.FirstFieldName = Structure()->FieldDefs[0].Name;
     }
     std::vector<std::string> Lo, Hi;
     for (int I = 0; I < static_cast<int>(StartValues.size()); ++I) {
@@ -874,9 +874,9 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
             else
               Parameters[0].SetAsString(M->AsString());
             RequeryWithRetry();
-            std::string K = ReplaceText(
-                IndexFieldList(IndexFieldNames(), StructureDataSet ? &StructureDataSet->IndexDefs : nullptr, false),
-                ",", ";", ReplaceAll);
+            std::string K =
+                ReplaceText(IndexFieldList(IndexFieldNames(), Structure() ? &Structure()->IndexDefs : nullptr, false),
+                            ",", ";", ReplaceAll);
             if (int P = fw::Pos(";", K); P > 0) K = fw::Copy(K, 1, P - 1);
             fw::TField* KF = FindField(K);
             if (KF && KF->AsString() != M->AsString()) {
@@ -896,10 +896,10 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
     return;
   }
   IgnoreError("a detail that cannot follow its master keeps its records", [&] {
-    if (!StructureDataSet) PrepareStructure();
+    if (!Structure()) PrepareStructure();
     const std::string K =
-        ReplaceText(IndexFieldList(IndexFieldNames(), StructureDataSet ? &StructureDataSet->IndexDefs : nullptr, false),
-                    ",", ";", ReplaceAll);
+        ReplaceText(IndexFieldList(IndexFieldNames(), Structure() ? &Structure()->IndexDefs : nullptr, false), ",", ";",
+                    ReplaceAll);
     std::string Cur;
     if (!IgnoreError("a key that cannot be read counts as empty", [&] {
           if (fw::TField* F = FindField(K)) Cur = F->AsString();
@@ -975,16 +975,16 @@ void TNVXTable::DoBeforePost() {
   }
 }
 
-void TNVXTable::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& /*E*/, fw::TDataAction& Action) {
+void TNVXTable::HandlePostError(fw::TDataSet* /*DataSet*/, const fw::Exception& E, fw::TDataAction& Action) {
   TraceBegin("Handle Posterror " + TableName(), CommandText());
   PrepareStructure();
   TWritePost P;
   P.Kind = DetectProvider();
   P.ExplicitKey = ExplicitKey;
   P.Tag = Tag;
-  P.Recover = [this](const fw::Exception& E, const std::string& /*Statement*/) { return OverflowRecovery(E); };
+  P.Recover = [this](const fw::Exception& Error, const std::string& /*Statement*/) { return OverflowRecovery(Error); };
   // A record that cannot be written raises here: the post fails and the record keeps its state.
-  WriteBack_.WriteRecord(P);
+  WriteBack_.WriteRecord(E, P);
   SetState(fw::dsBrowse);
   Action = fw::daRetry;
   TraceOk();
@@ -1015,9 +1015,9 @@ bool TNVXTable::OverflowRecovery(const fw::Exception& /*E*/) {
     T->SetTableName(TableName());
     T->OpenTable();
     T->SetRange(TArgs{TArg::Int64(K)}, TArgs{TArg::Int64(K)}, false);
-    if (T->RecordCount() != 1) fw::DatabaseError(RowChangedMeanwhileText);
+    if (T->RecordCount() != 1) throw fw::ERowChanged(fw::RowChangedOrDeletedText, T->RecordCount() == 0);
     T->Edit();
-    const fw::TFieldDefs& Defs = StructureDataSet->FieldDefs;
+    const fw::TFieldDefs& Defs = Structure()->FieldDefs;
     for (int I = 1; I < Defs.Count(); ++I) {
       IgnoreError("a column the recovery table cannot take is left as stored", [&] {
         fw::TField* F = FieldByName(Defs[I].Name);
@@ -1045,85 +1045,99 @@ bool TNVXTable::OverflowRecovery(const fw::Exception& /*E*/) {
 }
 
 void TNVXTable::DoAfterPost() {
-  TWriteBack& W = WriteBack_;
   const bool Identity = (FirstFieldIsAutoInc() || FirstFieldIsKey) && !ExplicitKey;
   if (Identity) {
-    const TProviderKind Kind = DetectProvider();
-    long long V = 0;
-    IgnoreError("a first field that holds no number has no identity value", [&] { V = Fields[0]->AsInteger(); });
-    // The marker in the shown record tells that the record came back from the database; a record
-    // written by the table's own INSERT still shows what was entered, without its identity.
-    if (Kind == pkMySql && !W.InsertMarker.empty() && (!W.PostedBySql || V > 0)) {
-      IgnoreError("a result without NVX_dummy is looked up by its identity", [&] {
-        if (FieldByName("NVX_dummy")->AsString() == W.InsertMarker) {
-          W.InsertMarker.clear();
-          W.PostState = fw::dsEdit;
-        }
-      });
-    }
-    const bool Known = W.InsertMarker.empty() && (W.PostState != fw::dsInsert || (!W.PostedBySql && V > MaxKeyValue));
-    if (Known) {
-      if (V > MaxKeyValue) MaxKeyValue = V;
-      if (W.PostedBySql) RefreshTable(true, true);
-    } else {
-      TraceBegin("DoAfterPost " + Name + " " + TableName(), CommandText());
-      const std::string C = CommandText();
-      const std::string Base = BaseTableName();
-      const std::string First = Fields[0]->FieldName;
-      IgnoreError("only a batch cursor keeps posts for UpdateBatch", [&] { UpdateBatch(); });
-      std::string N;
-      std::string Sql = "SELECT @@IDENTITY";
-      if (Kind == pkMySql)
-        Sql = !W.InsertMarker.empty()
-                  ? "SELECT * FROM " + Base + " WHERE NVX_dummy=" + ValueTextLiteral(W.InsertMarker, Kind)
-                  : std::string("SELECT LAST_INSERT_ID()");
-      if (!IgnoreError("a failed identity question falls back to the highest key", [&] { N = W.Scalar(Sql); })) {
-        if (Kind == pkMySql && !W.InsertMarker.empty())
-          IgnoreError("the highest key is asked next", [&] { N = W.Scalar("SELECT LAST_INSERT_ID()"); });
-      }
-      if (N.empty() || N == "0") {
-        if (!IgnoreError("without the highest key the newest record is shown first", [&] {
-              N = W.Scalar(MaxRecordsText("SELECT " + First + " FROM " + Base + " order by " + First + " Desc", 1));
-            }))
-          N.clear();
-      }
-      bool Disabled = false;
-      if (Fields[0]->AsString() == N && V > 0) {
-        MaxKeyValue = V;
-      } else {
-        DisableControls();
-        Disabled = true;
-        TAfterScrollAway Away(this);
-        IgnoreError("a record that cannot be shown leaves the table as it was requeried", [&] {
-          const std::string Q = SelectQualifier(CommandText(), Base);
-          if (!N.empty()) {
-            RequeryWithRetry();
-            if (Filtered() && RecordCount() == 0) SetFiltered(false);
-            if (!Locate(First, fw::Variant(N))) {
-              // The key read back is a value of the database: written as a literal, never as SQL.
-              std::string T =
-                  CutBeforeWhere(CommandText(), Kind) + " WHERE " + Q + First + "=" + ValueTextLiteral(N, Kind);
-              if (Kind == pkMySql) T = BracketNamesToBackticks(T);
-              SetCommandTextKeepOpen(T);
-              RequeryWithRetry(ExecuteOptions);
-            }
-          } else {
-            std::string T = CutBeforeWhere(CommandText(), Kind, true) + " order by " + Q + First + " Desc";
-            if (Kind == pkMySql) T = BracketNamesToBackticks(T);
-            SetCommandTextKeepOpen(T);
-            RequeryWithRetry(ExecuteOptions);
-          }
-        });
-      }
-      IgnoreError("the command text is set again by the next open", [&] { SetCommandTextKeepOpen(C); });
-      TraceOk();
-      if (Disabled) EnableControls();
-    }
-  } else if (W.PostedBySql && !ExplicitKey) {
+    ShowPostedIdentity();
+  } else if (WriteBack_.PostedBySql() && !ExplicitKey) {
     RefreshTable(true, false);
-    if (W.PostState == fw::dsInsert) GotoLast();
+    if (WriteBack_.PostState() == fw::dsInsert) GotoLast();
   }
+  // The record is in the database; a table that could not read it back says so, so that nobody
+  // enters it a second time.
+  const bool Lost = WriteBack_.PostedBySql() && !Active();
   fw::TADOTable::DoAfterPost();
+  if (Lost)
+    throw fw::EDatabaseError(
+        SavedButNotShownText("die Tabelle " + TableName() + " ist geschlossen (Einzelheiten im SQL-Fehlerprotokoll)."));
+}
+
+void TNVXTable::ShowPostedIdentity() {
+  const TProviderKind Kind = DetectProvider();
+  long long V = 0;
+  IgnoreError("a first field that holds no number has no identity value", [&] { V = Fields[0]->AsInteger(); });
+  // The marker in the shown record tells that the record came back from the database; a record
+  // written by the table's own INSERT still shows what was entered, without its identity.
+  if (Kind == pkMySql && !WriteBack_.InsertMarker().empty() && (!WriteBack_.PostedBySql() || V > 0)) {
+    IgnoreError("a result without NVX_dummy is looked up by its identity", [&] {
+      if (FieldByName("NVX_dummy")->AsString() == WriteBack_.InsertMarker()) WriteBack_.MarkerShown();
+    });
+  }
+  const bool Known = WriteBack_.InsertMarker().empty() &&
+                     (WriteBack_.PostState() != fw::dsInsert || (!WriteBack_.PostedBySql() && V > MaxKeyValue));
+  if (Known) {
+    if (V > MaxKeyValue) MaxKeyValue = V;
+    if (WriteBack_.PostedBySql()) RefreshTable(true, true);
+    return;
+  }
+  TraceBegin("DoAfterPost " + Name + " " + TableName(), CommandText());
+  const std::string C = CommandText();
+  IgnoreError("only a batch cursor keeps posts for UpdateBatch", [&] { UpdateBatch(); });
+  const std::string N = AskNewIdentity(Kind);
+  if (Fields[0]->AsString() == N && V > 0) {
+    MaxKeyValue = V;
+  } else {
+    TControlsOff Off(this);
+    TAfterScrollAway Away(this);
+    IgnoreError("a record that cannot be shown leaves the table as it was requeried",
+                [&] { ShowRecordWithKey(N, Kind); });
+  }
+  IgnoreError("the command text is set again by the next open", [&] { SetCommandTextKeepOpen(C); });
+  TraceOk();
+}
+
+std::string TNVXTable::AskNewIdentity(TProviderKind Kind) {
+  const std::string Base = BaseTableName();
+  const std::string First = Fields[0]->FieldName;
+  const std::string& Marker = WriteBack_.InsertMarker();
+  std::string N;
+  std::string Sql = "SELECT @@IDENTITY";
+  if (Kind == pkMySql)
+    Sql = !Marker.empty() ? "SELECT * FROM " + Base + " WHERE NVX_dummy=" + ValueTextLiteral(Marker, Kind)
+                          : std::string("SELECT LAST_INSERT_ID()");
+  if (!IgnoreError("a failed identity question falls back to the highest key", [&] { N = WriteBack_.Scalar(Sql); })) {
+    if (Kind == pkMySql && !Marker.empty())
+      IgnoreError("the highest key is asked next", [&] { N = WriteBack_.Scalar("SELECT LAST_INSERT_ID()"); });
+  }
+  if (N.empty() || N == "0") {
+    if (!IgnoreError("without the highest key the newest record is shown first", [&] {
+          N = WriteBack_.Scalar(
+              MaxRecordsText("SELECT " + First + " FROM " + Base + " order by " + First + " Desc", 1));
+        }))
+      N.clear();
+  }
+  return N;
+}
+
+void TNVXTable::ShowRecordWithKey(const std::string& N, TProviderKind Kind) {
+  const std::string First = Fields[0]->FieldName;
+  const std::string Q = SelectQualifier(CommandText(), BaseTableName());
+  if (N.empty()) {
+    // No key known: the newest record is shown first.
+    std::string T = CutBeforeWhere(CommandText(), Kind, true) + " order by " + Q + First + " Desc";
+    if (Kind == pkMySql) T = BracketNamesToBackticks(T);
+    SetCommandTextKeepOpen(T);
+    RequeryWithRetry(ExecuteOptions);
+    return;
+  }
+  RequeryWithRetry();
+  if (Filtered() && RecordCount() == 0) SetFiltered(false);
+  if (Locate(First, fw::Variant(N))) return;
+  // The condition hides the record: it is opened by its key. The key read back is a value of the
+  // database, written as a literal and never as SQL.
+  std::string T = CutBeforeWhere(CommandText(), Kind) + " WHERE " + Q + First + "=" + ValueTextLiteral(N, Kind);
+  if (Kind == pkMySql) T = BracketNamesToBackticks(T);
+  SetCommandTextKeepOpen(T);
+  RequeryWithRetry(ExecuteOptions);
 }
 
 void TNVXTable::InternalDelete() {
@@ -1133,22 +1147,13 @@ void TNVXTable::InternalDelete() {
   }
   TraceBegin("Delete " + TableName(), CommandText());
   const TProviderKind Kind = DetectProvider();
-  const std::string First = Fields[0]->FieldName;
-  std::string S = "DELETE FROM " + BaseTableName();
-  const std::string Key = Fields[0]->AsString();
-  fw::TField* Dummy = Kind == pkMySql && (Key.empty() || Key == "0") ? FindField("NVX_dummy") : nullptr;
-  if (Dummy && Dummy->AsString().size() >= 9)
-    S += " WHERE NVX_dummy=" + FieldToSqlLiteral(Dummy);
-  else
-    S += " WHERE " + First + "=" + FieldToSqlLiteral(Fields[0]);
-  if (Kind == pkMySql) S = BracketNamesToBackticks(S);
   // The record stays current until its row is gone; a DELETE that finds no row is an error.
-  WriteBack_.ExecuteForRow(S, Kind, std::string());
+  WriteBack_.DeleteRecord(Kind, BaseTableName());
   Next();
   if (Eof()) Prior();
-  const std::string R = Fields[0]->AsString();
+  const TWriteBack::TRecordPlace Place = WriteBack_.PlaceOfCurrent(BaseTableName());
   RequeryWithRetry();
-  Locate(First, fw::Variant(R));
+  Place.LocateIn(*this);
   TraceOk();
 }
 

@@ -80,8 +80,9 @@ class TNVXTable : public fw::TADOTable {
   bool FirstFieldIsKey = false;
 
   // ---- read access to the internal state ----
-  fw::TADOTable* Structure() const { return StructureDataSet; }
-  fw::TADOCommand* Statement() const { return StatementCommand; }
+  // The structure data set and the statement command, owned by the write-back (none until used).
+  fw::TADOTable* Structure() const { return WriteBack_.StructureDataSet(); }
+  fw::TADOCommand* Statement() const { return WriteBack_.StatementCommand(); }
   fw::TField* ChangeLogColumn() const { return ChangeLogField; }
   const std::string& OpenedSql() const { return LastOpenSql; }
   const std::string& FindKeyCacheText() const { return FindKeyCache; }
@@ -89,7 +90,7 @@ class TNVXTable : public fw::TADOTable {
   const std::string& RecNoCacheValueText() const { return RecNoCacheValue; }
   bool InMasterChangeNow() const { return InMasterChange; }
   // True when the last post was written by the table's own INSERT or UPDATE.
-  bool WasPostedBySql() const { return WriteBack_.PostedBySql; }
+  bool WasPostedBySql() const { return WriteBack_.PostedBySql(); }
 
   // ---- opening ----
   // BaseTableName of the TableName.
@@ -161,11 +162,8 @@ class TNVXTable : public fw::TADOTable {
 
   // ---- internal state, shared with the multi-table view ----
   // The write-back owns the structure data set (bound to the table name, gives the definitions)
-  // and the statement command (language query and write-back statements); the two names below
-  // are the table's own words for them.
+  // and the statement command (language query and write-back statements).
   TWriteBack WriteBack_{*this, TWriteBackOptions{}};
-  fw::TADOTable*& StructureDataSet = WriteBack_.StructureDataSet;
-  fw::TADOCommand*& StatementCommand = WriteBack_.StatementCommand;
   TProviderKind ProviderKind = pkUndetected;
   bool InMasterChange = false;
   fw::TField* ChangeLogField = nullptr;  // NVX_CHANGE_LOG of the open data set; not owned
@@ -196,6 +194,15 @@ class TNVXTable : public fw::TADOTable {
   // next requery).
   void SetCommandTextKeepOpen(const std::string& Value);
   bool FirstFieldIsAutoInc() const;
+  // The steps of DoAfterPost with an identity field: the identity of a new record found and that
+  // record shown.
+  void ShowPostedIdentity();
+  // The identity the database gave the new record (the marker's row, @@IDENTITY, LAST_INSERT_ID,
+  // else the highest key); empty when none is known.
+  std::string AskNewIdentity(TProviderKind Kind);
+  // Requeries and shows the record whose first field is N (opening it by its key when the
+  // condition hides it); with N empty the newest record first.
+  void ShowRecordWithKey(const std::string& N, TProviderKind Kind);
 
   int MaxRecords_ = 0;
   fw::TFilterOptions FilterOptions_;

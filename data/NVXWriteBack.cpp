@@ -171,23 +171,51 @@ std::string InsertMarkerText(long long UserId, fw::TDateTime Now, unsigned long 
   return fw::IntToStr(UserId) + "_" + fw::DateTimeToStr(Now) + "_" + fw::IntToStr(static_cast<long long>(Ticks));
 }
 
-TIdentQuotes IdentQuotes(TProviderKind ProviderKind) {
-  if (ProviderKind == pkMySql) return {"`", "`"};
+TIdentQuotes IdentQuotes(TProviderKind Kind) {
+  if (Kind == pkMySql) return {"`", "`"};
   return {"[", "]"};
 }
 
-std::string InsertStatement(TProviderKind ProviderKind, std::string_view Table, std::string_view Cols,
-                            std::string_view Vals) {
-  auto Q = IdentQuotes(ProviderKind);
-  return "INSERT INTO " + Q.Open + std::string(Table) + Q.Close + " (" + std::string(Cols) + ") VALUES (" +
-         std::string(Vals) + ")";
+std::string QuotedIdent(TProviderKind Kind, std::string_view Name) {
+  const TIdentQuotes Q = IdentQuotes(Kind);
+  return fw::ado::QuoteIdentifier(Name, Q.Open[0], Q.Close[0]);
 }
 
-std::string UpdateStatement(TProviderKind ProviderKind, std::string_view Table, std::string_view Sets,
-                            std::string_view KeyName, std::string_view KeyLiteral) {
-  auto Q = IdentQuotes(ProviderKind);
-  return "UPDATE " + Q.Open + std::string(Table) + Q.Close + " SET " + std::string(Sets) + " WHERE " +
-         std::string(KeyName) + "=" + std::string(KeyLiteral);
+TWriteStatement InsertStatement(TProviderKind Kind, std::string_view Table,
+                                const std::vector<fw::ado::TBindValue>& Values) {
+  TWriteStatement R;
+  std::string Cols, Marks;
+  for (const auto& V : Values) {
+    Cols += (Cols.empty() ? "" : ",") + QuotedIdent(Kind, V.Name);
+    Marks += Marks.empty() ? "?" : ",?";
+  }
+  R.Sql = "INSERT INTO " + QuotedIdent(Kind, Table) + " (" + Cols + ") VALUES (" + Marks + ")";
+  R.Params = Values;
+  return R;
+}
+
+fw::ado::TRowWrite UpdateStatement(TProviderKind Kind, const std::string& Table,
+                                   const std::vector<fw::ado::TBindValue>& Sets,
+                                   const std::vector<fw::ado::TBindValue>& Key,
+                                   const std::vector<fw::ado::TBindValue>& Compared) {
+  fw::ado::TRowWrite W;
+  W.Table = Table;
+  std::string S;
+  for (const auto& V : Sets) S += (S.empty() ? "" : ",") + QuotedIdent(Kind, V.Name) + "=?";
+  W.Head = "UPDATE " + QuotedIdent(Kind, Table) + " SET " + S;
+  W.HeadParams = Sets;
+  for (const auto& K : Key) W.Key.Add(QuotedIdent(Kind, K.Name), K.Name, K.Value, K.DataType);
+  for (const auto& C : Compared) W.Compared.Add(QuotedIdent(Kind, C.Name), C.Name, C.Value, C.DataType);
+  return W;
+}
+
+fw::ado::TRowWrite DeleteStatement(TProviderKind Kind, const std::string& Table,
+                                   const std::vector<fw::ado::TBindValue>& Key) {
+  fw::ado::TRowWrite W;
+  W.Table = Table;
+  W.Head = "DELETE FROM " + QuotedIdent(Kind, Table);
+  for (const auto& K : Key) W.Key.Add(QuotedIdent(Kind, K.Name), K.Name, K.Value, K.DataType);
+  return W;
 }
 
 bool IsPlainNumber(std::string_view V) {
@@ -228,7 +256,11 @@ std::string SaveFailedText(std::string_view DatabaseMessage) {
   return "Der Datensatz konnte nicht gespeichert werden: " + std::string(DatabaseMessage);
 }
 
-const char* const RowChangedMeanwhileText = "Der Datensatz wurde zwischenzeitlich ge\xE4ndert oder gel\xF6scht";
+std::string SavedButNotShownText(std::string_view DatabaseMessage) {
+  return "Der Datensatz wurde gespeichert, die Daten konnten danach aber nicht neu gelesen werden (bitte nicht noch "
+         "einmal erfassen): " +
+         std::string(DatabaseMessage);
+}
 
 // ---- TWriteBack ----
 
@@ -244,43 +276,40 @@ void LogFailedStatement(const std::string& Message, const std::string& Statement
   });
 }
 
+constexpr const char* kCannotDelete = "Der Datensatz kann nicht gel\xF6scht werden: ";
+
 }  // namespace
 
 TWriteBack::TWriteBack(fw::TCustomADODataSet& DataSet, TWriteBackOptions Options)
     : DataSet_(DataSet), Options_(Options) {}
 
-TWriteBack::~TWriteBack() {
-  DropStructure();
-  delete StatementCommand;
-  StatementCommand = nullptr;
-}
+TWriteBack::~TWriteBack() { DropStructure(); }
 
-fw::TADOTable* TWriteBack::Structure() {
-  if (!StructureDataSet) StructureDataSet = new fw::TADOTable(nullptr);
-  return StructureDataSet;
+fw::TADOTable* TWriteBack::MakeStructure() {
+  if (!Structure_) Structure_ = std::make_unique<fw::TADOTable>(nullptr);
+  return Structure_.get();
 }
 
 void TWriteBack::DropStructure() {
   IgnoreError("a structure data set that cannot close is freed all the same", [&] {
-    if (StructureDataSet && StructureDataSet->Active()) StructureDataSet->Close();
+    if (Structure_ && Structure_->Active()) Structure_->Close();
   });
-  delete StructureDataSet;
-  StructureDataSet = nullptr;
+  Structure_.reset();
+  KeyTable_.clear();
+  RowKey_ = {};
 }
 
 fw::TADOCommand* TWriteBack::Command() {
-  if (!StatementCommand) StatementCommand = new fw::TADOCommand(nullptr);
-  StatementCommand->SetConnection(DataSet_.Connection());
-  StatementCommand->SetConnectionString(DataSet_.ConnectionString());
-  return StatementCommand;
+  if (!Command_) Command_ = std::make_unique<fw::TADOCommand>(nullptr);
+  Command_->SetConnection(DataSet_.Connection());
+  Command_->SetConnectionString(DataSet_.ConnectionString());
+  return Command_.get();
 }
 
-long long TWriteBack::Execute(const std::string& Sql) {
-  fw::TADOCommand* C = Command();
-  C->SetCommandText(Sql);
-  long long N = -1;
-  C->Execute(N);
-  return N;
+fw::ado::TProvider& TWriteBack::StatementProvider() {
+  fw::ado::TProvider* P = Command()->Provider();
+  P->SetCommandTimeout(DataSet_.CommandTimeout);
+  return *P;
 }
 
 std::string TWriteBack::Scalar(const std::string& Sql) {
@@ -291,30 +320,25 @@ std::string TWriteBack::Scalar(const std::string& Sql) {
   return fw::VarToStr(R->Fields(0));
 }
 
-void TWriteBack::ExecuteForRow(const std::string& Sql, TProviderKind Kind, const std::string& RowCheck) {
-  if (Execute(Sql) != 0) return;
-  // MySQL counts only rows whose values changed; a row that already held them was found.
-  if (Kind == pkMySql && !RowCheck.empty()) {
-    std::string N;
-    IgnoreError("a row that cannot be counted counts as not found", [&] { N = Scalar(RowCheck); });
-    if (!N.empty() && N != "0") return;
-  }
-  fw::DatabaseError(RowChangedMeanwhileText);
+void TWriteBack::MarkerShown() {
+  InsertMarker_.clear();
+  PostState_ = fw::dsEdit;
 }
 
-void TWriteBack::BeforePost(TProviderKind Kind) {
+void TWriteBack::BeforePost(TProviderKind Kind, int RecNo) {
   Saved_.clear();
   for (const char* Name : {"NVX_dummy", "NVX_CHANGE_LOG"})
     if (fw::TField* F = DataSet_.FindField(Name)) Saved_.emplace_back(F->FieldName, F->NewValue());
-  InsertMarker.clear();
-  PostState = DataSet_.State();
-  PostedBySql = false;
-  if (PostState == fw::dsInsert && Kind == pkMySql) {
+  InsertMarker_.clear();
+  SavedRecNo_ = RecNo;
+  PostState_ = DataSet_.State();
+  PostedBySql_ = false;
+  if (PostState_ == fw::dsInsert && Kind == pkMySql) {
     if (!IgnoreError("a record without NVX_dummy is inserted without a marker", [&] {
-          InsertMarker = InsertMarkerText(CurrentUserID, fw::Now(), fw::GetTickCount());
-          DataSet_.FieldByName("NVX_dummy")->SetAsString(InsertMarker);
+          InsertMarker_ = InsertMarkerText(CurrentUserID, fw::Now(), fw::GetTickCount());
+          DataSet_.FieldByName("NVX_dummy")->SetAsString(InsertMarker_);
         }))
-      InsertMarker.clear();
+      InsertMarker_.clear();
   }
 }
 
@@ -324,89 +348,204 @@ void TWriteBack::RestoreBeforePostValues() {
       if (fw::TField* F = DataSet_.FindField(Entry.first)) F->SetValue(Entry.second);
     });
   }
-  InsertMarker.clear();
+  InsertMarker_.clear();
 }
 
-void TWriteBack::FailPost(const std::string& Message) {
+template <class TError>
+void TWriteBack::FailPost(const TError& Error) {
   RestoreBeforePostValues();
-  PostedBySql = false;
-  fw::DatabaseError(Message);
+  PostedBySql_ = false;
+  throw Error;
 }
 
-void TWriteBack::WriteRecord(const TWritePost& Post) {
-  PostedBySql = true;
-  fw::TADOTable* S = StructureDataSet;
-  if (!S) FailPost(SaveFailedText("die Struktur der Tabelle ist unbekannt."));
-  try {
-    Command();
-    S->FieldDefs.Update();
-  } catch (const fw::Exception& E) {
-    FailPost(SaveFailedText(E.Message));
+const fw::ado::TRowKey& TWriteBack::RowKey(const std::string& Table) {
+  if (KeyTable_.empty() || !fw::SameText(KeyTable_, Table)) {
+    // A failed catalog read is not kept: the next post asks again.
+    KeyTable_.clear();
+    RowKey_ = fw::ado::CatalogRowKey(StatementProvider(), Table);
+    KeyTable_ = Table;
   }
-  const fw::TFieldDefs& Defs = S->FieldDefs;
-  if (Defs.Count() == 0) FailPost(SaveFailedText("die Tabelle " + S->CommandText() + " hat keine Spalten."));
-  const TIdentQuotes Q = IdentQuotes(Post.Kind);
-  const bool Insert = DataSet_.State() == fw::dsInsert;
+  return RowKey_;
+}
+
+std::vector<fw::ado::TBindValue> TWriteBack::KeyValues(const fw::ado::TRowKey& Key, bool Old, const std::string& Lead) {
+  std::vector<fw::ado::TBindValue> R;
+  for (const auto& Name : Key.Columns) {
+    fw::TField* F = DataSet_.FindField(Name);
+    if (!F) throw fw::ENotUpdatable(Lead + "die Schl\xFCsselspalte " + Name + " fehlt in der Datenmenge.");
+    const fw::Variant V = Old ? F->OldValue() : F->Value();
+    // A unique index lets several rows hold NULL: such a key finds no single row.
+    if (Key.MayBeNull && V.IsNullOrEmpty())
+      throw fw::ENotUpdatable(Lead + "seine Schl\xFCsselspalte " + Name + " ist leer.");
+    R.push_back({Name, V, F->DataType});
+  }
+  return R;
+}
+
+void TWriteBack::RefuseAfterLayerError(const fw::Exception& LayerError) {
+  // Writing the record by key would overwrite what the other user saved.
+  if (const auto* Changed = dynamic_cast<const fw::ERowChanged*>(&LayerError)) FailPost(*Changed);
+  // The layer's statement may have reached the database before the connection broke: writing
+  // again could save the record twice. The next post connects anew.
+  if (const auto* Lost = dynamic_cast<const fw::EConnectionLost*>(&LayerError))
+    FailPost(fw::EConnectionLost(SaveFailedText(Lost->Message), Lost->SqlState));
+}
+
+const fw::TFieldDefs& TWriteBack::TableColumns() {
+  fw::TADOTable* S = Structure_.get();
+  if (!S) FailPost(fw::EDatabaseError(SaveFailedText("die Struktur der Tabelle ist unbekannt.")));
+  try {
+    S->FieldDefs.Update();
+  } catch (const fw::EAbort&) {
+    throw;
+  } catch (const fw::Exception& E) {
+    FailPost(fw::EDatabaseError(SaveFailedText(E.Message)));
+  }
+  if (S->FieldDefs.Count() == 0)
+    FailPost(fw::EDatabaseError(SaveFailedText("die Tabelle " + S->CommandText() + " hat keine Spalten.")));
+  return S->FieldDefs;
+}
+
+void TWriteBack::WriteRecord(const fw::Exception& LayerError, const TWritePost& Post) {
+  PostedBySql_ = true;
+  RefuseAfterLayerError(LayerError);
+  if (DataSet_.State() == fw::dsInsert)
+    WriteInsert(Post);
+  else
+    WriteUpdate(Post);
+}
+
+fw::TField* TWriteBack::FieldOfColumn(const std::string& Column, const std::string& Table) {
+  fw::TField* F = DataSet_.FindField(Column);
+  if (!F && !Options_.SkipMissingColumns)
+    FailPost(fw::EDatabaseError(
+        SaveFailedText("die Spalte " + Column + " der Tabelle " + Table + " fehlt in der Datenmenge.")));
+  return F;
+}
+
+void TWriteBack::WriteInsert(const TWritePost& Post) {
+  const fw::TFieldDefs& Defs = TableColumns();
+  const std::string Table = Structure_->CommandText();
   const bool ExplicitKey = Options_.ExplicitKeyRules && Post.ExplicitKey;
   const int First = IsAutoIncDef(Defs[0]) && !ExplicitKey ? 1 : 0;
-  std::string Cols, Vals, Sets;
+  std::vector<fw::ado::TBindValue> Values;
   for (int I = First; I < Defs.Count(); ++I) {
     const fw::TFieldDef& D = Defs[I];
-    fw::TField* F = DataSet_.FindField(D.Name);
-    if (!F) {
-      if (Options_.SkipMissingColumns) continue;
-      FailPost(
-          SaveFailedText("die Spalte " + D.Name + " der Tabelle " + S->CommandText() + " fehlt in der Datenmenge."));
-    }
-    if (Insert) {
-      if (!fw::Trim(Cols).empty()) {
-        Cols += ",";
-        Vals += ",";
-      }
-      Cols += Q.Open + D.Name + Q.Close;
-      std::string V = FieldToSqlLiteral(F);
-      if (I == 0 && ExplicitKey && V == "NULL" && IsAutoIncDef(Defs[0])) V = fw::IntToStr(Post.Tag);
-      Vals += V;
-    } else if (!(Options_.SkipChangeLogColumn && fw::UpperCase(D.Name) == "NVX_CHANGE_LOG") &&
-               fw::VarToStr(F->OldValue()) != fw::VarToStr(F->NewValue())) {
-      if (!fw::Trim(Sets).empty()) Sets += ",";
-      Sets += Q.Open + D.Name + Q.Close + "=" + FieldToSqlLiteral(F);
-    }
+    fw::TField* F = FieldOfColumn(D.Name, Table);
+    if (!F) continue;
+    fw::Variant V = F->Value();
+    // An application that writes the key itself and left it empty gets the component's Tag.
+    if (I == 0 && ExplicitKey && fw::VarToStr(V).empty() && IsAutoIncDef(Defs[0])) V = fw::Variant(Post.Tag);
+    Values.push_back({D.Name, V, F->DataType});
   }
-  const std::string Table = S->CommandText();
-  if (Insert) {
-    if (fw::Trim(Cols).empty())
-      FailPost(SaveFailedText("der Datensatz hat keine Spalte, die geschrieben werden kann."));
-    const std::string Stmt = InsertStatement(Post.Kind, Table, Cols, Vals);
-    try {
-      Execute(Stmt);
-    } catch (const fw::Exception& E) {
-      LogFailedStatement(E.Message, Stmt);
-      FailPost(SaveFailedText(E.Message));
-    }
-    return;
-  }
-  if (fw::Trim(Sets).empty()) {
-    PostedBySql = false;
-    return;
-  }
-  // The row is found by the key as it was read, so that a changed key writes this record and no
-  // other.
-  const std::string KeyName = Defs[0].Name;
-  fw::TField* Key = DataSet_.FindField(KeyName);
-  if (!Key) FailPost(SaveFailedText("die Schl\xFCsselspalte " + KeyName + " fehlt in der Datenmenge."));
-  const std::string KeyLiteral = FieldOldValueToSqlLiteral(Key);
-  const std::string Stmt = UpdateStatement(Post.Kind, Table, Sets, KeyName, KeyLiteral);
-  const std::string RowCheck =
-      "SELECT COUNT(*) FROM " + Q.Open + Table + Q.Close + " WHERE " + KeyName + "=" + KeyLiteral;
+  if (Values.empty())
+    FailPost(fw::EDatabaseError(SaveFailedText("der Datensatz hat keine Spalte, die geschrieben werden kann.")));
+  const TWriteStatement St = InsertStatement(Post.Kind, Table, Values);
   try {
-    ExecuteForRow(Stmt, Post.Kind, RowCheck);
+    StatementProvider().Execute(St.Sql, St.Params);
+  } catch (const fw::EAbort&) {
+    throw;
   } catch (const fw::Exception& E) {
-    const bool RowGone = E.Message == RowChangedMeanwhileText;
-    if (!RowGone && Post.Recover && Post.Recover(E, Stmt)) return;
-    LogFailedStatement(E.Message, Stmt);
-    FailPost(RowGone ? E.Message : SaveFailedText(E.Message));
+    LogFailedStatement(E.Message, St.Sql);
+    FailPost(fw::EDatabaseError(SaveFailedText(E.Message)));
   }
 }
+
+void TWriteBack::WriteUpdate(const TWritePost& Post) {
+  const fw::TFieldDefs& Defs = TableColumns();
+  const std::string Table = Structure_->CommandText();
+  std::vector<fw::ado::TBindValue> Sets, Compared;
+  for (int I = 0; I < Defs.Count(); ++I) {
+    const fw::TFieldDef& D = Defs[I];
+    fw::TField* F = FieldOfColumn(D.Name, Table);
+    if (!F) continue;
+    if (Options_.SkipChangeLogColumn && fw::UpperCase(D.Name) == "NVX_CHANGE_LOG") continue;
+    if (!fw::ado::ValueChanged(F->OldValue(), F->NewValue())) continue;
+    Sets.push_back({D.Name, F->NewValue(), F->DataType});
+    // Long texts and binary values are not compared (the layer's own post does the same).
+    if (!fw::IsBlobFieldType(F->DataType)) Compared.push_back({D.Name, F->OldValue(), F->DataType});
+  }
+  if (Sets.empty()) {
+    PostedBySql_ = false;
+    return;
+  }
+  const fw::ado::TRowKey* Key = nullptr;
+  try {
+    Key = &RowKey(Table);
+  } catch (const fw::EAbort&) {
+    throw;
+  } catch (const fw::Exception& E) {
+    FailPost(fw::EDatabaseError(SaveFailedText(E.Message)));
+  }
+  if (Key->Columns.empty()) FailPost(fw::ENotUpdatable(SaveFailedText(fw::ado::NoRowKeyReason(Table))));
+  // The row is found by its key as it was read, so that a changed key writes this record and no
+  // other; the key columns are tested there and not once more.
+  std::vector<fw::ado::TBindValue> Keys;
+  try {
+    Keys = KeyValues(*Key, true, SaveFailedText(""));
+  } catch (const fw::ENotUpdatable& E) {
+    FailPost(E);
+  }
+  const auto IsKey = [&](const fw::ado::TBindValue& C) {
+    return std::any_of(Keys.begin(), Keys.end(),
+                       [&](const fw::ado::TBindValue& K) { return fw::SameText(K.Name, C.Name); });
+  };
+  Compared.erase(std::remove_if(Compared.begin(), Compared.end(), IsKey), Compared.end());
+  const fw::ado::TRowWrite W = UpdateStatement(Post.Kind, Table, Sets, Keys, Compared);
+  try {
+    fw::ado::ExecuteRowWrite(StatementProvider(), W);
+  } catch (const fw::ERowChanged& E) {
+    LogFailedStatement(E.Message, W.Sql());
+    FailPost(E);
+  } catch (const fw::EAbort&) {
+    throw;
+  } catch (const fw::Exception& E) {
+    if (Post.Recover && Post.Recover(E, W.Sql())) return;
+    LogFailedStatement(E.Message, W.Sql());
+    FailPost(fw::EDatabaseError(SaveFailedText(E.Message)));
+  }
+}
+
+void TWriteBack::DeleteRecord(TProviderKind Kind, const std::string& Table) {
+  std::vector<fw::ado::TBindValue> Key;
+  // On MySQL a record that the write-back inserted is shown before its identity is known; it is
+  // found by the marker it wrote.
+  const std::string First = DataSet_.Fields[0]->AsString();
+  fw::TField* Dummy = Kind == pkMySql && (First.empty() || First == "0") ? DataSet_.FindField("NVX_dummy") : nullptr;
+  if (Dummy && Dummy->AsString().size() >= 9) {
+    Key.push_back({Dummy->FieldName, fw::Variant(Dummy->AsString()), Dummy->DataType});
+  } else {
+    const fw::ado::TRowKey& K = RowKey(Table);
+    if (K.Columns.empty()) throw fw::ENotUpdatable(kCannotDelete + fw::ado::NoRowKeyReason(Table));
+    Key = KeyValues(K, false, kCannotDelete);
+  }
+  fw::ado::ExecuteRowWrite(StatementProvider(), DeleteStatement(Kind, Table, Key));
+}
+
+TWriteBack::TRecordPlace TWriteBack::PlaceOfCurrent(const std::string& Table) {
+  TRecordPlace R;
+  std::vector<std::string> Names;
+  IgnoreError("without the catalog's key the record is found by its first field",
+              [&] { Names = RowKey(Table).Columns; });
+  std::vector<fw::Variant> Values;
+  for (const auto& N : Names) {
+    fw::TField* F = DataSet_.FindField(N);
+    if (!F) {
+      Values.clear();
+      break;
+    }
+    R.Fields += (R.Fields.empty() ? "" : ";") + F->FieldName;
+    Values.push_back(F->Value());
+  }
+  if (Values.empty()) {
+    R.Fields = DataSet_.Fields[0]->FieldName;
+    R.Values = fw::Variant(DataSet_.Fields[0]->AsString());
+  } else {
+    R.Values = Values.size() == 1 ? Values[0] : fw::VarArrayOf(Values);
+  }
+  return R;
+}
+
+bool TWriteBack::TRecordPlace::LocateIn(fw::TDataSet& D) const { return D.Locate(Fields, Values); }
 
 }  // namespace NVXQuery

@@ -487,15 +487,32 @@ TEST(ValueRule, BareOnlyForEmptyNullAndNumbers) {
   for (const auto& C : kCases) EXPECT_EQ(BareValueText(C.V), C.Expected) << C.V;
 }
 
-TEST(WriteBackText, StatementsPerProvider) {
-  EXPECT_EQ(InsertStatement(pkSqlServer, "KUNDEN", "[NAME],[ORT]", "'Meier','K\xF6ln'"),
-            "INSERT INTO [KUNDEN] ([NAME],[ORT]) VALUES ('Meier','K\xF6ln')");
-  EXPECT_EQ(InsertStatement(pkMySql, "KUNDEN", "`NAME`,`ORT`", "'Meier','K\xF6ln'"),
-            "INSERT INTO `KUNDEN` (`NAME`,`ORT`) VALUES ('Meier','K\xF6ln')");
-  EXPECT_EQ(UpdateStatement(pkSqlServer, "KUNDEN", "[ORT]='Bonn'", "ID", "17"),
-            "UPDATE [KUNDEN] SET [ORT]='Bonn' WHERE ID=17");
-  EXPECT_EQ(UpdateStatement(pkMySql, "KUNDEN", "`ORT`='Bonn'", "ID", "17"),
-            "UPDATE `KUNDEN` SET `ORT`='Bonn' WHERE ID=17");
+TEST(WriteBackText, StatementsBindTheirValuesAndFindTheRowAsItWasRead) {
+  using fw::ado::TBindValue;
+  const std::vector<TBindValue> Values = {{"NAME", fw::Variant("Meier"), fw::ftString},
+                                          {"ORT", fw::Variant(std::string("K\xF6ln\0x", 6)), fw::ftString}};
+  const TWriteStatement I = InsertStatement(pkSqlServer, "KUNDEN", Values);
+  EXPECT_EQ(I.Sql, "INSERT INTO [KUNDEN] ([NAME],[ORT]) VALUES (?,?)");
+  ASSERT_EQ(I.Params.size(), 2u);
+  EXPECT_EQ(I.Params[1].Value.AsString(), std::string("K\xF6ln\0x", 6));  // the NUL byte travels as it is
+  EXPECT_EQ(InsertStatement(pkMySql, "KUNDEN", Values).Sql, "INSERT INTO `KUNDEN` (`NAME`,`ORT`) VALUES (?,?)");
+
+  // The changed ORT, found by the key as read and by ORT as read (NULL: IS NULL).
+  const fw::ado::TRowWrite U =
+      UpdateStatement(pkSqlServer, "KUNDEN", {{"ORT", fw::Variant("Bonn"), fw::ftString}},
+                      {{"ID", fw::Variant(17LL), fw::ftInteger}}, {{"ORT", fw::Variant::Null(), fw::ftString}});
+  EXPECT_EQ(U.Sql(), "UPDATE [KUNDEN] SET [ORT]=? WHERE [ID]=? AND [ORT] IS NULL");
+  ASSERT_EQ(U.Params().size(), 2u);
+  EXPECT_EQ(U.Params()[0].Value.AsString(), "Bonn");
+  EXPECT_EQ(U.Params()[1].Value.AsInt(), 17);
+  const fw::ado::TRowWrite M =
+      UpdateStatement(pkMySql, "KUNDEN", {{"ORT", fw::Variant("Bonn"), fw::ftString}},
+                      {{"MANDANT", fw::Variant(1LL), fw::ftInteger}, {"NR", fw::Variant("a`b"), fw::ftString}},
+                      {{"ORT", fw::Variant("Aachen"), fw::ftString}});
+  EXPECT_EQ(M.Sql(), "UPDATE `KUNDEN` SET `ORT`=? WHERE `MANDANT`=? AND `NR`=? AND `ORT`=?");
+  EXPECT_EQ(M.Params().size(), 4u);
+  EXPECT_EQ(DeleteStatement(pkSqlServer, "KUN]DEN", {{"ID", fw::Variant(17LL), fw::ftInteger}}).Sql(),
+            "DELETE FROM [KUN]]DEN] WHERE [ID]=?");
 }
 
 TEST(WriteBackText, DeleteTableNameOfAQuery) {

@@ -778,7 +778,9 @@ TEST_P(TableOnDb, OverflowRecoveryThatCannotPostFailsThePost) {
   EXPECT_EQ(Recovery->State(), fw::dsBrowse);  // its edit was given up
   const std::string Log = ErrorLog();
   EXPECT_NE(Log.find(": SQLFehler: "), std::string::npos) << Log;
-  EXPECT_NE(Log.find(": UPDATE " + Q("PLAIN") + " SET " + Q("ORT") + "='Verboten' WHERE ID="), std::string::npos)
+  EXPECT_NE(
+      Log.find(": UPDATE " + Q("PLAIN") + " SET " + Q("ORT") + "=? WHERE " + Q("ID") + "=? AND " + Q("ORT") + "=?"),
+      std::string::npos)
       << Log;
 }
 
@@ -859,9 +861,11 @@ TEST_P(TableOnDb, DeleteOnAJoinedResult) {
 
 TEST_P(TableOnDb, JoinedDeleteOfARecordWithoutKeyUsesItsInsertMarker) {
   if (!MySql()) GTEST_SKIP() << "nur MySQL kennzeichnet neue Datens\xC3\xA4tze mit NVX_dummy";
-  Db->Exec("CREATE TABLE CODES (CODE VARCHAR(10), ORT VARCHAR(40), NVX_dummy VARCHAR(60))");
+  // A unique key that may be empty: the write-back's own inserts leave it so until the database
+  // fills it.
+  Db->Exec("CREATE TABLE CODES (CODE VARCHAR(10) UNIQUE, ORT VARCHAR(40), NVX_dummy VARCHAR(60))");
   for (const char* Row :
-       {"'', 'Bonn', '7_02.01.2013 14:05:09_1'", "'', 'Bonn', '7_02.01.2013 14:05:09_2'", "'X', 'Bonn', 'kurz'"})
+       {"NULL, 'Bonn', '7_02.01.2013 14:05:09_1'", "NULL, 'Bonn', '7_02.01.2013 14:05:09_2'", "'X', 'Bonn', 'kurz'"})
     Db->Exec(std::string("INSERT INTO CODES (CODE, ORT, NVX_dummy) VALUES (") + Row + ")");
   TNVXTable* T = NewTable("CODES", "TblCodes");
   T->SelectOverride = "SELECT C.*, O.LAND FROM CODES C join ORTE O on C.ORT=O.ORT";
