@@ -5,6 +5,7 @@
 
 #include "data/NVXSqlText.h"
 #include "data/ado_layer/ConnectionString.h"
+#include "data/ado_layer/WaitBudget.h"
 #include "framework/core/Text.h"
 
 namespace NVXQuery {
@@ -92,6 +93,20 @@ TProviderKind DetectProviderOf(const fw::TCustomADODataSet& DataSet, TProviderKi
 void InheritConnectionMaxRecords(const fw::TCustomADODataSet& DataSet, int& MaxRecords) {
   if (MaxRecords != 0) return;
   if (auto* C = dynamic_cast<TNVXConnection*>(DataSet.Connection()); C && C->Connected()) MaxRecords = C->MaxRecords;
+}
+
+unsigned long OpenTimeLimit(const fw::TCustomADODataSet& DataSet) {
+  if (DataSet.CommandTimeout <= 0) return 0;
+  const fw::TADOConnection* C = DataSet.Connection();
+  const int Connect = C ? fw::ado::ConnectWaitOf(C->ConnectionString(), C->ConnectionTimeout)
+                        : fw::ado::ConnectWaitOf(DataSet.ConnectionString(), fw::ado::TOpenOptions().ConnectTimeout);
+  if (Connect < 0) return 0;
+  return (static_cast<unsigned long>(DataSet.CommandTimeout) + static_cast<unsigned long>(Connect)) * 1000UL;
+}
+
+void OpenAgainWithinBudget(fw::TDataSet& DataSet, const std::string& LastError) {
+  if (fw::ado::TWaitBudget::Spent()) throw fw::Exception(LastError);
+  DataSet.Open();
 }
 
 void PointStructureAt(fw::TADOTable& Structure, const fw::TCustomADODataSet& From, const std::string& Table) {

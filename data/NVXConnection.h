@@ -64,6 +64,13 @@ void BindConnection(fw::TCustomADODataSet& DataSet, TProviderKind& ProviderKind,
 TProviderKind DetectProviderOf(const fw::TCustomADODataSet& DataSet, TProviderKind& ProviderKind);
 // A data set's own limit of 0 takes over the MaxRecords of a connected TNVXConnection it is bound to.
 void InheritConnectionMaxRecords(const fw::TCustomADODataSet& DataSet, int& MaxRecords);
+// Milliseconds the open of DataSet may take with all its retries: its CommandTimeout and one wait
+// for the connection (ConnectWaitOf, the connection's ConnectionTimeout, 15 s for a data set on its
+// own connection string); 0, no limit, when either wait has none.
+unsigned long OpenTimeLimit(const fw::TCustomADODataSet& DataSet);
+// Opens DataSet once more within a failed open whose last error was LastError; when the open's wait
+// budget (fw::ado::TWaitBudget) is spent, LastError is raised again instead.
+void OpenAgainWithinBudget(fw::TDataSet& DataSet, const std::string& LastError);
 // Points a structure data set (closed, at most one client-side row) at Table, through the
 // connection of From; the write-back reads the table's field and index definitions from it.
 void PointStructureAt(fw::TADOTable& Structure, const fw::TCustomADODataSet& From, const std::string& Table);

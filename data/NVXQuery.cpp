@@ -7,6 +7,7 @@
 #include "data/NVXTable.h"
 #include "data/NVXTableText.h"
 #include "data/NVXWriteBack.h"
+#include "data/ado_layer/WaitBudget.h"
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
@@ -170,6 +171,7 @@ void TNVXQuery::SetConnectionString(const std::string& Value) {
 TProviderKind TNVXQuery::DetectProvider() { return DetectProviderOf(*this, ProviderKind); }
 
 void TNVXQuery::SetActive(bool Value) {
+  const fw::ado::TWaitBudget Budget(Value ? OpenTimeLimit(*this) : 0);
   if (Value) SQL.SetText(TranslateSqlDialect(SQL.Text(), DetectProvider()));
   TraceBegin("Query Active", SQL.Text());
   if (CacheSize <= 0) CacheSize = 1;
@@ -210,27 +212,29 @@ void TNVXQuery::OpenQuery() {
 }
 
 void TNVXQuery::OpenWithRetry() {
+  // The open ends, its retries included, within CommandTimeout and one wait for the connection.
+  const fw::ado::TWaitBudget Budget(OpenTimeLimit(*this));
   try {
     Open();
     CheckAfterOpen();
     return;
   } catch (const fw::Exception& E) {
-    const std::string M = E.Message;
+    std::string M = E.Message;
     try {
       Reconnect();
       if (M.find("sync") != std::string::npos) {
         // The MySQL driver reports "commands out of sync" here; open again for up to 120 s.
         const unsigned long Deadline = fw::GetTickCount() + 120000;
-        while (fw::GetTickCount() < Deadline && !Active()) {
+        while (fw::GetTickCount() < Deadline && !Active() && !fw::ado::TWaitBudget::Spent()) {
           try {
             Open();
-          } catch (const fw::Exception&) {
+          } catch (const fw::Exception& Again) {
+            M = Again.Message;
             fw::Sleep(200);
           }
         }
-        if (!Active()) Open();
       }
-      if (!Active()) Open();
+      if (!Active()) OpenAgainWithinBudget(*this, M);
       if (Active()) CheckAfterOpen();
     } catch (const fw::Exception& F) {
       WriteSqlErrorLog("Open Fehler: " + Name + "; " + F.Message);

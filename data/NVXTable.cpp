@@ -8,6 +8,7 @@
 #include "data/NVXLog.h"
 #include "data/NVXSqlText.h"
 #include "data/NVXWriteBack.h"
+#include "data/ado_layer/WaitBudget.h"
 #include "framework/core/Format.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
@@ -292,11 +293,14 @@ void TNVXTable::OpenTable() {
   InMasterChange = false;
   if (StructureOfOtherTable()) WriteBack_.DropStructure();
   if (Structure()) RebindConnection();
-  if (fw::TADOConnection* C = Connection()) {
+  fw::TADOConnection* C = Connection();
+  if (C) {
     CursorLocation = C->CursorLocation;
     CommandTimeout = C->CommandTimeout;
-    if (CurrentProviderKind == pkSqlServer && IsoDateMode < 0) LanguageCheck();
   }
+  // The open ends, its retries included, within CommandTimeout and one wait for the connection.
+  const fw::ado::TWaitBudget Budget(OpenTimeLimit(*this));
+  if (C && CurrentProviderKind == pkSqlServer && IsoDateMode < 0) LanguageCheck();
   if (CacheSize < 1) CacheSize = 1;
   if (NVXOpenByRange && (fw::Trim(MasterFields).empty() || !DataSource())) {
     if (NVXIndexWithoutOpen) PrepareStructure();
@@ -304,6 +308,7 @@ void TNVXTable::OpenTable() {
     PrepareStructure();
     for (int Attempt = 0; Attempt < 50; ++Attempt) {
       if (IgnoreError("the SELECT text is built again after a short wait", [&] { BuildSelectText(); })) break;
+      if (fw::ado::TWaitBudget::Spent()) break;
       fw::Sleep(100);
     }
     InheritConnectionMaxRecords(*this, MaxRecords_);
@@ -325,11 +330,12 @@ void TNVXTable::OpenTable() {
 
 namespace {
 
-// The wait of the retry loops: up to 120 s after Start while the open keeps failing.
+// The wait of the retry loops: up to 120 s after Start while the open keeps failing, and no longer
+// than the open's wait budget.
 template <class TTry>
 void RetrySync(TTry Try, std::string& Message, const std::function<bool()>& Active) {
   const unsigned long Start = fw::GetTickCount();
-  while (fw::GetTickCount() - Start < 120000UL && !Active()) {
+  while (fw::GetTickCount() - Start < 120000UL && !Active() && !fw::ado::TWaitBudget::Spent()) {
     try {
       Try();
     } catch (const fw::Exception& E) {
@@ -342,6 +348,7 @@ void RetrySync(TTry Try, std::string& Message, const std::function<bool()>& Acti
 }  // namespace
 
 void TNVXTable::OpenWithRetry() {
+  const fw::ado::TWaitBudget Budget(OpenTimeLimit(*this));
   std::string M;
   try {
     Open();
@@ -360,9 +367,9 @@ void TNVXTable::OpenWithRetry() {
             Open();
           },
           M, [this] { return Active(); });
-      Open();
+      if (!Active()) OpenAgainWithinBudget(*this, M);
     }
-    if (!Active()) Open();
+    if (!Active()) OpenAgainWithinBudget(*this, M);
     if (Active()) {
       SetUpdateCriteriaKey(this);
       CheckAfterOpen();
@@ -375,6 +382,7 @@ void TNVXTable::OpenWithRetry() {
 }
 
 void TNVXTable::RequeryWithRetry(fw::TExecuteOptions Options) {
+  const fw::ado::TWaitBudget Budget(OpenTimeLimit(*this));
   std::string M;
   try {
     Requery(Options);
@@ -393,7 +401,7 @@ void TNVXTable::RequeryWithRetry(fw::TExecuteOptions Options) {
             Open();
           },
           M, [this] { return Active(); });
-      Open();
+      if (!Active()) OpenAgainWithinBudget(*this, M);
     }
     OpenTable();
     SetUpdateCriteriaKey(this);

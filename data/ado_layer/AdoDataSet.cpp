@@ -173,13 +173,16 @@ void RefuseDetachedStatement(const TParams& Declared, bool Detached) {
 }
 
 // The provider of a data set or command: its connection's, or its own, opened from its connection
-// string (again when the string has changed since or the connection was lost).
-ado::TProvider* BoundProvider(TADOConnection* Connection, const std::string& ConnectionString,
+// string (again when the string has changed since or the connection was lost) with its
+// CommandTimeout, which bounds the wait for a locked database file while opening.
+ado::TProvider* BoundProvider(TADOConnection* Connection, const std::string& ConnectionString, int CommandTimeout,
                               std::unique_ptr<ado::TProvider>& Own, std::string& OwnString) {
   if (Connection) return Connection->Provider();
   if (!Own || OwnString != ConnectionString || Own->Lost()) {
     Own.reset();
-    Own = ado::OpenProvider(ConnectionString);
+    ado::TOpenOptions Options;
+    Options.CommandTimeout = CommandTimeout;
+    Own = ado::OpenProvider(ConnectionString, Options);
     OwnString = ConnectionString;
   }
   return Own.get();
@@ -308,7 +311,7 @@ void TCustomADODataSet::SetCommandText(const std::string& Value) {
 void TCustomADODataSet::SetCommandType(TCommandType Value) { CommandType_ = Value; }
 
 ado::TProvider* TCustomADODataSet::Provider() {
-  return BoundProvider(Connection_, ConnectionString_, OwnProvider_, OwnProviderString_);
+  return BoundProvider(Connection_, ConnectionString_, CommandTimeout, OwnProvider_, OwnProviderString_);
 }
 
 std::string TCustomADODataSet::SelectText() const {
@@ -1020,7 +1023,7 @@ void TADOCommand::SetCommandText(const std::string& Value) {
 }
 
 ado::TProvider* TADOCommand::Provider() {
-  return BoundProvider(Connection_, ConnectionString_, OwnProvider_, OwnProviderString_);
+  return BoundProvider(Connection_, ConnectionString_, CommandTimeout, OwnProvider_, OwnProviderString_);
 }
 
 TADOResultPtr TADOCommand::Execute() {

@@ -155,6 +155,18 @@ int ConnectTimeoutOf(const TConnectionString& C) {
 
 bool IsMySqlDriver(std::string_view Driver) { return ContainsText(Driver, "mysql") || ContainsText(Driver, "mariadb"); }
 
+int ConnectWaitOf(std::string_view ConnectionString, int Fallback) {
+  TProviderTarget T;
+  try {
+    T = MapConnectionString(ConnectionString);
+  } catch (const Exception&) {
+    return 0;
+  }
+  if (T.Type == TProviderType::Jet) return 0;
+  const int Seconds = T.ConnectTimeout >= 0 ? T.ConnectTimeout : Fallback;
+  return Seconds > 0 ? Seconds : -1;
+}
+
 TProviderTarget MapConnectionString(std::string_view ConnectionString) {
   if (Trim(ConnectionString).empty())
     throw Exception("Es ist keine Verbindung zur Datenbank angegeben (leere Verbindungszeichenfolge).");

@@ -42,6 +42,12 @@ std::string JetConnectionString(const std::string& Path);
 // "mariadb unicode").
 bool IsMySqlDriver(std::string_view Driver);
 
+// Seconds an open waits for the connection a connection string names to be made: 0 for a Jet file
+// (there is no server to wait for; a lock on the file counts against the CommandTimeout), the
+// string's own timeout for a server, else Fallback (the connection's ConnectionTimeout). -1 when the
+// wait has no limit (a timeout of 0). A string that cannot be read gives 0: its open fails at once.
+int ConnectWaitOf(std::string_view ConnectionString, int Fallback);
+
 // True for the keys whose values are secrets (PWD, Password, "Jet OLEDB:Database Password", ...).
 bool IsSecretKey(std::string_view Key);
 

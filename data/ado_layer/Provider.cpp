@@ -1,6 +1,7 @@
 #include "data/ado_layer/Provider.h"
 
 #include "data/ado_layer/ConnectionString.h"
+#include "data/ado_layer/WaitBudget.h"
 
 namespace fw::ado {
 
@@ -22,6 +23,8 @@ std::unique_ptr<TProvider> OpenProvider(std::string_view ConnectionString, const
   const TProviderTarget T = MapConnectionString(ConnectionString);
   TOpenOptions O = Options;
   if (T.ConnectTimeout >= 0) O.ConnectTimeout = T.ConnectTimeout;
+  // A connect inside an operation with a wait budget waits no longer than the budget leaves.
+  O.ConnectTimeout = BudgetSeconds(O.ConnectTimeout);
   if (T.Type == TProviderType::Jet) return OpenSqliteProvider(T.JetPath, O);
   return OpenOdbcProvider(T.OdbcText, T.Secrets, T.IsSqlServer, O, T.Utf8);
 }

@@ -22,6 +22,7 @@
 #include "data/ado_layer/JetSql.h"
 #include "data/ado_layer/Provider.h"
 #include "data/ado_layer/TypeMap.h"
+#include "data/ado_layer/WaitBudget.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Text.h"
 #include "framework/db/DatabaseError.h"
@@ -879,9 +880,9 @@ class TOdbcProvider : public TProvider {
   std::unique_ptr<THandle> NewStatement() {
     auto St = std::make_unique<THandle>(SQL_HANDLE_STMT);
     Check(SQLAllocHandle(SQL_HANDLE_STMT, Db_->Dbc.H, &St->H), SQL_HANDLE_DBC, Db_->Dbc.H, Db_->Password);
-    if (Db_->TimeoutSeconds > 0)
-      SQLSetStmtAttr(St->H, SQL_ATTR_QUERY_TIMEOUT,
-                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Db_->TimeoutSeconds)), 0);
+    // CommandTimeout, and no longer than the wait budget of the operation leaves.
+    if (const int Seconds = BudgetSeconds(Db_->TimeoutSeconds); Seconds > 0)
+      SQLSetStmtAttr(St->H, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Seconds)), 0);
     return St;
   }
 

@@ -14,6 +14,7 @@
 #include "data/ado_layer/JetSql.h"
 #include "data/ado_layer/Provider.h"
 #include "data/ado_layer/TypeMap.h"
+#include "data/ado_layer/WaitBudget.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
 #include "framework/core/Os.h"
@@ -183,19 +184,26 @@ struct TSqliteDb {
   }
 };
 
+// A statement stops after CommandTimeout, or when the wait budget of the operation is spent.
 int ProgressHandler(void* P) {
   auto* D = static_cast<TSqliteDb*>(P);
-  return D->DeadlineArmed && std::chrono::steady_clock::now() > D->Deadline ? 1 : 0;
+  if (D->DeadlineArmed && std::chrono::steady_clock::now() > D->Deadline) return 1;
+  return TWaitBudget::Spent() ? 1 : 0;
 }
 
 // Another connection holds the lock the engine needs: wait and try again until CommandTimeout has
-// passed (on the framework's clock), then the engine gives up with "database is locked".
+// passed (on the framework's clock) or the wait budget of the operation is spent, then the engine
+// gives up with "database is locked".
 int BusyHandler(void* P, int Count) {
   auto* D = static_cast<TSqliteDb*>(P);
   const unsigned long Now = fw::GetTickCount();
   if (Count == 0) D->BusySince = Now;
   if (D->TimeoutSeconds > 0 && Now - D->BusySince >= static_cast<unsigned long>(D->TimeoutSeconds) * 1000UL) return 0;
-  fw::Sleep(Count < 20 ? 5 : 50);
+  const long long Left = TWaitBudget::Left();
+  if (Left == 0) return 0;
+  unsigned long Pause = Count < 20 ? 5 : 50;
+  if (Left > 0 && Left < static_cast<long long>(Pause)) Pause = static_cast<unsigned long>(Left);
+  fw::Sleep(Pause);
   return 1;
 }
 

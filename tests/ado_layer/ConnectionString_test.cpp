@@ -176,3 +176,22 @@ TEST(ConnectionString, ConnectTimeoutAndUtf8CharsetAreReadFromTheString) {
   }
   EXPECT_NE(Msg.find("Wartezeit 'lang'"), std::string::npos) << Msg;
 }
+
+TEST(ConnectionString, ConnectWaitIsTheServersTimeoutAndNoneForAFile) {
+  constexpr struct {
+    const char* Text;
+    int Fallback;
+    int Seconds;
+  } kCases[] = {
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/bic.mdb;Connect Timeout=9", 15, 0},
+      {"DRIVER={MariaDB Unicode};SERVER=127.0.0.1", 15, 15},
+      {"DRIVER={MariaDB Unicode};SERVER=127.0.0.1;Connect Timeout=4", 15, 4},
+      {"DRIVER={MariaDB Unicode};SERVER=127.0.0.1;CONN_TIMEOUT=6", 15, 6},
+      {"Provider=SQLOLEDB;Data Source=db,1433;Connection Timeout=3", 15, 3},
+      {"DRIVER={MariaDB Unicode};SERVER=127.0.0.1;Connect Timeout=0", 15, -1},
+      {"DRIVER={MariaDB Unicode};SERVER=127.0.0.1", 0, -1},
+      {"DRIVER={MariaDB Unicode};Connect Timeout=lang", 15, 0},
+      {"", 15, 0},
+  };
+  for (const auto& C : kCases) EXPECT_EQ(ConnectWaitOf(C.Text, C.Fallback), C.Seconds) << C.Text;
+}

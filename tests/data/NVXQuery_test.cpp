@@ -764,27 +764,33 @@ TEST_P(MySqlMasterDetail, TheDetailFollowsItsMasterBySubstitution) {
   }
 }
 
-// The open's retries, with a stand-in that makes the first opens fail with a given message.
+// The open's retries, with a stand-in that makes the first opens fail with a given message. The
+// retries end with the open's time limit: CommandTimeout and, for a server, its connect timeout.
 TEST_P(QueryOnDatabase, RetriesOfTheOpen) {
   const std::string Sync = "[MySQL][ODBC 8.0(w) Driver]Commands out of sync; you can't run this command now";
+  const unsigned long ConnectWait = MySql() ? 15000 : 0;
   const struct {
     std::string Message;
     int Failures;  // -1: every open fails
+    int CommandTimeout;
     bool Opens;
     unsigned long Waited;
     int Attempts;  // -1: not checked
   } kCases[] = {
-      {Sync, 3, true, 400, 4},
-      {Sync, 1, true, 0, 2},
-      {Sync, -1, false, 120000, -1},
-      {"Commands out of SYNC", 1, true, 0, 2},
-      {"Commands out of SYNC", 2, false, 0, 2},
-      {"Verbindung unterbrochen", 1, true, 0, 2},
-      {"Verbindung unterbrochen", 5, false, 0, 2},
+      {Sync, 3, 30, true, 400, 4},
+      {Sync, 1, 30, true, 0, 2},
+      {Sync, -1, 0, false, 120000, -1},
+      {Sync, -1, 30, false, 30000 + ConnectWait, -1},
+      {Sync, -1, 3, false, 3000 + ConnectWait, -1},
+      {"Commands out of SYNC", 1, 30, true, 0, 2},
+      {"Commands out of SYNC", 2, 30, false, 0, 2},
+      {"Verbindung unterbrochen", 1, 30, true, 0, 2},
+      {"Verbindung unterbrochen", 5, 30, false, 0, 2},
   };
   for (const auto& C : kCases) {
     std::remove(LogPath().c_str());
     TNVXQuery* Q = NewQuery("SELECT * FROM kunden ORDER BY id");
+    Q->CommandTimeout = C.CommandTimeout;
     int Attempts = 0;
     Q->BeforeOpen = [&](fw::TDataSet*) {
       ++Attempts;
@@ -797,7 +803,7 @@ TEST_P(QueryOnDatabase, RetriesOfTheOpen) {
     } catch (const fw::Exception& E) {
       Error = E.Message;
     }
-    const std::string Row = C.Message + " / " + std::to_string(C.Failures);
+    const std::string Row = C.Message + " / " + std::to_string(C.Failures) + " / " + std::to_string(C.CommandTimeout);
     EXPECT_EQ(Q->Active(), C.Opens) << Row;
     EXPECT_EQ(Clock.Ticks - Start, C.Waited) << Row;
     if (C.Attempts >= 0) {
