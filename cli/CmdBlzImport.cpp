@@ -27,21 +27,10 @@ int RunBlzImport(const TArgs& Args) {
   if (!P.Has("datenbank")) throw EUsage("die Datenbank fehlt (--datenbank PFAD)");
   // The converted arguments (Windows-1252) serve the messages and the database layer; the file
   // system gets the paths in the bytes they were given in.
-  const TParsedArgs Native = ParseArgs(RawArguments().size() == Args.size() ? RawArguments() : Args, {"datenbank"});
+  const TParsedArgs Native = ParseNativeArgs(Args, {"datenbank"});
   const std::string& File = P.Positional.front();
   const std::string& NativeFile = Native.Positional.front();
-  const std::string Database = P.Get("datenbank");
-  const std::string NativeDatabase = Native.Get("datenbank");
-  // The database layer takes the path as Windows-1252 text; a name it cannot hold would open
-  // another file.
-  if (fw::Cp1252ToUtf8(Database) != NativeDatabase)
-    throw EUsage(
-        "der Pfad der Datenbank enth\xE4lt Zeichen, die die Datenbankanbindung nicht "
-        "darstellen kann: " +
-        Database);
-  if (!fw::FileExists(NativeDatabase))
-    throw fw::EInOutError("Die Datenbank " + Database +
-                          " gibt es nicht (sepatool beispieldatenbank PFAD legt eine an).");
+  const std::string Database = DatabasePathArg(P, Native);
   if (!fw::FileExists(NativeFile)) throw fw::EInOutError("Die Datei " + File + " gibt es nicht.");
 
   // Progress on stderr while it is a terminal.

@@ -8,10 +8,11 @@
 namespace sepatool {
 
 int RunIban(const TArgs& Args) {
-  const TParsedArgs P = ParseArgs(Args, {"konto", "blz", "land"});
+  const TParsedArgs P = ParseArgs(Args, {"konto", "blz", "land", "datenbank"});
   if (!P.Positional.empty()) throw EUsage("unerwartetes Argument: " + P.Positional.front());
   if (!P.Has("konto")) throw EUsage("die Kontonummer fehlt (--konto KONTO)");
   if (!P.Has("blz")) throw EUsage("die Bankleitzahl fehlt (--blz BLZ)");
+  UseBankDataOf(P, ParseNativeArgs(Args, {"konto", "blz", "land", "datenbank"}));
   std::string Messages, Iban;
   NVX_IBAN::ComputeIban(P.Get("land", "DE"), P.Get("konto"), P.Get("blz"), Messages, Iban);
   // The notes on a German account follow the computation's own messages.

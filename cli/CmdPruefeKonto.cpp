@@ -6,9 +6,11 @@
 namespace sepatool {
 
 int RunPruefeKonto(const TArgs& Args) {
+  const TParsedArgs P = ParseArgs(Args, {"datenbank"});
   // Blanks around the values are not part of them; everything else is taken as given.
-  if (Args.size() != 2) throw EUsage("genau zwei Argumente erwartet: BLZ KONTO");
-  const NVX_Konto::TAccountCheck R = NVX_Konto::CheckAccount(fw::Trim(Args[0]), fw::Trim(Args[1]));
+  if (P.Positional.size() != 2) throw EUsage("genau zwei Argumente erwartet: BLZ KONTO");
+  WriteNote(UseBankDataOf(P, ParseNativeArgs(Args, {"datenbank"})));
+  const NVX_Konto::TAccountCheck R = NVX_Konto::CheckAccount(fw::Trim(P.Positional[0]), fw::Trim(P.Positional[1]));
   switch (R) {
     case NVX_Konto::TAccountCheck::Valid:
       WriteLine("g\xFCltig");

@@ -39,7 +39,8 @@ std::string_view Field(std::string_view Line, int Index) {
 
 class TBatch {
  public:
-  explicit TBatch(bool Utf8) : Utf8_(Utf8) { Out_.reserve(2 * kChunk); }
+  // Age: the note on old bank data that follows the notes on a German account.
+  TBatch(bool Utf8, std::string Age) : Utf8_(Utf8), Age_(std::move(Age)) { Out_.reserve(2 * kChunk); }
 
   // One input line without its line end.
   void Line(std::string_view Raw) {
@@ -56,7 +57,7 @@ class TBatch {
       const std::string_view Konto = Field(L, 2), Blz = Field(L, 3);
       NVX_IBAN::ComputeIban(std::string(Land), std::string(Konto), std::string(Blz), Messages_, Iban_);
       // The notes on a German account, as sepatool iban gives them.
-      Messages_ = NVX_Konto::JoinNotes(Messages_, NVX_Konto::AccountNotes(Konto, Blz, Iban_));
+      Messages_ = NVX_Konto::JoinNotes(Messages_, GermanAccountNotes(Konto, Blz, Iban_, Age_));
       Result_ += Iban_;
       Result_ += '\t';
       Result_ += Messages_;
@@ -97,6 +98,7 @@ class TBatch {
 
  private:
   bool Utf8_;
+  std::string Age_;
   bool Failed_ = false;
   std::string Out_, Converted_, Result_, Messages_, Iban_;
 };
@@ -104,7 +106,7 @@ class TBatch {
 }  // namespace
 
 int RunStapel(const TArgs& Args) {
-  const TParsedArgs P = ParseArgs(Args, {"kodierung"});
+  const TParsedArgs P = ParseArgs(Args, {"kodierung", "datenbank"});
   if (!P.Positional.empty()) throw EUsage("unerwartetes Argument: " + P.Positional.front());
   const std::string Coding = fw::LowerCase(P.Get("kodierung", "utf-8"));
   bool Utf8 = true;
@@ -113,7 +115,8 @@ int RunStapel(const TArgs& Args) {
   else if (Coding != "utf-8")
     throw EUsage("unbekannte Kodierung: " + Coding + " (erlaubt: utf-8, cp1252)");
 
-  TBatch Batch(Utf8);
+  // Old bank data are said in the notes of each German account.
+  TBatch Batch(Utf8, UseBankDataOf(P, ParseNativeArgs(Args, {"kodierung", "datenbank"})));
   // Pending holds the start of a line whose end has not been read yet; only the newly read bytes
   // are searched for line ends, so long lines cost no repeated scans. Input is read as it comes
   // (read, not fread, which would wait for a full buffer), and the answers go out whenever no

@@ -264,6 +264,9 @@ int RunXml(const TArgs& Args) {
   if (Read <= 0) return 1;
 
   const int SenderId = S.Payments().front()->ID;
+  // The account checks take the bank-code file imported into the database, when it holds one.
+  UseImportedBankData(Connection);
+  WriteNote(BankDataAgeNote());
   const std::vector<std::string> Warnings = Findings(S, Kind, SenderId);
   for (const std::string& W : Warnings) WriteErrLine(W);
 

@@ -8,9 +8,10 @@ namespace sepatool {
 
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> Table = {
-      {"iban", "--konto KONTO --blz BLZ [--land LAND]",
+      {"iban", "--konto KONTO --blz BLZ [--land LAND] [--datenbank PFAD]",
        "Berechnet die IBAN aus Kontonummer und Bankleitzahl (Land ohne Angabe: DE).\n"
-       "Zeile 1: die IBAN oder der Fehlertext, Zeile 2: die Hinweise, wenn es welche gibt.",
+       "Zeile 1: die IBAN oder der Fehlertext, Zeile 2: die Hinweise, wenn es welche gibt.\n"
+       "--datenbank wie bei pruefe-konto.",
        RunIban},
       {"pruefe-iban", "IBAN",
        "Pr\xFC"
@@ -20,21 +21,24 @@ const std::vector<TCommand>& Commands() {
        "Pr\xFC"
        "ft eine Gl\xE4ubiger-ID: \"g\xFCltig\" oder \"ung\xFCltig\".",
        RunPruefeGlaeubigerId},
-      {"pruefe-konto", "BLZ KONTO",
+      {"pruefe-konto", "BLZ KONTO [--datenbank PFAD]",
        "Pr\xFC"
        "ft die Pr\xFC"
        "fziffer einer deutschen Kontonummer: \"g\xFCltig\", \"ung\xFCltig: Grund\"\n"
        "oder \"nicht pr\xFC"
-       "fbar: Verfahren unbekannt\" (Exit-Code 1).",
+       "fbar: Verfahren unbekannt\" (Exit-Code 1). Mit --datenbank gelten die Pr\xFC"
+       "fzifferverfahren\n"
+       "der dort eingelesenen Bankleitzahlendatei (blz-import), sonst die von libktoblzcheck.",
        RunPruefeKonto},
-      {"stapel", "[--kodierung utf-8|cp1252]",
+      {"stapel", "[--kodierung utf-8|cp1252] [--datenbank PFAD]",
        "Stapelbetrieb: liest Zeilen mit TAB-getrennten Feldern von der Standardeingabe und\n"
        "schreibt je Zeile ein Ergebnis:\n"
        "  iban TAB LAND TAB KONTO TAB BLZ     ->  IBAN TAB HINWEISE\n"
        "  pruefe-iban TAB IBAN                ->  1 TAB  oder  0 TAB GRUND\n"
        "  pruefe-glaeubiger-id TAB ID         ->  1  oder  0\n"
        "  pruefe-konto TAB BLZ TAB KONTO      ->  1  oder  0 TAB GRUND\n"
-       "Mit --kodierung cp1252 gehen die Bytes unver\xE4ndert durch, sonst UTF-8.",
+       "Mit --kodierung cp1252 gehen die Bytes unver\xE4ndert durch, sonst UTF-8. --datenbank wie\n"
+       "bei pruefe-konto.",
        RunStapel},
       {"xml",
        "--datenbank PFAD (--id N | --alle) [--art ueberweisung|basis|b2b] [--glaeubiger-id ID]\n"

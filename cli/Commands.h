@@ -52,6 +52,29 @@ int FinishOutput(int Rc);
 // name has), in the positions of the converted ones; for file names.
 const TArgs& RawArguments();
 
+// ParseArgs on the arguments as the system gave them (RawArguments), for the file names among them.
+TParsedArgs ParseNativeArgs(const TArgs& Args, std::initializer_list<const char*> Allowed,
+                            std::initializer_list<const char*> Flags = {});
+// The path of --datenbank (Windows-1252, as the database layer takes it) after the checks every
+// command makes: Windows-1252 can hold it (Native: the bytes as given) and the file exists. A usage
+// error or a missing file raises.
+std::string DatabasePathArg(const TParsedArgs& P, const TParsedArgs& Native);
+// The account checks take the bank-code file last imported (blz-import) into the database of
+// Connection from now on; false, with nothing changed, when the database holds none.
+bool UseImportedBankData(const std::string& Connection);
+// For pruefe-konto, iban and stapel: with --datenbank the account checks take the bank-code file
+// imported into that database (a database without one is an error), else the library's own bank
+// data. Returns BankDataAgeNote().
+std::string UseBankDataOf(const TParsedArgs& P, const TParsedArgs& Native);
+// "Bankleitzahlendatei vom TT.MM.JJJJ ist veraltet" when the bank data in use are more than six
+// months old today, else empty.
+std::string BankDataAgeNote();
+// NVX_Konto::AccountNotes, followed for a German IBAN by Age (BankDataAgeNote()).
+std::string GermanAccountNotes(std::string_view Account, std::string_view BankCode, std::string_view Iban,
+                               const std::string& Age);
+// "Hinweis: " + Note on stderr (UTF-8); nothing for an empty Note.
+void WriteNote(const std::string& Note);
+
 // The commands, each in its Cmd*.cpp.
 int RunIban(const TArgs& Args);
 int RunPruefeIban(const TArgs& Args);

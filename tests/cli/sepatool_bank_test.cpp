@@ -23,6 +23,7 @@
 #include "framework/core/Variant.h"
 #include "iban/NVX_IBAN.h"
 #include "tests/support/BlzFile.h"
+#include "tests/support/BankData.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestDatabases.h"
 
@@ -334,7 +335,7 @@ TEST_F(SepatoolBankTest, PruefeKontoAndItsBatchCommand) {
     const TProcessResult R = Run({"pruefe-konto", U(C.Blz), U(C.Konto)});
     EXPECT_EQ(R.Out, U(C.Out) + "\n") << C.Blz << " " << C.Konto;
     EXPECT_EQ(R.Exit, C.Exit) << C.Blz << " " << C.Konto;
-    EXPECT_EQ(R.Err, "") << C.Blz << " " << C.Konto;
+    EXPECT_EQ(R.Err, nvx_test::LibraryAgeHint()) << C.Blz << " " << C.Konto;
     In += "pruefe-konto\t" + C.Blz + "\t" + C.Konto + "\n";
     Expected += C.Batch + "\n";
   }
@@ -344,6 +345,70 @@ TEST_F(SepatoolBankTest, PruefeKontoAndItsBatchCommand) {
   EXPECT_EQ(B.Err, "");
   EXPECT_EQ(Run({"pruefe-konto", "53260145"}).Exit, 2);
   EXPECT_EQ(Run({"pruefe-konto", "53260145", "1", "2"}).Exit, 2);
+}
+
+// With --datenbank the checks take the methods of the bank-code file imported into that database:
+// a bank the library does not know, another method than the library's, and a method newer than the
+// library; and they say when that file is old.
+TEST_F(SepatoolBankTest, ChecksTakeTheImportedFileOfTheDatabaseAndNameItsAge) {
+  std::vector<TBlzRecord> Records = nvx_test::SampleBlzRecords();
+  // 20070000 without check digits (method 09), where the library's file has another method.
+  Records.push_back(
+      {"20070000", '1', "Deutsche Bank", "20095", "Hamburg", "Deutsche Bank", "", "DEUTDEHHXXX", "09", 13});
+  Records.push_back({"20070024", '1', "Neue Bank", "20095", "Hamburg", "Neue Bank", "", "", "Z9", 14});
+  std::vector<std::string> Lines;
+  for (const TBlzRecord& R : Records) Lines.push_back(nvx_test::BlzRecordLine(R));
+  const std::string Text = nvx_test::BlzFileText(Lines);
+  const std::string Unknown =
+      "nicht pr\xFC"
+      "fbar: Verfahren unbekannt";
+  const struct {
+    std::string Blz, Konto, Out;
+  } kCases[] = {
+      {"12345678", "19", "g\xFCltig"},  // method 06 of the file; the library has no such bank
+      {"12345678", "18", "ung\xFCltig: Kontonummer passt nicht zur Bankleitzahl"},
+      {"20070000", "0123456789", "g\xFCltig"},
+      {"20070024", "1", Unknown},
+      {"53260145", "206890", "g\xFCltig"},
+      {"45050001", "1234567890", "ung\xFCltig: Bankleitzahl unbekannt"},  // not in the file
+  };
+  for (const std::string& Name :
+       {"blz_" + fw::FormatDateTime("yyyymmdd", fw::Date()) + ".txt", std::string("blz_20200420.txt")}) {
+    nvx_test::TTempJetDatabase Db("bic.mdb");
+    ASSERT_EQ(Run({"blz-import", WriteFile(Name, Text), "--datenbank", Db.Path()}).Exit, 0);
+    const std::string Hint =
+        Name == "blz_20200420.txt" ? std::string("Hinweis: Bankleitzahlendatei vom 20.04.2020 ist veraltet\n") : "";
+    std::string In, Expected;
+    for (const auto& C : kCases) {
+      const TProcessResult R = Run({"pruefe-konto", C.Blz, C.Konto, "--datenbank", Db.Path()});
+      EXPECT_EQ(R.Out, U(C.Out) + "\n") << Name << " " << C.Blz;
+      EXPECT_EQ(R.Exit, C.Out == "g\xFCltig" ? 0 : 1) << Name << " " << C.Blz;
+      EXPECT_EQ(R.Err, Hint) << Name << " " << C.Blz;
+      In += "pruefe-konto\t" + C.Blz + "\t" + C.Konto + "\n";
+      Expected += C.Out == "g\xFCltig" ? "1\n" : "0\t" + C.Out.substr(C.Out.find(": ") + 2) + "\n";
+    }
+    // The batch: the same answers, and the note on old data behind the notes of a German account.
+    std::string Messages, Iban;
+    NVX_IBAN::ComputeIban("DE", "0123456789", "20070000", Messages, Iban);
+    In += "iban\tDE\t0123456789\t20070000\n";
+    Expected += Iban + "\t" +
+                (Hint.empty() ? std::string() : std::string("Bankleitzahlendatei vom 20.04.2020 ist veraltet")) + "\n";
+    const TProcessResult B = Run({"stapel", "--kodierung", "cp1252", "--datenbank", Db.Path()}, In);
+    EXPECT_EQ(B.Exit, 0) << B.Err;
+    EXPECT_EQ(B.Out, Expected) << Name;
+    const TProcessResult I = Run({"iban", "--konto", "0123456789", "--blz", "20070000", "--datenbank", Db.Path()});
+    EXPECT_EQ(I.Exit, 0) << I.Err;
+    EXPECT_EQ(I.Out, Iban + "\n") << "the file's method finds nothing to note";
+  }
+  // A database without an imported file, or none at all, is an error.
+  nvx_test::TTempJetDatabase Empty("leer.mdb");
+  for (const std::string& Path : {Empty.Path(), Dir() + "fehlt.mdb"}) {
+    const TProcessResult R = Run({"pruefe-konto", "53260145", "206890", "--datenbank", Path});
+    EXPECT_EQ(R.Exit, 1) << Path;
+    EXPECT_EQ(R.Out, "") << Path;
+    EXPECT_NE(R.Err.find(Path.substr(Path.rfind('/') + 1)), std::string::npos) << R.Err;
+  }
+  EXPECT_EQ(Run({"pruefe-konto", "53260145", "206890", "--datenbank"}).Exit, 2);
 }
 
 TEST_F(SepatoolBankTest, IbanNotesOnTheGermanAccount) {
@@ -391,7 +456,8 @@ TEST_F(SepatoolBankTest, IbanNotesOnTheGermanAccount) {
     EXPECT_EQ(R.Exit, C.Land == "AT" ? 1 : 0) << C.Konto;
     EXPECT_EQ(R.Out, U(Iban + "\n" + (C.Notes.empty() ? "" : C.Notes + "\n"))) << C.Konto;
     In += "iban\t" + C.Land + "\t" + C.Konto + "\t" + C.Blz + "\n";
-    Expected += Iban + "\t" + C.Notes + "\n";
+    // The batch's notes on a German account also say when the bank data are old.
+    Expected += Iban + "\t" + (C.Land == "DE" ? nvx_test::WithLibraryAgeNote(C.Notes) : C.Notes) + "\n";
   }
   const TProcessResult B = Run({"stapel", "--kodierung", "cp1252"}, In);
   EXPECT_EQ(B.Exit, 0);
@@ -411,7 +477,7 @@ TEST_F(SepatoolBankTest, BatchAnswersEachLineBeforeItWaitsForMore) {
       std::vector<std::string> Out;
     } kTalk[] = {
         {"pruefe-iban\tDE89370400440532013000\n", {"1\t"}},
-        {"iban\tDE\t206890\t53260145\r\n", {"DE51532601450000206890\t"}},
+        {"iban\tDE\t206890\t53260145\r\n", {"DE51532601450000206890\t" + U(nvx_test::LibraryAgeNote())}},
         {"pruefe-konto\t53260145\t206890\n", {"1"}},
         // Two lines at once, then a line in two pieces.
         {"pruefe-glaeubiger-id\tDE98ZZZ09999999999\npruefe-iban\tDE88370400440532013000\n", {"1", "0\t"}},
@@ -466,7 +532,8 @@ TEST_F(SepatoolBankTest, RuleFileThatIsAFifoOrADeviceIsAnErrorTextInsteadOfAHang
     ASSERT_TRUE(P.Write("iban\tDE\t206890\t53260145\n"));
     const std::optional<std::string> Line = P.ReadLine(10000);
     ASSERT_TRUE(Line.has_value()) << "sepatool stapel hangs on the FIFO";
-    EXPECT_EQ(*Line, U("DE51532601450000206890\tFehler: Datei \"" + Dir() + "DE_SONDERKONTEN.csv\" " + Reason));
+    EXPECT_EQ(*Line, U("DE51532601450000206890\t" +
+                       nvx_test::WithLibraryAgeNote("Fehler: Datei \"" + Dir() + "DE_SONDERKONTEN.csv\" " + Reason)));
     EXPECT_EQ(P.Finish().Exit, 0);
   }
 }
@@ -587,13 +654,27 @@ TEST_F(SepatoolBankTest, XmlWarnsForAGermanIbanWhoseAccountFailsItsCheckDigits) 
   C.Close();
   const TProcessResult R = Run({"xml", "--datenbank", Db, "--alle"});
   EXPECT_EQ(R.Exit, 3);
-  EXPECT_EQ(R.Err, U("Warnung: Beleg 1: die Kontonummer der IBAN des Auftraggebers \"DE46100500001234567890\" passt "
-                     "nicht zur Bankleitzahl (Pr\xFC"
-                     "fziffer)\n"
-                     "Warnung: Beleg 3: die Kontonummer der IBAN \"DE46100500001234567890\" passt nicht zur "
-                     "Bankleitzahl (Pr\xFC"
-                     "fziffer)\n"));
+  EXPECT_EQ(R.Err,
+            nvx_test::LibraryAgeHint() +
+                U("Warnung: Beleg 1: die Kontonummer der IBAN des Auftraggebers \"DE46100500001234567890\" passt "
+                  "nicht zur Bankleitzahl (Pr\xFC"
+                  "fziffer)\n"
+                  "Warnung: Beleg 3: die Kontonummer der IBAN \"DE46100500001234567890\" passt nicht zur "
+                  "Bankleitzahl (Pr\xFC"
+                  "fziffer)\n"));
   EXPECT_NE(R.Out.find("DE46100500001234567890"), std::string::npos) << "written all the same";
+
+  // With a bank-code file imported into the database its methods count (here one without check
+  // digits), and its age is named.
+  std::vector<std::string> Lines;
+  for (const TBlzRecord& Rec : nvx_test::SampleBlzRecords()) Lines.push_back(nvx_test::BlzRecordLine(Rec));
+  Lines.push_back(nvx_test::BlzRecordLine(
+      {"10050000", '1', "Landesbank Berlin", "10889", "Berlin", "LBB", "", "BELADEBEXXX", "09", 13}));
+  ASSERT_EQ(Run({"blz-import", WriteFile("blz_20200420.txt", nvx_test::BlzFileText(Lines)), "--datenbank", Db}).Exit,
+            0);
+  const TProcessResult Imported = Run({"xml", "--datenbank", Db, "--alle"});
+  EXPECT_EQ(Imported.Exit, 0) << Imported.Err;
+  EXPECT_EQ(Imported.Err, "Hinweis: Bankleitzahlendatei vom 20.04.2020 ist veraltet\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "iban/NVX_BIC.h"
 #include "iban/NVX_IBAN.h"
 #include "iban/NVX_Konto.h"
+#include "tests/support/BankData.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -202,8 +203,9 @@ TEST_F(SepatoolTest, RuleFilesComeFromTheProgramFolder) {
       U("Blz wurde ersetzt Sonderregel Kontonr wurde ersetzt Sonderregel Achtung IBAN enth\xE4lt die Bankleitzahl "
         "53260146 statt 53260145! Achtung Bankleitzahl unbekannt!");
   EXPECT_EQ(R.Out.substr(Iban.size() + 1), Notes + "\n");
+  // The batch's notes on a German account also say when the bank data are old.
   const TRun B = Run({"stapel"}, "iban\tDE\t206890\t53260145\n");
-  EXPECT_EQ(B.Out, Iban + "\t" + Notes + "\n");
+  EXPECT_EQ(B.Out, Iban + "\t" + nvx_test::WithLibraryAgeNote(Notes) + "\n");
 }
 
 TEST_F(SepatoolTest, BatchLines) {
@@ -223,24 +225,23 @@ TEST_F(SepatoolTest, BatchLines) {
       "\n"
       "\r\n"
       "pruefe-iban\tDE89370400440532013000";  // the last line has no line end
-  const std::string Expected =
-      U("DE51532601450000206890\t\n"
-        "DE51532601450000206890\t\n"
-        "AT9712345000000001-2\tAchtung Pr\xFC"
-        "fziffer liegt au\xDF"
-        "erhalb des erlaubten Bereichs!\n"
-        "Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (7)\t\n"
-        "Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (0)\t\n"
-        "1\t\n"
-        "0\tL\xE4nge ist falsch\n"
-        "0\t\n"
-        "0\tLand ist falsch\n"
-        "1\n"
-        "0\n"
-        "Fehler: unbekannter Befehl\n"
-        "Fehler: unbekannter Befehl\n"
-        "Fehler: unbekannter Befehl\n"
-        "1\t\n");
+  const std::string Age = U(nvx_test::LibraryAgeNote());
+  const std::string Expected = "DE51532601450000206890\t" + Age + "\n" + "DE51532601450000206890\t" + Age + "\n" +
+                               U("AT9712345000000001-2\tAchtung Pr\xFC"
+                                 "fziffer liegt au\xDF"
+                                 "erhalb des erlaubten Bereichs!\n"
+                                 "Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (7)\t\n"
+                                 "Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (0)\t\n"
+                                 "1\t\n"
+                                 "0\tL\xE4nge ist falsch\n"
+                                 "0\t\n"
+                                 "0\tLand ist falsch\n"
+                                 "1\n"
+                                 "0\n"
+                                 "Fehler: unbekannter Befehl\n"
+                                 "Fehler: unbekannter Befehl\n"
+                                 "Fehler: unbekannter Befehl\n"
+                                 "1\t\n");
   const TRun R = Run({"stapel"}, In);
   EXPECT_EQ(R.Exit, 0) << R.Err;
   EXPECT_EQ(R.Out, Expected);
@@ -284,7 +285,8 @@ TEST_F(SepatoolTest, LargeBatchGivesOneLinePerInputLine) {
         NVX_IBAN::ComputeIban("DE", Account, BankCode, Messages, Iban);
         // With the notes on the German account that sepatool iban gives.
         Expected.push_back(Iban + "\t" +
-                           NVX_Konto::JoinNotes(Messages, NVX_Konto::AccountNotes(Account, BankCode, Iban)));
+                           NVX_Konto::JoinNotes(Messages, nvx_test::WithLibraryAgeNote(
+                                                              NVX_Konto::AccountNotes(Account, BankCode, Iban))));
         break;
       case 1: {
         NVX_IBAN::ComputeIban("DE", Account, BankCode, Messages, Iban);

@@ -17,6 +17,7 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Os.h"
 #include "framework/db/Field.h"
+#include "tests/support/BankData.h"
 #include "tests/support/DbTest.h"
 #include "tests/support/Schemas.h"
 #include "tests/support/TestDatabases.h"
@@ -175,7 +176,7 @@ TEST_F(SepatoolXml, SampleTablesHoldPaymentsAndTheirBanks) {
 TEST_F(SepatoolXml, OneTransferAsTheWindowWritesIt) {
   const TRun R = Run({"xml", "--datenbank", Db, "--id", "1"});
   ASSERT_EQ(R.Rc, 0) << R.Err;
-  EXPECT_EQ(R.Err, "");
+  EXPECT_EQ(R.Err, nvx_test::LibraryAgeHint());
   ASSERT_GE(R.Out.size(), 11u);
   EXPECT_EQ(R.Out.substr(R.Out.size() - 11), "</Document>") << "byte for byte, no line end added";
   EXPECT_EQ(Elements(R.Out, "MsgId"), std::vector<std::string>{"1"});
@@ -295,7 +296,7 @@ TEST_F(SepatoolXml, SampleRecordsGiveDocumentsOfEveryKindWithoutWarnings) {
   for (const char* Art : {"ueberweisung", "basis", "b2b"}) {
     const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", Art});
     EXPECT_EQ(R.Rc, 0) << Art << "\n" << R.Err;
-    EXPECT_EQ(R.Err, "") << Art;
+    EXPECT_EQ(R.Err, nvx_test::LibraryAgeHint()) << Art;
     const std::string Errors = SchemaErrors(R.Out, std::string(Art) != "ueberweisung");
     if (Errors != "-") {
       EXPECT_EQ(Errors, "") << Art;
