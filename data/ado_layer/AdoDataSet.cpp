@@ -1,6 +1,7 @@
 #include "data/ado_layer/AdoDataSet.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 
 #include "data/ado_layer/ConnectionString.h"
@@ -8,6 +9,7 @@
 #include "framework/core/Text.h"
 #include "framework/db/DatabaseError.h"
 #include "framework/db/FieldConvert.h"
+#include "framework/db/SqlLexer.h"
 
 namespace fw {
 
@@ -935,11 +937,28 @@ std::string TSQLStrings::Text() const {
   return R;
 }
 
+namespace {
+
+// Marks the bytes of S that lie inside a quoted literal or name under the literal rules of either
+// dialect: a line end there is part of a value or a name, and the SQL lines keep it as it is.
+std::vector<bool> QuotedBytes(std::string_view S) {
+  std::vector<bool> Quoted(S.size(), false);
+  for (const TSqlDialect D : {TSqlDialect::Standard, TSqlDialect::MySql})
+    for (const TSqlToken& T : LexSql(S, D))
+      if (T.Kind == TSqlTokenKind::Literal || T.Kind == TSqlTokenKind::QuotedName)
+        std::fill(Quoted.begin() + static_cast<std::ptrdiff_t>(T.Pos),
+                  Quoted.begin() + static_cast<std::ptrdiff_t>(T.End()), true);
+  return Quoted;
+}
+
+}  // namespace
+
 void TSQLStrings::SetText(std::string_view S) {
   Lines_.clear();
   std::string Cur;
+  const std::vector<bool> Quoted = QuotedBytes(S);
   for (size_t I = 0; I < S.size(); ++I) {
-    if (S[I] == '\r' || S[I] == '\n') {
+    if ((S[I] == '\r' || S[I] == '\n') && !Quoted[I]) {
       Lines_.push_back(Cur);
       Cur.clear();
       if (S[I] == '\r' && I + 1 < S.size() && S[I + 1] == '\n') ++I;

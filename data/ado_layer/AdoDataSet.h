@@ -251,8 +251,10 @@ class TADODataSet : public TCustomADODataSet {
 // The SQL lines of a query; every change sets the query's command text.
 class TSQLStrings {
  public:
-  std::string Text() const;          // the lines joined by CR LF (a trailing line end after each)
-  void SetText(std::string_view S);  // split at CR LF, LF or CR
+  std::string Text() const;  // the lines joined by CR LF (a trailing line end after each)
+  // Split at CR LF, LF or CR outside quoted literals and names; a line end inside a literal or a
+  // name (under the rules of any dialect) stays as it is, within its line.
+  void SetText(std::string_view S);
   int Count() const { return static_cast<int>(Lines_.size()); }
   const std::string& operator[](int Index) const { return Lines_.at(static_cast<size_t>(Index)); }
   void Add(std::string_view Line);

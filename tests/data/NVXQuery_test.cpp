@@ -363,6 +363,35 @@ TEST_P(QueryOnDatabase, ParameterValuesSetBeforeTheOpenAreKeptByName) {
   EXPECT_EQ(Q->ParamByName("n")->AsInteger(), 1);
 }
 
+// The SQL lines end in CR LF; a line end inside a literal is part of the value and reaches the
+// database as written, in a SELECT and in a statement.
+TEST_P(QueryOnDatabase, LineEndsInsideLiteralsStayAsWritten) {
+  for (const char* Name : {"a\nb", "a\r\nb", "a\rb"})
+    Db->ExecWith("INSERT INTO kunden (name, aktiv) VALUES (?, 0)", {fw::Variant(Name), fw::Variant(0)});
+  const struct {
+    std::string Sql;
+    std::vector<std::string> Names;
+  } kCases[] = {
+      {"SELECT name FROM kunden\nWHERE name = 'a\nb'", {"a\nb"}},
+      {"SELECT name FROM kunden\rWHERE name = 'a\r\nb'\n", {"a\r\nb"}},
+      {"SELECT name\r\nFROM kunden WHERE name IN ('a\rb',\n'Meier') ORDER BY name", {"a\rb", "Meier"}},
+      {"SELECT name FROM kunden -- it's\nWHERE name = 'a\nb'", {"a\nb"}},
+  };
+  for (const auto& C : kCases) {
+    TNVXQuery* Q = NewQuery(C.Sql);
+    Q->OpenQuery();
+    EXPECT_EQ(Column(Q, "name"), C.Names) << C.Sql;
+    delete Q;
+  }
+  TNVXQuery* Q = NewQuery("SELECT name FROM kunden\nWHERE name = 'a\nb'");
+  EXPECT_EQ(Q->SQL.Text(), "SELECT name FROM kunden\r\nWHERE name = 'a\nb'\r\n");
+  // A MySQL literal with an escaped quote keeps its line end too.
+  Q->SQL.SetText(MySql() ? "INSERT INTO kunden (name, aktiv)\nVALUES ('x\\'\ny', 0)"
+                         : "INSERT INTO kunden (name, aktiv)\nVALUES ('x''\ny', 0)");
+  Q->ExecSQL();
+  EXPECT_EQ(Db->Scalar("SELECT COUNT(*) FROM kunden WHERE name = 'x''\ny'").AsInt(), 1);
+}
+
 TEST_P(QueryOnDatabase, RowLimitIsWrittenIntoTheCommandTextAndExecuted) {
   const struct {
     const char* Sql;
