@@ -59,6 +59,16 @@ const std::vector<TCommand>& Commands() {
        "der Datenbank: je Bankleitzahl BIC, Name, Ort, Pr\xFC"
        "fzifferverfahren und Nachfolger.",
        RunBlzImport},
+      {"rueckmeldung", "DATEI (--datenbank PFAD | --verbindung VERBINDUNG) [--namen-uebernehmen]",
+       "Liest die Antwort der Bank in BELEGE ein: Statusbericht und Empf\xE4ngerpr\xFC"
+       "fung (pain.002.001.10),\n"
+       "R\xFC"
+       "cklastschriften aus Kontoauszug (camt.053.001.08) oder Avis (camt.054.001.08). Je Beleg\n"
+       "Status, Grund, Datum (Spalten Status, Grund, Rueckmeldung, Name_Bank); abgelehnte Belege\n"
+       "sind wieder offen. Eine Zeile je ge\xE4ndertem Beleg und je Eintrag ohne Beleg (Exit-Code 3).\n"
+       "--namen-uebernehmen: nach \"Empf\xE4nger passt fast\" den Namen der Bank \xFC"
+       "bernehmen.",
+       RunRueckmeldung},
   };
   return Table;
 }

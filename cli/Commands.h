@@ -84,5 +84,6 @@ int RunStapel(const TArgs& Args);
 int RunXml(const TArgs& Args);
 int RunBeispieldatenbank(const TArgs& Args);
 int RunBlzImport(const TArgs& Args);
+int RunRueckmeldung(const TArgs& Args);
 
 }  // namespace sepatool

@@ -45,7 +45,7 @@ std::string HelpText() {
        "Die Sonderregeln stehen in LAND_SONDERBLZ.csv und LAND_SONDERKONTEN.csv im Ordner des\n"
        "Programms (zum Beispiel DE_SONDERBLZ.csv).\n"
        "Exit-Code: 0 erledigt bzw. g\xFCltig, 1 Fehlertext bzw. ung\xFCltig, 2 falscher Aufruf,\n"
-       "3 Dokument mit Warnungen (xml).\n";
+       "3 Dokument mit Warnungen (xml) bzw. Eintr\xE4ge ohne Beleg (rueckmeldung).\n";
   return H;
 }
 
