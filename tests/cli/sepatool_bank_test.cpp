@@ -505,9 +505,10 @@ TEST_F(SepatoolBankTest, InputBeyondTheMemoryIsAGermanError) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "unter AddressSanitizer gilt keine Grenze des Adressraums";
 #endif
-  // One line of 60 MB without a line end, for a process that may use 40 MB.
-  const TProcessResult R = nvx_test::RunProcess("/bin/sh", {"-c", "ulimit -v 40000 && exec \"$0\" stapel", Tool()},
-                                                std::string(60 << 20, 'x'));
+  // One line of 120 MB without a line end, for a process that may use 80 MB (its libraries,
+  // libxml2 with ICU among them, take about 45 MB of that).
+  const TProcessResult R = nvx_test::RunProcess("/bin/sh", {"-c", "ulimit -v 80000 && exec \"$0\" stapel", Tool()},
+                                                std::string(120 << 20, 'x'));
   EXPECT_EQ(R.Exit, 1);
   EXPECT_EQ(R.Err, U("sepatool: Fehler: zu wenig Arbeitsspeicher f\xFCr diese Eingabe\n"));
 }
