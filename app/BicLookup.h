@@ -18,13 +18,19 @@ struct TBicAnswer {
   // "Bankleitzahl wird gel\xF6scht, Nachfolger: 12345678" beside the BIC of a code announced for
   // deletion (each without the successor when the file names none).
   std::string Warning;
+  // "Bankleitzahlendatei vom TT.MM.JJJJ ist veraltet" when the bank-code file imported into the
+  // table is more than six months old today; empty when it is not, or its date is not known.
+  std::string AgeNote;
 };
 
 // Opens DataSet on the row of BankCode (a parameter, never SQL text), reads it and closes it again.
 // Errors of the database are raised.
 TBicAnswer FindBic(fw::TADODataSet& DataSet, const std::string& BankCode);
 
-// True for the texts FindBic gives as Warning (the caller clears them once a BIC is found).
+// Warning and AgeNote of Answer as one text for the window.
+std::string AnswerText(const TBicAnswer& Answer);
+
+// True for the texts AnswerText gives (the caller clears them once a BIC is found).
 bool IsBicWarning(const std::string& Text);
 
 }  // namespace BicLookup

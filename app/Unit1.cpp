@@ -35,6 +35,34 @@ const char* const kPathNotShown =
     "erhalb von Windows-1252 und l\xE4sst sich nicht \xF6"
     "ffnen.";
 
+const char* const kNoIbanButError = "Das Feld enth\xE4lt eine Fehlermeldung und keine IBAN";
+const char* const kForeignCharacters = "IBAN enth\xE4lt andere Zeichen als Buchstaben und Ziffern";
+const char* const kNoCountryCode = "IBAN beginnt nicht mit dem L\xE4nderkennzeichen";
+
+bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\xA0'; }
+
+// Text without its blanks (also non-breaking ones and tabs), as a bank code or an IBAN is written
+// on paper in groups.
+std::string WithoutBlanks(const std::string& Text) {
+  std::string S;
+  for (char C : Text)
+    if (!IsBlank(C)) S += C;
+  return S;
+}
+
+// An IBAN as people write it, in its electronic form: without the blanks of the paper form, small
+// letters made capitals.
+std::string ElectronicIban(const std::string& Typed) { return fw::UpperCase(WithoutBlanks(Typed)); }
+
+// Why the electronic form Iban cannot be an IBAN before its country, length and check digits are
+// looked at, or empty.
+std::string IbanFormProblem(const std::string& Iban) {
+  for (char C : Iban)
+    if (!((C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9'))) return kForeignCharacters;
+  if (Iban.size() < 2 || Iban[0] < 'A' || Iban[0] > 'Z' || Iban[1] < 'A' || Iban[1] > 'Z') return kNoCountryCode;
+  return {};
+}
+
 // True when the file system's name survives the trip through the window's Windows-1252 text.
 bool PathFitsTheWindow(const std::string& Native) { return fw::Cp1252ToUtf8(fw::Utf8ToCp1252(Native)) == Native; }
 
@@ -169,19 +197,31 @@ void TForm1::Button1Click(fw::TComponent*) {
   NVX_SEPA1->ComputeIban("DE", Edit1->Text(), Edit2->Text(), WarnText, Iban);
   Edit3->SetText(Iban);
   // Notes on the German account (missing, not only digits, cut, wrong check digits) follow.
-  SetWarning(NVX_Konto::JoinNotes(WarnText, NVX_Konto::AccountNotes(Edit1->Text(), Edit2->Text(), Iban)));
+  ComputedIban_ = Iban;
+  ComputedNotes_ = NVX_Konto::JoinNotes(WarnText, NVX_Konto::AccountNotes(Edit1->Text(), Edit2->Text(), Iban));
+  SetWarning(ComputedNotes_);
 }
 
-// A red check says why in LB_Warnung: the engine's reason, or the check digits.
+// The IBAN of Edit3 is checked in its electronic form (a paper form with blanks and small letters
+// are the same IBAN). A red check says why in LB_Warnung: what makes the text no IBAN, the
+// engine's reason, or the check digits; the notes of the computation that gave the IBAN stay.
 void TForm1::Button2Click(fw::TComponent*) {
   Edit3->SetColor(fw::clWindow);
-  SetWarning("");
+  const std::string Notes = Edit3->Text() == ComputedIban_ ? ComputedNotes_ : std::string();
+  SetWarning(Notes);
   if (Edit3->Text().empty()) return;
-  const bool Valid = NVX_SEPA1->CheckIban(Edit3->Text());
+  const std::string Iban = ElectronicIban(Edit3->Text());
+  std::string Reason;
+  if (fw::StartsText("Fehler: ", Edit3->Text()))
+    Reason = kNoIbanButError;
+  else
+    Reason = IbanFormProblem(Iban);
+  const bool Valid = Reason.empty() && NVX_SEPA1->CheckIban(Iban);
   Edit3->SetColor(Valid ? clCheckValid : clCheckInvalid);
   if (!Valid) {
-    const std::string& Reason = NVX_SEPA1->IbanCheckMessage();
-    SetWarning(Reason.empty() ? kInvalidCheckDigits : Reason);
+    if (Reason.empty())
+      Reason = NVX_SEPA1->IbanCheckMessage().empty() ? std::string(kInvalidCheckDigits) : NVX_SEPA1->IbanCheckMessage();
+    SetWarning(NVX_Konto::JoinNotes(Reason, Notes));
   }
 }
 
@@ -198,10 +238,11 @@ void TForm1::Button4Click(fw::TComponent*) {
 // reach the error box.
 void TForm1::Button3Click(fw::TComponent*) {
   Edit4->SetText("");
-  const BicLookup::TBicAnswer Answer = BicLookup::FindBic(*ADO_BIC_DATA, fw::Trim(Edit2->Text()));
+  const BicLookup::TBicAnswer Answer = BicLookup::FindBic(*ADO_BIC_DATA, WithoutBlanks(Edit2->Text()));
   Edit4->SetText(Answer.Bic);
-  if (!Answer.Warning.empty())
-    SetWarning(Answer.Warning);
+  const std::string Text = BicLookup::AnswerText(Answer);
+  if (!Text.empty())
+    SetWarning(Text);
   else if (BicLookup::IsBicWarning(LB_Warnung->Caption()))
     SetWarning("");
 }

@@ -62,6 +62,9 @@ class TForm1 : public fw::TForm {
  private:
   void SetWarning(const std::string& Text);
   std::string WarnText;  // messages of the last IBAN computation
+  // The IBAN (or error text) "IBAN Berechnen" put into Edit3 and the notes it showed with it, which
+  // "IBAN prüfen" keeps while Edit3 still holds that result.
+  std::string ComputedIban_, ComputedNotes_;
 };
 
 extern TForm1* Form1;

@@ -130,6 +130,7 @@ TEST_F(Form1Test, FindsTheBicOfTheBankCodeInTheDatabase) {
   } kCases[] = {{"53260145", "GENODE51BIK", ""},
                 {"12345678", "", "Keine BIC zur Bankleitzahl gefunden"},
                 {"37040044", "COBADEFFXXX", ""},
+                {"370 400 44", "COBADEFFXXX", ""},  // written in groups
                 {"", "", "Keine BIC zur Bankleitzahl gefunden"}};
   for (const auto& C : kCases) {
     Form1->Edit4->SetText("alt");
@@ -199,6 +200,66 @@ TEST_F(Form1Test, TabSequenceFollowsTheWindowsOrder) {
                                              "Edit5", "Button4", "Edit6", "Button6", "Button5"}));
 }
 
+TEST_F(Form1Test, IbanCheckTakesThePaperFormAndNamesWhatIsWrong) {
+  const std::string Foreign = "IBAN enth\xE4lt andere Zeichen als Buchstaben und Ziffern";
+  const struct {
+    std::string Iban;
+    bool Valid;
+    std::string Warning;
+  } kCases[] = {
+      {"DE89 3704 0044 0532 0130 00", true, ""},
+      {"de89370400440532013000", true, ""},
+      {" de89 3704\xA0"
+       "0044 0532 0130 00 ",
+       true, ""},
+      {"GB29 nwbk 6016 1331 9268 19", true, ""},
+      {"DE89-3704-0044-0532-0130-00", false, Foreign},
+      {"DE89 3704 0044 0532 0130 0\xE4", false, Foreign},
+      {"8937 0400 4405 3201 3000", false, "IBAN beginnt nicht mit dem L\xE4nderkennzeichen"},
+      {"XX89 3704 0044 0532 0130 00", false, "Land ist falsch"},
+      {"DE89 3704 0044 0532 0130 0", false, "L\xE4nge ist falsch"},
+      {"DE88 3704 0044 0532 0130 00", false,
+       "Pr\xFC"
+       "fziffer ist falsch"},
+  };
+  for (const auto& C : kCases) {
+    Form1->Edit3->SetText(C.Iban);
+    Click(Form1->Button2);
+    EXPECT_EQ(Form1->Edit3->Color(), C.Valid ? clCheckValid : clCheckInvalid) << C.Iban;
+    EXPECT_EQ(Form1->LB_Warnung->Caption(), C.Warning) << C.Iban;
+    EXPECT_EQ(Form1->Edit3->Text(), C.Iban) << "the field keeps what was typed";
+  }
+}
+
+TEST_F(Form1Test, IbanCheckKeepsTheNotesOfTheComputation) {
+  fw::WriteFileBytes(Folder() + "DE_SONDERBLZ.csv", "53260145;37040044\r\n");
+  Type(Form1->Edit1, "206920");
+  Type(Form1->Edit2, "53260145");
+  Click(Form1->Button1);
+  const std::string Notes = Form1->LB_Warnung->Caption();
+  ASSERT_EQ(Notes.rfind("Blz wurde ersetzt Sonderregel", 0), 0u) << Notes;
+  Click(Form1->Button2);
+  EXPECT_EQ(Form1->Edit3->Color(), clCheckValid);
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), Notes);
+  // A reason goes in front of them.
+  const std::string Computed = Form1->Edit3->Text();
+  const std::string Other = Computed.substr(0, 2) + (Computed[2] == '9' ? "0" : "9") + Computed.substr(3);
+  Type(Form1->Edit3, Other.c_str());
+  Click(Form1->Button2);
+  EXPECT_EQ(Form1->LB_Warnung->Caption(),
+            "Pr\xFC"
+            "fziffer ist falsch")
+      << "another IBAN than the computed one has none of its notes";
+  Type(Form1->Edit3, Computed.c_str());
+  Click(Form1->Button2);
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), Notes);
+  // The next computation's notes are the ones kept.
+  Type(Form1->Edit2, "37040044");
+  Click(Form1->Button1);
+  Click(Form1->Button2);
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+}
+
 TEST_F(Form1Test, EveryComputationAndCheckStartsFromAClearedColourAndMessage) {
   constexpr struct {
     const char* BankCode;  // typed into Edit2 before the step; nullptr keeps it
@@ -215,7 +276,7 @@ TEST_F(Form1Test, EveryComputationAndCheckStartsFromAClearedColourAndMessage) {
       {nullptr, "XX51532601450000206890", 2, clCheckInvalid, "Land ist falsch"},
       {nullptr, "DE5153260145000020689", 2, clCheckInvalid, "L\xE4nge ist falsch"},
       {"5326014", nullptr, 1, fw::clWindow, ""},
-      {nullptr, nullptr, 2, clCheckInvalid, "Land ist falsch"},
+      {nullptr, nullptr, 2, clCheckInvalid, "Das Feld enth\xE4lt eine Fehlermeldung und keine IBAN"},
       {nullptr, "", 2, fw::clWindow, ""},
   };
   int Step = 0;
@@ -403,6 +464,44 @@ TEST_F(Form1BankDataTest, BicOfAnImportedBankCodeFileAndTheSuccessorOfADeletedCo
   }
   EXPECT_TRUE(Boxes->Errors.empty());
   EXPECT_FALSE(Form1->ADO_BIC_DATA->Active());
+}
+
+TEST_F(Form1BankDataTest, BicOfAnOldBankCodeFileSaysItIsOld) {
+  if (!HaveSepatool()) GTEST_SKIP() << "sepatool fehlt";
+  WriteDatabase(DefaultDatabase(), {}, {});
+  fw::WriteFileBytes(Folder() + "blz_20200420.txt", nvx_test::SampleBlzFile());
+  ASSERT_EQ(ImportBlzFile(Folder() + "blz_20200420.txt"), 0);
+  const std::string Old = "Bankleitzahlendatei vom 20.04.2020 ist veraltet";
+  // Six months after the file's day it is still current; a day later it is old.
+  Clock.Moment = fw::EncodeDate(2020, 10, 20) + 0.5;
+  Type(Form1->Edit2, "53260145");
+  Click(Form1->Button3);
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+  Clock.Moment = fw::EncodeDate(2020, 10, 21) + 0.5;
+  const struct {
+    const char* BankCode;
+    const char* Bic;
+    std::string Warning;
+  } kCases[] = {
+      {"53260145", "GENODEF1HFA", Old},
+      {"12345678", "GENODEF1UEB", "Bankleitzahl wird gel\xF6scht, Nachfolger: 87654321 - " + Old},
+      {"99999999", "", "Keine BIC zur Bankleitzahl gefunden - " + Old},
+  };
+  for (const auto& C : kCases) {
+    Type(Form1->Edit2, C.BankCode);
+    Click(Form1->Button3);
+    EXPECT_EQ(Form1->Edit4->Text(), C.Bic) << C.BankCode;
+    EXPECT_EQ(Form1->LB_Warnung->Caption(), C.Warning) << C.BankCode;
+  }
+  // A current file says nothing of its age, and the old note goes.
+  const std::string Today = "blz_20201001.txt";
+  fw::WriteFileBytes(Folder() + Today, nvx_test::SampleBlzFile());
+  ASSERT_EQ(ImportBlzFile(Folder() + Today), 0);
+  Type(Form1->Edit2, "53260145");
+  Click(Form1->Button3);
+  EXPECT_EQ(Form1->Edit4->Text(), "GENODEF1HFA");
+  EXPECT_EQ(Form1->LB_Warnung->Caption(), "");
+  EXPECT_TRUE(Boxes->Errors.empty());
 }
 
 // A table of an older import has no change mark: its deletion mark stands for a deleted code.
