@@ -187,8 +187,12 @@ bool TField::AsBoolean() const {
 void TField::StoreValue(Variant V) {
   if (V.Kind() == TVarKind::String && Size > 0 &&
       (DataType == ftString || DataType == ftFixedChar || DataType == ftWideString)) {
-    std::string S = V.AsString();
-    if (static_cast<int>(S.size()) > Size) V = Variant(S.substr(0, static_cast<size_t>(Size)));
+    // A longer text would be cut when the record is written: it is refused here, where the
+    // user or the code that set it still has it.
+    const std::size_t Length = V.AsString().size();
+    if (Length > static_cast<std::size_t>(Size))
+      DatabaseError("Der Text f\xFCr das Feld '" + FieldName + "' ist zu lang: " +
+                    IntToStr(static_cast<long long>(Length)) + " Zeichen, erlaubt sind " + IntToStr(Size) + ".");
   }
   if (DataSet_) {
     DataSet_->WriteField(this, std::move(V));

@@ -65,7 +65,7 @@ class TField : public TComponent {
   // Column name; matched ASCII case-insensitively by FieldByName and FindField.
   std::string FieldName;
   TFieldType DataType = ftUnknown;
-  // Characters of text fields (0: no limit; longer texts are cut to Size when written), else 0.
+  // Characters of text fields (0: no limit; a longer text is refused with EDatabaseError), else 0.
   int Size = 0;
   int Precision = 0;
   std::string DisplayLabel;  // empty: DisplayName() is the FieldName

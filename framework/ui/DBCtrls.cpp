@@ -26,6 +26,9 @@ namespace fw {
 // buttons call). A text the field refuses raises its German error at that moment and writes
 // nothing; the text stays in the control, which takes the focus back.
 class TDBTextLink {
+  // QLineEdit's own default: no limit worth the name.
+  static constexpr int kUnlimitedLength = 32767;
+
  public:
   explicit TDBTextLink(QLineEdit* Line) : Line_(Line) {
     Data.OnDataChange = [this] { ShowField(); };
@@ -52,6 +55,11 @@ class TDBTextLink {
     if (Writing_ || !Line_) return;
     TField* F = Data.Field();
     QString T = F ? ToQString(F->Text()) : QString();
+    // The user types no more characters than the field holds (one character a byte); a longer
+    // text the database gave is still shown whole.
+    const bool Limited =
+        F && F->Size > 0 && (F->DataType == ftString || F->DataType == ftFixedChar || F->DataType == ftWideString);
+    Line_->setMaxLength(Limited ? std::max(F->Size, static_cast<int>(T.size())) : kUnlimitedLength);
     if (Line_->text() != T) Line_->setText(T);
     Data.SetModified(false);
   }

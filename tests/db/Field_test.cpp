@@ -194,7 +194,15 @@ TEST(FieldValue, WritesOtherKindsInTheFieldsType) {
   TField* T = D.FieldByName("T");
   S->SetAsFloat(1.5);
   EXPECT_EQ(S->AsString(), "1,5");
-  S->SetAsString("abcdefgh");  // cut to the field's size
+  // A text longer than the field is refused whole, never cut; one that fits exactly is taken.
+  try {
+    S->SetAsString("abcdefgh");
+    ADD_FAILURE() << "zu langer Text angenommen";
+  } catch (const EDatabaseError& E) {
+    EXPECT_EQ(E.Message, "Der Text f\xFCr das Feld 'S' ist zu lang: 8 Zeichen, erlaubt sind 5.");
+  }
+  EXPECT_EQ(S->AsString(), "1,5");
+  S->SetAsString("abcde");
   EXPECT_EQ(S->AsString(), "abcde");
   T->SetAsBoolean(true);
   EXPECT_EQ(T->AsString(), "Wahr");

@@ -171,6 +171,18 @@ TEST_F(DBCtrlsTest, ReadOnlyDataSetRefusesTyping) {
   EXPECT_EQ(Data->FieldByName("Name")->AsString(), "M\xFCller");
 }
 
+TEST_F(DBCtrlsTest, TypingStopsAtTheFieldsSize) {
+  Data->Open();
+  TypeInto(Line(NameEdit), " und Soehne aus dem Rheinland");  // 6 + 29 characters, the field holds 27
+  EXPECT_EQ(NameEdit->Text(), "M\xFCller und Soehne aus dem R");
+  Nav->BtnClick(TNavigateBtn::nbPost);
+  EXPECT_TRUE(Boxes.Errors.empty());
+  EXPECT_EQ(Data->StoredRow(0).at(0).AsString(), "M\xFCller und Soehne aus dem R");
+  // A field without a size takes any length.
+  TypeInto(Line(AmountEdit), "0000000000000000000000000000001");
+  EXPECT_EQ(AmountEdit->Text().size(), 35u);
+}
+
 TEST_F(DBCtrlsTest, ComboBoxChoiceWritesTheField) {
   Data->Open();
   EXPECT_EQ(Kind->Items(), (std::vector<std::string>{"OOFF", "FRST", "RCUR", "FNAL"}));
