@@ -171,6 +171,21 @@ void TMultiVirTable::ActivateView(bool Value) {
   }
 }
 
+void TMultiVirTable::DoAfterOpen() {
+  NVXQuery::IgnoreError("a view whose main table shows no columns leaves its fields as they are",
+                        [&] { MarkLookupFieldsReadOnly(); });
+  NVXQuery::TNVXTable::DoAfterOpen();
+}
+
+void TMultiVirTable::MarkLookupFieldsReadOnly() {
+  fw::TADOTable* S = Structure();
+  if (!S) return;
+  if (S->FieldDefs.Count() == 0) S->FieldDefs.Update();
+  if (S->FieldDefs.Count() == 0) return;
+  for (fw::TField* F : Fields)
+    if (S->FieldDefs.IndexOf(F->FieldName) < 0) F->ReadOnly = true;
+}
+
 void TMultiVirTable::ProbeOpen(bool& UsedExistingView) {
   // The probe runs without the view's handler, extra condition and order; all come back after it.
   InAfterScroll = true;

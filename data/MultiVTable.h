@@ -109,9 +109,13 @@ class TMultiVirTable : public NVXQuery::TNVXTable {
 
  protected:
   void Notification(fw::TComponent* Component) override;
+  // The display columns of the lookup tables are read-only: an edit raises at once instead of
+  // being dropped by the post, which writes the main table only.
+  void DoAfterOpen() override;
 
  private:
   void RemoveTaggedFields();
+  void MarkLookupFieldsReadOnly();
   void ProbeOpen(bool& UsedExistingView);
   void BuildLookupTables();
   void BuildSlotJoin(int k);

@@ -13,6 +13,7 @@
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/ErrorText.h"
 
 using namespace MultiVTable;
 using nvx_test::TTestDbKind;
@@ -335,11 +336,14 @@ TEST_P(MultiVirTableDb, MainTableAlsoItsOwnLookupWritesOnlyTheMainRow) {
       R.push_back(fw::VarToStr(Row[0]) + "|" + fw::VarToStr(Row[1]) + "|" + fw::VarToStr(Row[2]));
     return R;
   };
-  // The parent's name shown beside the wheel is no column of the wheel's row.
+  // The parent's name shown beside the wheel is no column of the wheel's row: it cannot be edited.
   ASSERT_TRUE(View->Locate("TNR", fw::Variant(2LL)));
   ASSERT_EQ(View->FieldByName("P_Name")->AsString(), "Auto");
+  EXPECT_FALSE(View->FieldByName("P_Name")->CanModify());
   View->Edit();
-  View->FieldByName("P_Name")->SetAsString("Wagen");
+  EXPECT_EQ(nvx_test::ErrorOf([&] { View->FieldByName("P_Name")->SetAsString("Wagen"); }),
+            "Feld 'P_Name' kann nicht ge\xE4ndert werden");
+  EXPECT_EQ(View->FieldByName("P_Name")->AsString(), "Auto");
   View->Post();
   EXPECT_EQ(Stored(), (std::vector<std::string>{"1|Auto|", "2|Rad|1"}));
   // The wheel's own name is written to the wheel's row only.
