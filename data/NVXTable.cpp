@@ -154,7 +154,6 @@ void TNVXTable::SetMaxRecords(int Value) {
     Close();
     RebindConnection();
     OpenWithRetry();
-    SetUpdateCriteriaKey(this);
     CheckAfterOpen();
   }
 }
@@ -316,7 +315,6 @@ void TNVXTable::OpenTable() {
     TraceBegin(TableName(), CommandText());
     LastOpenSql = CommandText();
     OpenWithRetry();
-    SetUpdateCriteriaKey(this);
     LastOpenTime = fw::Now();
     TraceOk();
   }
@@ -371,7 +369,6 @@ void TNVXTable::OpenWithRetry() {
     }
     if (!Active()) OpenAgainWithinBudget(*this, M);
     if (Active()) {
-      SetUpdateCriteriaKey(this);
       CheckAfterOpen();
     }
   } catch (const fw::Exception& E2) {
@@ -404,7 +401,6 @@ void TNVXTable::RequeryWithRetry(fw::TExecuteOptions Options) {
       if (!Active()) OpenAgainWithinBudget(*this, M);
     }
     OpenTable();
-    SetUpdateCriteriaKey(this);
     CheckAfterOpen();
   } catch (const fw::Exception& E2) {
     LogQuietly("Requery Fehler: " + Name + "; " + E2.Message);
@@ -749,7 +745,6 @@ void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool Mas
       Close();
       RebindConnection();
       OpenWithRetry();
-      SetUpdateCriteriaKey(this);
       CheckAfterOpen();
     }
   };
@@ -767,7 +762,6 @@ void TNVXTable::ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool Mas
     LastOpenSql = CommandText();
     if (CacheSize < 1) CacheSize = 1;
     OpenWithRetry();
-    SetUpdateCriteriaKey(this);
     LastOpenTime = fw::Now();
     TraceOk();
     if (!MasterRange) {

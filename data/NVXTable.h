@@ -4,7 +4,9 @@
 // table by name: it writes its own SELECT text (master conditions, extra conditions, ORDER BY from
 // the index, the provider's row limit) and opens that as a command text. Records of results the
 // provider cannot update are written back with its own statements (NVXWriteBack.h); a text column
-// NVX_CHANGE_LOG keeps each record's change history.
+// NVX_CHANGE_LOG keeps each record's change history. Its posts keep the layer's update criteria
+// (the key and the changed columns as they were read), so that a change another user saved
+// meanwhile is reported and never overwritten.
 #include <functional>
 #include <string>
 #include <string_view>
