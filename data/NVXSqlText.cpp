@@ -366,7 +366,12 @@ fw::TDateTime ParseDateText(std::string_view S) {
     Parts.assign(11, std::string());
     SplitAtSeparator(Parts, 10, S, Sep);
   };
-  auto Num = [&](int I) { return static_cast<int>(fw::StrToInt(Parts[static_cast<size_t>(I)])); };
+  // A part beyond the range of a date part is no date (and must not wrap into one).
+  auto Num = [&](int I) {
+    const long long V = fw::StrToInt(Parts[static_cast<size_t>(I)]);
+    if (V < 0 || V > 9999) throw fw::EConvertError("'" + std::string(S) + "' ist kein g\xFCltiges Datum");
+    return static_cast<int>(V);
+  };
   if (fw::Pos(".", S) > 0) {
     Three(".");
     V = fw::EncodeDate(Num(3), Num(2), Num(1));

@@ -144,7 +144,9 @@ TEST(ParseDateText, MonthFirstWhenTheShortDateFormatStartsWithTheMonth) {
 }
 
 TEST(ParseDateText, RaisesConversionErrorWhenNothingFits) {
-  for (const char* In : {"", "abc", "31.xx.2013", "2013-02-30", "5.13", "12/2013", "31. 12.2013x"}) {
+  // A part too large for a number of its kind does not wrap around into a valid one.
+  for (const char* In : {"", "abc", "31.xx.2013", "2013-02-30", "5.13", "12/2013", "31. 12.2013x", "1.1.4294969309",
+                         "4294967298.1.2013", "2013-4294967297-1", "1.1.-4294965283", "1/1/18446744073709553629"}) {
     EXPECT_THROW(NVXQuery::ParseDateText(In), fw::EConvertError) << In;
   }
 }
