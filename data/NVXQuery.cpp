@@ -69,35 +69,6 @@ std::string MasterValueText(const fw::TField& Field, TProviderKind Kind) {
   }
 }
 
-namespace {
-
-// R with its trailing blanks removed.
-void TrimRight(std::string& R) {
-  while (!R.empty() && (R.back() == ' ' || R.back() == '\t' || R.back() == '\r' || R.back() == '\n')) R.pop_back();
-}
-
-// Appends a NULL master value: "x = :P" becomes "x IS NULL", "x <> :P" "x IS NOT NULL", anything
-// else the literal NULL (which matches nothing).
-void AppendNull(std::string& R) {
-  std::string T = R;
-  TrimRight(T);
-  if (T.size() >= 2 && (T.compare(T.size() - 2, 2, "<>") == 0 || T.compare(T.size() - 2, 2, "!=") == 0)) {
-    T.resize(T.size() - 2);
-    TrimRight(T);
-    R = T + " IS NOT NULL";
-  } else if (!T.empty() && T.back() == '=' &&
-             (T.size() < 2 ||
-              (T[T.size() - 2] != '<' && T[T.size() - 2] != '>' && T[T.size() - 2] != '!' && T[T.size() - 2] != ':'))) {
-    T.pop_back();
-    TrimRight(T);
-    R = T + " IS NULL";
-  } else {
-    R += "NULL";
-  }
-}
-
-}  // namespace
-
 bool SubstituteMasterValues(std::string& S, const std::vector<std::string>& Names, const fw::TDataSet* Master,
                             TProviderKind Kind) {
   if (Names.empty() || !Master) return true;
@@ -127,7 +98,8 @@ bool SubstituteMasterValues(std::string& S, const std::vector<std::string>& Name
       continue;
     }
     if (F->IsNull()) {
-      AppendNull(R);
+      // "x = :P" becomes "x IS NULL"; anywhere else the literal NULL (which matches nothing).
+      if (!fw::EndWithNullTest(R)) R += "NULL";
     } else {
       const std::string V = MasterValueText(*F, Kind);
       // "1-:N" with the value -5 must not become the comment "1--5".

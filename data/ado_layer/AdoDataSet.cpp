@@ -8,6 +8,7 @@
 #include "data/ado_layer/RowWrite.h"
 #include "framework/core/Text.h"
 #include "framework/db/DatabaseError.h"
+#include "framework/db/DataSource.h"
 #include "framework/db/FieldConvert.h"
 #include "framework/db/SqlLexer.h"
 
@@ -351,7 +352,28 @@ std::unique_ptr<ado::TCursor> TCustomADODataSet::ExecuteCommand(bool ForStructur
   if (IsOpen && !ForStructure && CommandBased(CommandType_) && ProviderTag == "ADO")
     RefreshAfterOpen = ParametersFallbackUsed;
   if (IsStatement) RefuseDetachedStatement(Parameters, ProviderParamsDetached_);
+  if (!IsStatement && !ForStructure && CommandBased(CommandType_) && !ProviderParamsDetached_) {
+    // A NULL master value selects the detail rows without a value, as the components' own
+    // master values written into the text do: "= :P" becomes an IS NULL test.
+    if (const std::vector<std::string> Nulls = NullMasterParams(); !Nulls.empty()) {
+      TParsedSql Parsed = ParseSqlParams(NullParamsAsTests(SelectText(), SqlDialectOf(*P), Nulls), SqlDialectOf(*P));
+      Sql = std::move(Parsed.Sql);
+      ParsedNames_ = std::move(Parsed.Names);
+    }
+  }
   return P->Execute(Sql, BindValues());
+}
+
+std::vector<std::string> TCustomADODataSet::NullMasterParams() const {
+  std::vector<std::string> R;
+  const TDataSet* Master = DataSource() ? DataSource()->DataSet() : nullptr;
+  if (!Master || !Master->Active()) return R;
+  for (int I = 0; I < Parameters.Count(); ++I) {
+    const TParam& Prm = Parameters[I];
+    if (!Prm.IsNull()) continue;
+    if (const TField* F = Master->FindField(Prm.Name); F && F->IsNull()) R.push_back(Prm.Name);
+  }
+  return R;
 }
 
 void TCustomADODataSet::BuildFieldDefs(const std::vector<ado::TColumnInfo>& Columns) {

@@ -192,6 +192,8 @@ class TCustomADODataSet : public TDataSet {
   void FetchRows(ado::TCursor& Cursor);
   void SortRows();
   std::vector<ado::TBindValue> BindValues() const;
+  // Parameters without a value whose master field (of an open master) is NULL.
+  std::vector<std::string> NullMasterParams() const;
   const TBaseTable& BaseTable();
   // The base table of a post (ForDelete: a delete); ENotUpdatable when the result cannot be
   // written.

@@ -1,5 +1,7 @@
 #include "framework/db/Params.h"
 
+#include <algorithm>
+
 #include "framework/core/Text.h"
 #include "framework/db/DatabaseError.h"
 
@@ -40,6 +42,59 @@ TParsedSql ParseSqlParams(std::string_view Sql, TSqlDialect Dialect) {
       continue;
     }
     R.Sql.append(T.Text(Sql));
+  }
+  return R;
+}
+
+namespace {
+
+// R with its trailing blanks removed.
+void TrimRight(std::string& R) {
+  while (!R.empty() && (R.back() == ' ' || R.back() == '\t' || R.back() == '\r' || R.back() == '\n')) R.pop_back();
+}
+
+}  // namespace
+
+bool EndWithNullTest(std::string& R) {
+  std::string T = R;
+  TrimRight(T);
+  if (T.size() >= 2 && (T.compare(T.size() - 2, 2, "<>") == 0 || T.compare(T.size() - 2, 2, "!=") == 0)) {
+    T.resize(T.size() - 2);
+    TrimRight(T);
+    R = T + " IS NOT NULL";
+    return true;
+  }
+  if (!T.empty() && T.back() == '=' &&
+      (T.size() < 2 ||
+       (T[T.size() - 2] != '<' && T[T.size() - 2] != '>' && T[T.size() - 2] != '!' && T[T.size() - 2] != ':'))) {
+    T.pop_back();
+    TrimRight(T);
+    R = T + " IS NULL";
+    return true;
+  }
+  return false;
+}
+
+std::string NullParamsAsTests(std::string_view Sql, TSqlDialect Dialect, const std::vector<std::string>& NullNames) {
+  if (NullNames.empty()) return std::string(Sql);
+  const std::vector<TSqlToken> Tokens = LexSql(Sql, Dialect);
+  std::string R;
+  R.reserve(Sql.size() + 16);
+  for (std::size_t I = 0; I < Tokens.size(); ++I) {
+    const TSqlToken& T = Tokens[I];
+    if (T.IsSymbol(Sql, ':') && I + 1 < Tokens.size() && Tokens[I + 1].IsSymbol(Sql, ':')) {
+      R += "::";
+      ++I;
+      continue;
+    }
+    const std::string Name = ParamNameAt(Sql, Tokens, I);
+    const bool Null = !Name.empty() && std::any_of(NullNames.begin(), NullNames.end(),
+                                                   [&](const std::string& N) { return SameText(N, Name); });
+    if (Null && EndWithNullTest(R)) {
+      ++I;
+      continue;
+    }
+    R.append(T.Text(Sql));
   }
   return R;
 }

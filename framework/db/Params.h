@@ -31,6 +31,15 @@ TParsedSql ParseSqlParams(std::string_view Sql, TSqlDialect Dialect = TSqlDialec
 // starts none. For scanners that walk the tokens themselves (master values put into a text).
 std::string ParamNameAt(std::string_view Sql, const std::vector<TSqlToken>& Tokens, std::size_t I);
 
+// For a NULL value at the end of the SQL text R written so far: a comparison "x =" becomes the
+// test "x IS NULL", "x <>" and "x !=" become "x IS NOT NULL" (blanks before the value allowed), and
+// the result is true; R ends in anything else: false, R unchanged. A comparison with NULL matches
+// no row; the test matches the rows without a value, as a master-detail link of a NULL key should.
+bool EndWithNullTest(std::string& R);
+// Sql with every marker of a parameter named in NullNames (ignoring case) that ends a comparison
+// "=", "<>" or "!=" made an IS NULL or IS NOT NULL test (EndWithNullTest); other markers stay.
+std::string NullParamsAsTests(std::string_view Sql, TSqlDialect Dialect, const std::vector<std::string>& NullNames);
+
 class TParam {
  public:
   std::string Name;

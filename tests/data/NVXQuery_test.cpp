@@ -1019,6 +1019,39 @@ TEST_P(MasterValues, NumbersBooleansAndNullsMatchWhatTheyAre) {
   }
 }
 
+// The master's values bound as parameters select what the values written into the text select:
+// a NULL master value matches the detail rows without a value, at the open and when the master
+// moves.
+TEST_P(MasterValues, ANullMasterValueSelectsTheSameRowsWhenBound) {
+  const struct {
+    const char* Sql;
+    std::vector<std::string> ForNull, ForZero;
+  } kCases[] = {
+      {"SELECT * FROM dk WHERE ref = :REF ORDER BY nr", {"3"}, {"1", "2"}},
+      {"SELECT * FROM dk WHERE ref<>:REF ORDER BY nr", {"1", "2", "4"}, {"4"}},
+      {"SELECT * FROM dk WHERE ref>=:REF ORDER BY nr", {}, {"1", "2", "4"}},
+  };
+  for (const auto& C : kCases) {
+    ASSERT_TRUE(Masters_->Locate("id", fw::Variant(1), {}));
+    auto* D = fw::Create<TNVXQuery>(Owner.get());
+    D->Name = "Bound";
+    D->SetConnectionString(Db->ConnectionString());
+    D->SQL.SetText(C.Sql);
+    D->SetDataSource(MasterSource_);
+    D->MasterFields = "REF";
+    D->OpenQuery();
+    EXPECT_EQ(D->CommandText(), std::string(C.Sql) + "\r\n");  // bound, not written into the text
+    EXPECT_EQ(Column(D, "nr"), C.ForNull) << C.Sql;
+    ASSERT_TRUE(Masters_->Locate("id", fw::Variant(2), {}));
+    EXPECT_EQ(Column(D, "nr"), C.ForZero) << C.Sql;
+    ASSERT_TRUE(Masters_->Locate("id", fw::Variant(1), {}));
+    EXPECT_EQ(Column(D, "nr"), C.ForNull) << C.Sql;
+    // The substituted path agrees.
+    EXPECT_EQ(DetailNrs(1, C.Sql, "REF"), C.ForNull) << C.Sql;
+    delete D;
+  }
+}
+
 TEST_P(MasterDetail, MultiLineSqlFindsItsMainTableAndTakesARowLimit) {
   TNVXQuery* Q =
       NewQuery("SELECT pos.nr, beleg.kunde\r\nFROM beleg\r\nJOIN pos ON pos.beleg=beleg.id\r\nORDER BY pos.nr", "Q");
