@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/DateTime.h"
 #include "framework/core/Os.h"
 #include "framework/core/Text.h"
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/FileDialogs.h"
+#include "sepa/SepaDates.h"
 #include "sepa/nvx_SEPA.h"
 
 namespace SepaFile {
@@ -31,6 +33,26 @@ void SetUpSaveDialog(fw::TSaveDialog& Dialog) {
 }
 
 bool MayWriteDocument(nvx_SEPA::TNVX_SEPA& S, int Kind, int SenderId) {
+  // A date the bank does not take: moved to the earliest one it takes, kept, or nothing written.
+  const std::vector<nvx_SEPA::TDateFinding> Dates = nvx_SEPA::DateFindings(S, Kind);
+  if (!Dates.empty()) {
+    std::string Question = "Die Bank nimmt diese Termine nicht an:\n\n";
+    for (const nvx_SEPA::TDateFinding& D : Dates)
+      Question += "Beleg " + fw::IntToStr(D.Record->ID) + ": " + fw::DateToStr(D.Asked) + " " + D.Reason +
+                  "; fr\xFChestens m\xF6glich ist der " + fw::DateToStr(D.Earliest) + "\n";
+    Question +=
+        "\nTermine auf den fr\xFChesten m\xF6glichen Tag verschieben? (Nein: unver\xE4ndert schreiben, "
+        "Abbrechen: nichts schreiben)";
+    switch (fw::AskYesNoCancel(Question)) {
+      case fw::TMsgAnswer::Yes:
+        nvx_SEPA::AdjustDates(S, Kind);
+        break;
+      case fw::TMsgAnswer::No:
+        break;
+      case fw::TMsgAnswer::Cancel:
+        return false;
+    }
+  }
   const std::vector<std::string> Warnings = nvx_SEPA::PaymentWarnings(S, Kind, SenderId);
   if (Warnings.empty()) return true;
   std::string Question =

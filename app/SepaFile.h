@@ -16,8 +16,10 @@ namespace SepaFile {
 // a file.
 void SetUpSaveDialog(fw::TSaveDialog& Dialog);
 
-// The warnings about the document S would write for Kind (nvx_SEPA::PaymentWarnings): true when
-// there are none, or when the user chooses to write it anyway in the message box that lists them.
+// First the requested dates the bank does not take: the user moves them to the earliest date
+// taken (Ja), keeps them (Nein) or stops (Abbrechen, false). Then the warnings about the document S
+// would write for Kind (nvx_SEPA::PaymentWarnings): true when there are none, or when the user
+// chooses to write it anyway in the message box that lists them.
 bool MayWriteDocument(nvx_SEPA::TNVX_SEPA& S, int Kind, int SenderId);
 
 // "Datei speichern": an empty memo writes nothing and says so; otherwise asks for the file, asks

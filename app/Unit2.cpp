@@ -398,13 +398,14 @@ void TForm2::Button1Click(fw::TComponent*) {
   fw::TField* Termin = Tbl_DTA->FieldByName("Termin");
   NVX_SEPA1->Datum = Termin->AsString().empty() ? fw::Now() : Termin->AsDateTime();
 
+  // The format first: the reading of the date depends on it.
+  NVX_SEPA1->Format = RB_Format2009->Checked() ? nvx_SEPA::TSepaFormat::Pain2009 : nvx_SEPA::TSepaFormat::Pain2019;
   NVX_SEPA1->ClearPayments();
   if (NVX_SEPA1->ReadPayments(true) <= 0) return;
 
   int Kind = nvx_SEPA::skUeberweisung;
   if (RB_Lastschrift->Checked())
     Kind = RB_LA_B2B->Checked() ? nvx_SEPA::skLastschriftB2B : nvx_SEPA::skLastschriftBasis;
-  NVX_SEPA1->Format = RB_Format2009->Checked() ? nvx_SEPA::TSepaFormat::Pain2009 : nvx_SEPA::TSepaFormat::Pain2019;
   if (!SepaFile::MayWriteDocument(*NVX_SEPA1, Kind, NVX_SEPA1->Payments().front()->ID)) return;
   std::string Xml;
   NVX_SEPA1->WriteSepaXml(Kind, Xml);

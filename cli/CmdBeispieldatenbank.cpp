@@ -15,6 +15,7 @@
 #include "framework/core/Text.h"
 #include "framework/core/Variant.h"
 #include "framework/db/Field.h"
+#include "sepa/SepaDates.h"
 
 namespace sepatool {
 
@@ -99,6 +100,27 @@ fw::Variant DateOrNull(int Y, int M, int D) {
   return Y == 0 ? fw::Variant::Null() : fw::Variant::FromDateTime(fw::EncodeDate(Y, M, D));
 }
 
+// The requested dates of the samples are written as of 1 March 2014. The database carries each as
+// far from the day it is created, on the first day that banks take for a transfer and for a
+// direct debit alike (a TARGET2 business day after that day), so that every kind of document of
+// the samples is free of warnings on that day; a sample without a date or days gets that first
+// day itself.
+fw::Variant SampleTermin(const TSample& S, fw::TDateTime Created) {
+  if (S.TerminJahr == 0 && S.Tage > 0) return fw::Variant::Null();
+  const fw::TDateTime AsOf = fw::EncodeDate(2014, 3, 1);
+  const fw::TDateTime Asked =
+      S.TerminJahr == 0 ? Created : Created + (fw::EncodeDate(S.TerminJahr, S.TerminMonat, S.TerminTag) - AsOf);
+  return fw::Variant::FromDateTime(nvx_SEPA::EarliestValidDate(nvx_SEPA::skLastschriftBasis, Asked, Created));
+}
+
+// The days of a sample, as many more as it takes to reach a business day.
+int SampleTage(const TSample& S, fw::TDateTime Created) {
+  int Tage = S.Tage;
+  if (Tage > 0)
+    while (!nvx_SEPA::IsTarget2BusinessDay(Created + Tage)) ++Tage;
+  return Tage;
+}
+
 }  // namespace
 
 void FillSampleDatabase(const std::string& Path) {
@@ -153,9 +175,9 @@ void FillSampleDatabase(const std::string& Path) {
     P.ParamByName("BIC2").SetAsString(kSenderBic);
     P.ParamByName("MandatsID").SetAsString(S.MandatsID);
     P.ParamByName("Art").SetAsString(S.Lastschriftart);
-    P.ParamByName("Tage").SetAsInteger(S.Tage);
+    P.ParamByName("Tage").SetAsInteger(SampleTage(S, Created));
     P.ParamByName("Mandatsdatum").SetValue(DateOrNull(S.MandatJahr, S.MandatMonat, S.MandatTag));
-    P.ParamByName("Termin").SetValue(DateOrNull(S.TerminJahr, S.TerminMonat, S.TerminTag));
+    P.ParamByName("Termin").SetValue(SampleTermin(S, Created));
     P.ParamByName("Datum").SetAsDateTime(Created);
     P.ParamByName("Gebucht").SetAsBoolean(S.Gebucht);
     Beleg.Execute(Affected);

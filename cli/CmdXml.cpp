@@ -19,6 +19,7 @@
 #include "framework/db/Field.h"
 #include "iban/NVX_IBAN.h"
 #include "iban/NVX_Konto.h"
+#include "sepa/SepaDates.h"
 #include "sepa/nvx_SEPA.h"
 
 namespace sepatool {
@@ -150,7 +151,7 @@ int RunXml(const TArgs& Args) {
   const TArgs& Raw = RawArguments();
   auto Parse = [](const TArgs& A) {
     return ParseArgs(A, {"datenbank", "id", "art", "glaeubiger-id", "verbindung", "ausgabe", "format"},
-                     {"alle", "nur-offene", "markieren"});
+                     {"alle", "nur-offene", "markieren", "termin-anpassen"});
   };
   const TParsedArgs P = Parse(Args);
   // File names keep the bytes the file system has; only the data become Windows-1252.
@@ -262,6 +263,10 @@ int RunXml(const TArgs& Args) {
   S.DataSet = nullptr;
   Tbl.Close();
   if (Read <= 0) return 1;
+
+  // Dates banks do not take are moved to the earliest one they take, and said so.
+  if (P.Has("termin-anpassen"))
+    for (const std::string& Note : nvx_SEPA::AdjustDates(S, Kind)) WriteErrLine("sepatool xml: " + Note);
 
   const int SenderId = S.Payments().front()->ID;
   // The account checks take the bank-code file imported into the database, when it holds one.

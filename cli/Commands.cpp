@@ -43,14 +43,18 @@ const std::vector<TCommand>& Commands() {
       {"xml",
        "--datenbank PFAD (--id N | --alle) [--art ueberweisung|basis|b2b] [--glaeubiger-id ID]\n"
        "      [--verbindung VERBINDUNG] [--ausgabe DATEI] [--format 2019|2009] [--nur-offene]\n"
-       "      [--markieren]",
+       "      [--markieren] [--termin-anpassen]",
        "Schreibt das SEPA-XML-Dokument wie das SEPA-Fenster, f\xFCr den Beleg mit der ID N aus\n"
        "BELEGE oder f\xFCr alle Belege; Warnungen auf stderr, dann Exit-Code 3.\n"
        "--format 2019 (Vorgabe): pain.001.001.09 bzw. pain.008.001.08, wie deutsche Banken sie\n"
        "annehmen; 2009: pain.001.002.03 bzw. pain.008.002.02.\n"
        "--nur-offene: nur Belege, die nicht als ausgef\xFChrt markiert sind (Gebucht).\n"
        "--markieren: die geschriebenen Belege als ausgef\xFChrt markieren (Gebucht, Datum heute),\n"
-       "nachdem die Datei ganz geschrieben ist; nur mit --ausgabe und nicht bei Warnungen.",
+       "nachdem die Datei ganz geschrieben ist; nur mit --ausgabe und nicht bei Warnungen.\n"
+       "--termin-anpassen: ein Termin, den die Bank nicht annimmt (vergangen, kein TARGET2-\n"
+       "Gesch\xE4"
+       "ftstag, bei Lastschriften nicht nach heute), wird im Dokument auf den fr\xFChesten\n"
+       "m\xF6glichen Tag gelegt; ohne die Option ist er eine Warnung.",
        RunXml},
       {"beispieldatenbank", "PFAD", "Legt die Beispieldatenbank an (Tabellen BELEGE und BLZ mit Beispielzahlungen).",
        RunBeispieldatenbank},

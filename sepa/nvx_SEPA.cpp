@@ -45,6 +45,8 @@ void TSEPA::Assign(const TSEPA& Source) {
   Betrag = Source.Betrag;
   MandatDatum = Source.MandatDatum;
   Termin = Source.Termin;
+  TerminAufHeute = Source.TerminAufHeute;
+  TerminGelesen = Source.TerminGelesen;
   Datum = Source.Datum;
   Ausgefuehrt = Source.Ausgefuehrt;
   Name2 = Source.Name2;

@@ -63,11 +63,15 @@ class TSEPA : public fw::TComponent {
   double Betrag = 0;               // amount in euro
   fw::TDateTime MandatDatum = 0;   // date of signature of the mandate
   fw::TDateTime Termin = 0;        // requested execution or collection date
-  fw::TDateTime Datum = 0;         // stored, not written
-  bool Ausgefuehrt = false;        // stored, not written
-  std::string Name2;               // the sender's name; empty: the component's Kontoinhaber
-  std::string IBAN2;               // the sender's IBAN; empty: the component's IBAN
-  std::string BIC2;                // the sender's BIC; empty: see SenderOf
+  // The reading of a 2009 document moved a requested date before today to today; TerminGelesen
+  // is the date it read.
+  bool TerminAufHeute = false;
+  fw::TDateTime TerminGelesen = 0;
+  fw::TDateTime Datum = 0;   // stored, not written
+  bool Ausgefuehrt = false;  // stored, not written
+  std::string Name2;         // the sender's name; empty: the component's Kontoinhaber
+  std::string IBAN2;         // the sender's IBAN; empty: the component's IBAN
+  std::string BIC2;          // the sender's BIC; empty: see SenderOf
 };
 
 // The identifiers and totals of a document as WriteSepaXml wrote them, for a journal of the run
@@ -215,8 +219,9 @@ std::string WrittenAmount(double Value);
 
 // German warnings about the document WriteSepaXml would write for Kind from S's list in S.Format:
 // what banks reject (IBANs, BICs, the creditor id, amounts outside 0.01 to 999999999.99, empty
-// names, identifiers that do not fit 35 characters of the SEPA set, dates outside 1900 to 9999 or
-// before today, sequence types) and records marked as executed. The checks look at the values as
+// names, identifiers that do not fit 35 characters of the SEPA set, dates outside 1900 to 9999,
+// requested dates that are no TARGET2 business day or too early (SepaDates.h, naming the earliest
+// date taken), sequence types) and records marked as executed. The checks look at the values as
 // they will be written (escaped and cut). One line "Warnung: Beleg N: ..." per finding; findings
 // about the sender name SenderId, the record its data came from. Empty when nothing was found.
 std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId);

@@ -10,6 +10,7 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Format.h"
 #include "framework/core/Text.h"
+#include "sepa/SepaDates.h"
 #include "sepa/nvx_SEPA.h"
 
 namespace nvx_SEPA {
@@ -112,8 +113,9 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
   }
 
   const fw::TDateTime Today = fw::Date();
+  TDateFinding Date;
   const std::string TerminName = DirectDebit ? "der F\xE4lligkeitstermin " : "der Ausf\xFChrungstermin ";
-  for (const TSEPA* R : S.Payments()) {
+  for (TSEPA* R : S.Payments()) {
     if (R->Ausgefuehrt) Add(R->ID, "der Beleg ist schon als ausgef\xFChrt markiert (bereits bezahlt)");
     CheckIbanOf(R->ID, R->IBAN, "");
     CheckBicOf(R->ID, R->BIC, "");
@@ -138,8 +140,9 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
       Add(R->ID, "die Referenz \"" + R->Referenz + "\" ist l\xE4nger als 35 Zeichen");
     if (!InCalendarRange(R->Termin))
       Add(R->ID, TerminName + DateForMessage(R->Termin) + " liegt nicht zwischen 1900 und 9999");
-    else if (std::floor(R->Termin) < Today)
-      Add(R->ID, TerminName + DateForMessage(R->Termin) + " liegt vor heute");
+    else if (!CheckDate(*R, Kind, Today, Date))
+      Add(R->ID, TerminName + fw::DateToStr(Date.Asked) + " " + Date.Reason + "; fr\xFChestens m\xF6glich ist der " +
+                     fw::DateToStr(Date.Earliest));
     if (DirectDebit) {
       // The bank matches the id against the signed mandate: an id the document carries in another
       // form is named with that form.

@@ -117,13 +117,23 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
     }
 
     if (!Field_Betrag.empty()) Rec->Betrag = ColBetrag.Get(Data)->AsFloat();
-    if (!Field_Termin.empty()) Rec->Termin = ColTermin.Get(Data)->AsDateTime();
+    if (!Field_Termin.empty()) {
+      // An empty date asks for today.
+      fw::TField* F = ColTermin.Get(Data);
+      if (!F->IsNull()) Rec->Termin = F->AsDateTime();
+    }
     if (!Field_Datum.empty()) Rec->Datum = ColDatum.Get(Data)->AsDateTime();
     if (!Field_Tage.empty()) {
       const long long Days = ColTage.Get(Data)->AsInteger();
       if (Days > 0) Rec->Termin = Today + static_cast<double>(Days);
     }
-    if (Today > Rec->Termin) Rec->Termin = Today;
+    // A date before today: the 2009 documents carry today instead, and the record says so for
+    // the warning; the 2019 ones keep the date, which the checks name with the earliest one taken.
+    if (Today > Rec->Termin && Format != TSepaFormat::Pain2019) {
+      Rec->TerminAufHeute = true;
+      Rec->TerminGelesen = Rec->Termin;
+      Rec->Termin = Today;
+    }
 
     if (!Field_Ausgefuehrt.empty()) Rec->Ausgefuehrt = ColAusgefuehrt.Get(Data)->AsBoolean();
     if (!Field_Mandat.empty()) Rec->Mandat = ColMandat.Get(Data)->AsString();

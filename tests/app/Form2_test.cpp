@@ -251,17 +251,21 @@ TEST_F(Form2Test, TheCreditorIdOfTheWindowGoesIntoADirectDebit) {
   EXPECT_NE(Memo().find("<Id>DE02ZZZ01234567890</Id>"), std::string::npos);
 }
 
+// Today is Friday, 7 March 2014; a direct debit is due on Monday, 10 March, at the earliest. A date
+// the bank does not take is moved there when the user says "Ja".
 TEST_F(Form2Test, RequestedDateFollowsTageTerminAndToday) {
   const struct {
     std::optional<int> Tage;
     std::optional<fw::TDateTime> Termin;
     fw::TDateTime Expected;
+    bool Asked;  // the date is not taken: the window offers to move it
   } kCases[] = {
-      {5, fw::EncodeDate(2030, 1, 1), fw::EncodeDate(2014, 3, 12)},  // Tage wins over Termin
-      {5, std::nullopt, fw::EncodeDate(2014, 3, 12)},
-      {0, fw::EncodeDate(2014, 4, 1), fw::EncodeDate(2014, 4, 1)},
-      {std::nullopt, fw::EncodeDate(2014, 3, 6), fw::EncodeDate(2014, 3, 7)},  // yesterday: today
-      {std::nullopt, std::nullopt, fw::EncodeDate(2014, 3, 7)},
+      {5, fw::EncodeDate(2030, 1, 1), fw::EncodeDate(2014, 3, 12), false},  // Tage wins over Termin
+      {5, std::nullopt, fw::EncodeDate(2014, 3, 12), false},
+      {0, fw::EncodeDate(2014, 4, 1), fw::EncodeDate(2014, 4, 1), false},
+      {std::nullopt, fw::EncodeDate(2014, 3, 6), fw::EncodeDate(2014, 3, 10), true},  // yesterday
+      {std::nullopt, std::nullopt, fw::EncodeDate(2014, 3, 10), true},                // today
+      {0, fw::EncodeDate(2014, 3, 15), fw::EncodeDate(2014, 3, 17), true},            // a Saturday
   };
   std::vector<TBeleg> Rows;
   int Id = 1;
@@ -275,12 +279,54 @@ TEST_F(Form2Test, RequestedDateFollowsTageTerminAndToday) {
   OpenWith(Rows);
   Choose(TChoice::Basis);
   for (const auto& C : kCases) {
+    Boxes->Questions.clear();
     Click(Form2->Button1);
-    EXPECT_EQ(Element(Memo(), "ReqdColltnDt"), IsoDate(C.Expected)) << "ID " << Form2->Tbl_DTA->Fields[0]->AsString();
+    const std::string Id = Form2->Tbl_DTA->Fields[0]->AsString();
+    EXPECT_EQ(Element(Memo(), "ReqdColltnDt"), IsoDate(C.Expected)) << "ID " << Id;
+    ASSERT_EQ(Boxes->Questions.size(), C.Asked ? 1u : 0u) << "ID " << Id;
+    if (C.Asked) {
+      EXPECT_NE(Boxes->Questions[0].find("Beleg " + Id + ": "), std::string::npos) << Boxes->Questions[0];
+      EXPECT_NE(Boxes->Questions[0].find("fr\xFChestens m\xF6glich ist der " + fw::DateToStr(C.Expected)),
+                std::string::npos)
+          << Boxes->Questions[0];
+    }
     // The window records the date of the file from Termin, or now when Termin is empty.
     EXPECT_DOUBLE_EQ(Form2->NVX_SEPA1->Datum, C.Termin ? *C.Termin : Clock.Moment);
     Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbNext);
   }
+}
+
+// "Nein" keeps the date, which is then a warning like any other; "Abbrechen" writes nothing. The
+// 2009 format writes today for a date in the past and says so.
+TEST_F(Form2Test, ADateTheBankDoesNotTakeIsKeptOnNoAndWarnedAbout) {
+  TBeleg B = Record17();
+  B.Termin = fw::EncodeDate(2014, 3, 3);
+  OpenWith({B});
+  Form2->Memo1->SetText("vorher");
+  Boxes->Answer = fw::TMsgAnswer::Cancel;
+  Click(Form2->Button1);
+  EXPECT_EQ(Boxes->Questions.size(), 1u);
+  EXPECT_EQ(Memo(), "vorher") << "nothing written";
+
+  Boxes->Questions.clear();
+  Boxes->Answer = fw::TMsgAnswer::No;
+  Click(Form2->Button1);
+  ASSERT_EQ(Boxes->Questions.size(), 2u) << "the dates, then the warnings";
+  EXPECT_NE(Boxes->Questions[1].find("Warnung: Beleg 17: der Ausf\xFChrungstermin 03.03.2014 liegt vor heute; "
+                                     "fr\xFChestens m\xF6glich ist der 07.03.2014"),
+            std::string::npos)
+      << Boxes->Questions[1];
+  EXPECT_EQ(Element(Memo(), "Dt"), "2014-03-03") << "written as asked";
+
+  Click(Form2->RB_Format2009);
+  Boxes->Questions.clear();
+  Click(Form2->Button1);
+  ASSERT_EQ(Boxes->Questions.size(), 2u);
+  EXPECT_NE(Boxes->Questions[1].find("03.03.2014 liegt vor heute; das Format 2009 schreibt stattdessen den heutigen "
+                                     "Tag (07.03.2014)"),
+            std::string::npos)
+      << Boxes->Questions[1];
+  EXPECT_EQ(Element(Memo(), "ReqdExctnDt"), "2014-03-07");
 }
 
 TEST_F(Form2Test, DocumentCoversOnlyTheRecordOnScreen) {

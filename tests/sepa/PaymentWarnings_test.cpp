@@ -106,9 +106,31 @@ TEST_F(PaymentWarnings, EachFindingNamesTheRecord) {
       {"long reference", [](TNVX_SEPA&, TSEPA& R) { R.Referenz = std::string(36, 'R'); }, 0,
        "die Referenz \""
        "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR\" ist l\xE4nger als 35 Zeichen"},
+      // Today is Friday, 7 March 2014.
       {"date in the past", [](TNVX_SEPA&, TSEPA& R) { R.Termin = fw::EncodeDate(2014, 3, 6) + 0.9; }, 0,
-       "der Ausf\xFChrungstermin 06.03.2014 liegt vor heute"},
+       "Beleg 5: der Ausf\xFChrungstermin 06.03.2014 liegt vor heute; fr\xFChestens m\xF6glich ist der 07.03.2014"},
       {"today", [](TNVX_SEPA&, TSEPA& R) { R.Termin = fw::EncodeDate(2014, 3, 7); }, 0, ""},
+      {"a debit today", [](TNVX_SEPA&, TSEPA& R) { R.Termin = fw::EncodeDate(2014, 3, 7); }, 10,
+       "der F\xE4lligkeitstermin 07.03.2014 ist f\xFCr eine Lastschrift zu fr\xFCh (fr\xFChestens der n\xE4"
+       "chste TARGET2-Gesch\xE4"
+       "ftstag nach heute); fr\xFChestens m\xF6glich ist der 10.03.2014"},
+      {"a debit in the past", [](TNVX_SEPA&, TSEPA& R) { R.Termin = fw::EncodeDate(2014, 2, 1); }, 11,
+       "der F\xE4lligkeitstermin 01.02.2014 liegt vor heute; fr\xFChestens m\xF6glich ist der 10.03.2014"},
+      {"saturday", [](TNVX_SEPA&, TSEPA& R) { R.Termin = fw::EncodeDate(2014, 3, 8); }, 0,
+       "der Ausf\xFChrungstermin 08.03.2014 ist kein TARGET2-Gesch\xE4"
+       "ftstag (Samstag); fr\xFChestens m\xF6glich ist der 10.03.2014"},
+      {"good friday and easter monday", [](TNVX_SEPA&, TSEPA& R) { R.Termin = fw::EncodeDate(2014, 4, 18); }, 10,
+       "der F\xE4lligkeitstermin 18.04.2014 ist kein TARGET2-Gesch\xE4"
+       "ftstag (Karfreitag); fr\xFChestens m\xF6glich ist der 22.04.2014"},
+      {"moved to today by the 2009 reading",
+       [](TNVX_SEPA&, TSEPA& R) {
+         R.TerminAufHeute = true;
+         R.TerminGelesen = fw::EncodeDate(2014, 3, 1);
+         R.Termin = fw::EncodeDate(2014, 3, 7);
+       },
+       0,
+       "der Ausf\xFChrungstermin 01.03.2014 liegt vor heute; das Format 2009 schreibt stattdessen den heutigen Tag "
+       "(07.03.2014); fr\xFChestens m\xF6glich ist der 07.03.2014"},
       {"date beyond the calendar", [](TNVX_SEPA&, TSEPA& R) { R.Termin = 1e300; }, 10,
        "der F\xE4lligkeitstermin 1E300 liegt nicht zwischen 1900 und 9999"},
       {"date before 1900", [](TNVX_SEPA&, TSEPA& R) { R.Termin = fw::EncodeDate(1899, 12, 31); }, 0,

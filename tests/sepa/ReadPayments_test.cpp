@@ -197,33 +197,46 @@ TEST_F(ReadPayments, RemittanceFromMoreThanTwentyColumns) {
   EXPECT_EQ(W.Payments()[0]->Verwendungszweck, Expected);
 }
 
+// The 2009 documents move a date before today to today and mark the record for the warning; the
+// 2019 ones keep it.
 TEST_F(ReadPayments, DateRules) {
   constexpr double kTime = 0.25;  // 06:00
   struct TCase {
     const char* What;
     Variant Tage;
     Variant Termin;
-    double Expected;  // days from today
+    double Expected;      // days from today
+    double Expected2019;  // the same in the 2019 format
   };
   const TCase kCases[] = {
-      {"a later date is kept", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 20)), 13},
-      {"yesterday becomes today", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 6)), 0},
-      {"no date gives today", 0, Variant::Null(), 0},
-      {"today with a time of day is kept", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 7) + kTime), kTime},
-      {"days override the date", 10, Variant::FromDateTime(fw::EncodeDate(2014, 5, 1)), 10},
-      {"days override an earlier date", 5, Variant::FromDateTime(fw::EncodeDate(2014, 3, 1)), 5},
-      {"zero days leave the date", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 9)), 2},
-      {"negative days leave the date", -4, Variant::FromDateTime(fw::EncodeDate(2014, 3, 9)), 2},
-      {"no days leave the date", Variant::Null(), Variant::FromDateTime(fw::EncodeDate(2014, 3, 9)), 2},
+      {"a later date is kept", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 20)), 13, 13},
+      {"yesterday becomes today", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 6) + kTime), 0, -1 + kTime},
+      {"no date gives today", 0, Variant::Null(), 0, 0},
+      {"today with a time of day is kept", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 7) + kTime), kTime, kTime},
+      {"days override the date", 10, Variant::FromDateTime(fw::EncodeDate(2014, 5, 1)), 10, 10},
+      {"days override an earlier date", 5, Variant::FromDateTime(fw::EncodeDate(2014, 3, 1)), 5, 5},
+      {"zero days leave the date", 0, Variant::FromDateTime(fw::EncodeDate(2014, 3, 9)), 2, 2},
+      {"negative days leave the date", -4, Variant::FromDateTime(fw::EncodeDate(2014, 3, 9)), 2, 2},
+      {"no days leave the date", Variant::Null(), Variant::FromDateTime(fw::EncodeDate(2014, 3, 9)), 2, 2},
   };
-  for (const TCase& C : kCases) {
-    Data.Close();
-    Data.ClearData();
-    AddRow(1, 1, "a", "b", C.Tage, C.Termin);
-    Data.Open();
-    S.ClearPayments();
-    ASSERT_EQ(S.ReadPayments(true), 1) << C.What;
-    EXPECT_DOUBLE_EQ(S.Payments()[0]->Termin, Today + C.Expected) << C.What;
+  for (nvx_SEPA::TSepaFormat F : {nvx_SEPA::TSepaFormat::Pain2009, nvx_SEPA::TSepaFormat::Pain2019}) {
+    S.Format = F;
+    const bool Current = F == nvx_SEPA::TSepaFormat::Pain2019;
+    for (const TCase& C : kCases) {
+      Data.Close();
+      Data.ClearData();
+      AddRow(1, 1, "a", "b", C.Tage, C.Termin);
+      Data.Open();
+      S.ClearPayments();
+      ASSERT_EQ(S.ReadPayments(true), 1) << C.What;
+      const TSEPA& R = *S.Payments()[0];
+      EXPECT_DOUBLE_EQ(R.Termin, Today + (Current ? C.Expected2019 : C.Expected)) << C.What;
+      const bool Moved = !Current && C.Expected != C.Expected2019;
+      EXPECT_EQ(R.TerminAufHeute, Moved) << C.What;
+      if (Moved) {
+        EXPECT_DOUBLE_EQ(R.TerminGelesen, C.Termin.AsDateTime()) << C.What;
+      }
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Os.h"
 #include "framework/db/Field.h"
+#include "sepa/SepaDates.h"
 #include "tests/support/BankData.h"
 #include "tests/support/DbTest.h"
 #include "tests/support/Schemas.h"
@@ -111,6 +112,20 @@ class SepatoolXml : public ::testing::Test {
     long long Affected = 0;
     C.Execute(Sql, Affected);
     ASSERT_EQ(Affected, Rows) << Sql;
+  }
+  // Sets the requested date of the record Id (and no days from today).
+  void SetTermin(int Id, fw::TDateTime Termin) {
+    fw::TADOConnection C(nullptr);
+    C.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db);
+    C.Open();
+    fw::TADOCommand Set(nullptr);
+    Set.SetConnection(&C);
+    Set.SetCommandText("UPDATE BELEGE SET Termin = :Termin, Tage = 0 WHERE ID = :ID");
+    Set.Parameters.ParamByName("Termin").SetAsDateTime(Termin);
+    Set.Parameters.ParamByName("ID").SetAsInteger(Id);
+    long long Affected = 0;
+    Set.Execute(Affected);
+    ASSERT_EQ(Affected, 1);
   }
   // Column values of BELEGE by ID.
   std::map<int, std::string> Column(const std::string& Name) {
@@ -302,6 +317,56 @@ TEST_F(SepatoolXml, SampleRecordsGiveDocumentsOfEveryKindWithoutWarnings) {
       EXPECT_EQ(Errors, "") << Art;
     }
   }
+}
+
+// A date the bank does not take is a warning that names the earliest one taken; with
+// --termin-anpassen the document carries that one and the run says so.
+TEST_F(SepatoolXml, DatesTheBankDoesNotTake) {
+  const fw::TDateTime Today = fw::Date();
+  fw::TDateTime Saturday = Today + 1;
+  while (fw::DayOfWeek(Saturday) != 7) ++Saturday;
+  SetTermin(1, Today - 3);
+  SetTermin(8, Saturday);
+  auto German = [](fw::TDateTime D) { return fw::FormatDateTime("dd.mm.yyyy", D); };
+  auto Iso = [](fw::TDateTime D) { return fw::FormatDateTime("yyyy-mm-dd", D); };
+  const fw::TDateTime Earliest1 = nvx_SEPA::EarliestValidDate(nvx_SEPA::skUeberweisung, Today, Today);
+  const fw::TDateTime Earliest8 = nvx_SEPA::EarliestValidDate(nvx_SEPA::skLastschriftBasis, Saturday, Today);
+
+  const TRun Past = Run({"xml", "--datenbank", Db, "--id", "1"});
+  EXPECT_EQ(Past.Rc, 3);
+  EXPECT_NE(Past.Err.find("Warnung: Beleg 1: der Ausf\xC3\xBChrungstermin " + German(Today - 3) +
+                          " liegt vor heute; fr\xC3\xBChestens m\xC3\xB6glich ist der " + German(Earliest1)),
+            std::string::npos)
+      << Past.Err;
+  EXPECT_EQ(Elements(Past.Out, "Dt"), std::vector<std::string>{Iso(Today - 3)}) << "written as asked";
+
+  const TRun Old = Run({"xml", "--datenbank", Db, "--id", "1", "--format", "2009"});
+  EXPECT_EQ(Old.Rc, 3);
+  EXPECT_NE(Old.Err.find("das Format 2009 schreibt stattdessen den heutigen Tag"), std::string::npos) << Old.Err;
+  EXPECT_EQ(Elements(Old.Out, "ReqdExctnDt"), std::vector<std::string>{Iso(Today)});
+
+  const TRun Weekend = Run({"xml", "--datenbank", Db, "--id", "8", "--art", "basis"});
+  EXPECT_EQ(Weekend.Rc, 3);
+  EXPECT_NE(Weekend.Err.find("Warnung: Beleg 8: der F\xC3\xA4lligkeitstermin " + German(Saturday) +
+                             " ist kein TARGET2-Gesch\xC3\xA4"
+                             "ftstag (Samstag); fr\xC3\xBChestens m\xC3\xB6glich ist der " +
+                             German(Earliest8)),
+            std::string::npos)
+      << Weekend.Err;
+
+  for (const char* Format : {"2019", "2009"}) {
+    const TRun Moved = Run({"xml", "--datenbank", Db, "--id", "1", "--format", Format, "--termin-anpassen"});
+    EXPECT_EQ(Moved.Rc, 0) << Moved.Err;
+    EXPECT_NE(Moved.Err.find("sepatool xml: Beleg 1: Termin " + German(Today - 3) + " auf " + German(Earliest1) +
+                             " verschoben"),
+              std::string::npos)
+        << Moved.Err;
+    EXPECT_EQ(Moved.Err.find("Warnung"), std::string::npos) << Moved.Err;
+    EXPECT_NE(Moved.Out.find(Iso(Earliest1)), std::string::npos) << Format;
+  }
+  const TRun Moved8 = Run({"xml", "--datenbank", Db, "--id", "8", "--art", "basis", "--termin-anpassen"});
+  EXPECT_EQ(Moved8.Rc, 0) << Moved8.Err;
+  EXPECT_EQ(Elements(Moved8.Out, "ReqdColltnDt"), std::vector<std::string>{Iso(Earliest8)});
 }
 
 TEST_F(SepatoolXml, WarningsNameTheRecordAndStillWrite) {
