@@ -312,6 +312,36 @@ TEST_F(ServerRestart, QueryAndTableOnASharedConnectionOpenAgainAfterTheServerRes
   EXPECT_TRUE(C.Connected());
 }
 
+TEST_F(ServerRestart, AJoinedQueryWritesOnceAndShowsTheRecordAfterTheServerRestarted) {
+  NVX_PRIVATE_MARIADB_OR_SKIP(Server);
+  Fill(Server->ConnectionString());
+  TNVXQuery Q(nullptr);
+  Q.Name = "Query1";
+  Q.SetConnectionString(Server->ConnectionString());
+  // The query's own statements write the joined result.
+  Q.SQL.SetText("SELECT K.*, L.NAME AS LNAME FROM KUNDEN K join KUNDEN L on L.ID=K.ID ORDER BY K.ID");
+  Q.OpenQuery();
+  ASSERT_EQ(Q.RecordCount(), 2);
+
+  // The query's connection broke with the restart: the write goes through, and the re-read
+  // connects anew instead of reporting a failure for a record that was saved.
+  Server->Restart();
+  Q.Next();
+  Q.Edit();
+  Q.FieldByName("NAME")->SetAsString("Mayer");
+  ASSERT_NO_THROW(Q.Post());
+  EXPECT_EQ(Q.State(), fw::dsBrowse);
+  EXPECT_TRUE(Q.Active());
+  EXPECT_EQ(Q.RecordCount(), 2);
+  EXPECT_EQ(Q.FieldByName("NAME")->AsString(), "Mayer");
+  auto Db = fw::ado::OpenProvider(Server->ConnectionString());
+  auto C = Db->Execute("SELECT NAME FROM KUNDEN ORDER BY ID", {});
+  std::vector<fw::Variant> Row;
+  std::vector<std::string> Names;
+  while (C->Fetch(Row)) Names.push_back(fw::VarToStr(Row[0]));
+  EXPECT_EQ(Names, (std::vector<std::string>{"Albers", "Mayer"}));
+}
+
 TEST_F(ServerRestart, ALostConnectionReportsDisconnectedUntilTheServerIsBack) {
   NVX_PRIVATE_MARIADB_OR_SKIP(Server);
   Fill(Server->ConnectionString());
