@@ -10,6 +10,7 @@
 
 #include "cli/Commands.h"
 #include "framework/core/Text.h"
+#include "iban/NVX_BIC.h"
 #include "iban/NVX_IBAN.h"
 #include "iban/NVX_Konto.h"
 
@@ -129,6 +130,9 @@ int RunStapel(const TArgs& Args) {
     if (N < 0 && errno == EINTR) continue;
     if (N < 0) ReadError = true;
     if (N <= 0) break;
+    // Every line of the chunk was sent before it was read: the rule files' folder is asked for
+    // changes once for all of them, and a change made before a line was sent is seen by it.
+    const NVX_BIC::TRuleFileScope RuleFiles;
     std::string_view Chunk(Buf, static_cast<size_t>(N));
     size_t Start = 0;
     for (size_t Lf = Chunk.find('\n'); Lf != std::string_view::npos; Lf = Chunk.find('\n', Start)) {

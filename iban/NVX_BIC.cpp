@@ -1,11 +1,14 @@
 #include "iban/NVX_BIC.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <unordered_map>
 
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
@@ -136,6 +139,100 @@ void FreeRuleLists() {
 }
 
 namespace {
+int ScopeDepth = 0;         // living TRuleFileScope objects
+bool AskedInScope = false;  // the folder was asked for changes since the outermost scope began
+}  // namespace
+
+TRuleFileScope::TRuleFileScope() {
+  if (ScopeDepth++ == 0) AskedInScope = false;
+}
+TRuleFileScope::~TRuleFileScope() { --ScopeDepth; }
+
+namespace {
+
+// Whether the files of one folder exist, kept current by change notification of that folder: a
+// file created, deleted or renamed there is seen by the next question, which costs one read of
+// the empty notification queue instead of a lookup of the whole path. A name that is a symbolic
+// link is looked up each time, since its target may come and go elsewhere. Without notification
+// (a folder that does not exist, the system's limit of watches) every question looks the path up.
+class TFolderWatch {
+ public:
+  TFolderWatch() = default;
+  TFolderWatch(const TFolderWatch&) = delete;
+  TFolderWatch& operator=(const TFolderWatch&) = delete;
+  ~TFolderWatch() { Close(); }
+
+  bool Exists(const std::string& Path) {
+    const size_t Slash = Path.rfind('/');
+    if (Slash == std::string::npos) return fw::FileExists(Path);
+    if (Path.compare(0, Slash + 1, Folder_) != 0 || !Watching_) Watch(Path.substr(0, Slash + 1));
+    if (Fd_ < 0) return fw::FileExists(Path);
+    if (ScopeDepth == 0 || !AskedInScope) {
+      AskedInScope = ScopeDepth > 0;
+      if (!Quiet()) return fw::FileExists(Path);
+    }
+    const std::string Name = Path.substr(Slash + 1);
+    if (const auto It = Known_.find(Name); It != Known_.end()) return It->second;
+    struct stat St {};
+    if (lstat(Path.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) return fw::FileExists(Path);
+    const bool Exists = fw::FileExists(Path);
+    Known_.emplace(Name, Exists);
+    return Exists;
+  }
+
+ private:
+  // Starts watching Folder (ending in '/') before anything of it is looked up, so that no change
+  // falls between a lookup and the watch.
+  void Watch(const std::string& Folder) {
+    Close();
+    Folder_ = Folder;
+    Watching_ = true;
+    Fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (Fd_ < 0) return;
+    constexpr std::uint32_t kEvents =
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    if (inotify_add_watch(Fd_, Folder.c_str(), kEvents) < 0) {
+      close(Fd_);
+      Fd_ = -1;
+    }
+  }
+  void Close() {
+    if (Fd_ >= 0) close(Fd_);
+    Fd_ = -1;
+    Known_.clear();
+    Watching_ = false;
+  }
+  // Reads what the folder reported since the last question. True when nothing happened; after a
+  // change nothing known is kept, and when the folder itself went away (or the queue overflowed)
+  // the next question starts a new watch.
+  bool Quiet() {
+    alignas(inotify_event) char Buf[4096];
+    bool Changed = false;
+    for (;;) {
+      const ssize_t N = read(Fd_, Buf, sizeof Buf);
+      if (N <= 0) break;
+      Changed = true;
+      for (ssize_t I = 0; I < N;) {
+        const inotify_event* E = reinterpret_cast<const inotify_event*>(Buf + I);
+        if (E->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW)) Watching_ = false;
+        I += static_cast<ssize_t>(sizeof(inotify_event) + E->len);
+      }
+    }
+    if (Changed) Known_.clear();
+    return !Changed;
+  }
+
+  int Fd_ = -1;
+  bool Watching_ = false;
+  std::string Folder_;
+  std::unordered_map<std::string, bool> Known_;
+};
+
+// Whether the rule file Path exists, as fw::FileExists answers it.
+bool RuleFileExists(const std::string& Path) {
+  static TFolderWatch Watch;
+  return Watch.Exists(Path);
+}
 
 // Loads the list of Path into Slot when Slot holds none. The list is kept only when it was read
 // completely, so that a file that cannot be read is reported again by the next call.
@@ -159,7 +256,7 @@ void ApplyBankCodeRule(const std::string& Country, const std::string& BankCode, 
                        std::string& Messages, std::string& NewBankCode) {
   NewBankCode = BankCode;
   const std::string Path = RuleFilePath(RuleFolder, Country + "_SONDERBLZ.csv");
-  if (!fw::FileExists(Path)) return;
+  if (!RuleFileExists(Path)) return;
   try {
     EnsureLoaded(BankCodeRules, Path, Country);
     const int Index = FindLineContaining(*BankCodeRules, BankCode + ";");
@@ -194,7 +291,7 @@ void ApplyAccountRule(const std::string& Country, const std::string& BankCode, c
                       std::string& Messages, std::string& NewAccount) {
   NewAccount = Account;
   const std::string Path = RuleFilePath(RuleFolder, Country + "_SONDERKONTEN.csv");
-  if (!fw::FileExists(Path)) return;
+  if (!RuleFileExists(Path)) return;
   try {
     EnsureLoaded(AccountRules, Path, Country);
     // Every bank code holding "1005000" shares the rules written for "1005000".

@@ -56,6 +56,17 @@ int FindLineContaining(const TRuleList& List, std::string_view Key);
 // Frees both cached lists and empties RuleCountry.
 void FreeRuleLists();
 
+// While one lives, the lookups of the rule files ask for changes of their folder only once: they
+// see the files as they were when the first of them looked. One computation holds one, so that its
+// two lookups cost one question. Scopes nest; nothing else changes.
+class TRuleFileScope {
+ public:
+  TRuleFileScope();
+  ~TRuleFileScope();
+  TRuleFileScope(const TRuleFileScope&) = delete;
+  TRuleFileScope& operator=(const TRuleFileScope&) = delete;
+};
+
 // NewBankCode = BankCode, or the replacement of the bank-code rule file of Country
 // (Messages = "Blz wurde ersetzt Sonderregel"); on a read error Messages = "Fehler: " + reason.
 void ApplyBankCodeRule(const std::string& Country, const std::string& BankCode, const std::string& Account,

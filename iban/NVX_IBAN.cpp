@@ -329,6 +329,8 @@ void ComputeIban(std::string Country, std::string Account, std::string BankCode,
   Messages.clear();
   Iban.clear();
   if (CountryTable.empty()) BuildCountryTable();
+  // The two rule lookups below see the rule files' folder as it is now.
+  const NVX_BIC::TRuleFileScope RuleFiles;
 
   const TIBAN* Row = FindCountry(Country);
   if (!Row) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/iban/RatioReporter.h"
 #include "framework/core/Os.h"
 #include "iban/NVX_BIC.h"
 #include "iban/NVX_IBAN.h"
@@ -157,17 +158,6 @@ std::string EmptyFolder, RulesFolder;
 void BM_ComputeIban_NoRuleFiles(benchmark::State& State) { RunCompute(State, EmptyFolder); }
 void BM_ComputeIban_RuleFiles10000(benchmark::State& State) { RunCompute(State, RulesFolder); }
 
-// Collects the time per iteration of each benchmark beside the normal console output.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Ns;
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    for (const Run& R : Runs)
-      if (R.run_type == Run::RT_Iteration && R.iterations > 0) Ns[R.benchmark_name()] = R.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(Runs);
-  }
-};
-
 }  // namespace
 
 BENCHMARK(BM_Mod97Baseline_Ibans);
@@ -183,7 +173,7 @@ int main(int argc, char** argv) {
   RulesFolder = Rules.Path();
   WriteRuleFiles(RulesFolder);
   benchmark::Initialize(&argc, argv);
-  TRatioReporter Reporter;
+  nvx_bench::TRatioReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   auto Ratio = [&](const char* A, const char* B) {
     if (Reporter.Ns.count(A) && Reporter.Ns.count(B) && Reporter.Ns[B] > 0)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -499,6 +500,37 @@ TEST_F(SepatoolBankTest, BatchAnswersEachLineBeforeItWaitsForMore) {
     EXPECT_EQ(R.Out, "");
     EXPECT_EQ(R.Err, "");
   }
+}
+
+// A rule file created, deleted or renamed while the batch runs counts for every line sent after it.
+TEST_F(SepatoolBankTest, BatchSeesRuleFilesThatComeAndGoBetweenLines) {
+  nvx_test::TChildProcess P(Tool(), {"stapel", "--kodierung", "cp1252"});
+  ASSERT_TRUE(P.Started());
+  const std::string Rule = "53260145;37040044\r\n";
+  const struct {
+    const char* Step;
+    std::function<void()> Change;
+    const char* BankCode;  // in the answer's IBAN
+  } kSteps[] = {
+      {"none", [] {}, "53260145"},
+      {"written", [&] { WriteFile("DE_SONDERBLZ.csv", Rule); }, "37040044"},
+      {"deleted", [&] { std::filesystem::remove(Dir() + "DE_SONDERBLZ.csv"); }, "53260145"},
+      {"renamed into place",
+       [&] {
+         WriteFile("neu.tmp", Rule);
+         std::filesystem::rename(Dir() + "neu.tmp", Dir() + "DE_SONDERBLZ.csv");
+       },
+       "37040044"},
+      {"renamed away", [&] { std::filesystem::rename(Dir() + "DE_SONDERBLZ.csv", Dir() + "alt.csv"); }, "53260145"},
+  };
+  for (const auto& S : kSteps) {
+    S.Change();
+    ASSERT_TRUE(P.Write("iban\tDE\t206890\t53260145\n"));
+    const std::optional<std::string> Got = P.ReadLine(10000);
+    ASSERT_TRUE(Got.has_value()) << S.Step;
+    EXPECT_EQ(Got->substr(4, 8), S.BankCode) << S.Step << ": " << *Got;
+  }
+  EXPECT_EQ(P.Finish().Exit, 0);
 }
 
 TEST_F(SepatoolBankTest, InputBeyondTheMemoryIsAGermanError) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -291,6 +292,55 @@ TEST_F(RuleFileTest, AMissingFileIsNeverCached) {
   const TResult R = BankRule("DE", "11111111", "");
   EXPECT_EQ(R.Value, "11111111") << "the cached list is not used while the file is missing";
   EXPECT_EQ(R.Messages, "vorher");
+}
+
+// The existence of the rule files is kept between lookups: whatever way a file comes or goes, the
+// next lookup sees it.
+TEST_F(RuleFileTest, EveryWayAFileComesOrGoesIsSeenByTheNextLookup) {
+  namespace fs = std::filesystem;
+  const std::string Sub = Folder() + "regeln/";
+  fs::create_directory(Sub);
+  RuleFolder = Sub;
+  const std::string File = Sub + "DE_SONDERBLZ.csv", Rule = "11111111;22222222\n";
+  const struct {
+    const char* Step;
+    std::function<void()> Change;
+    bool Applies;
+  } kSteps[] = {
+      {"none yet", [] {}, false},
+      {"written", [&] { fw::WriteFileBytes(File, Rule); }, true},
+      {"deleted", [&] { fs::remove(File); }, false},
+      {"renamed into place",
+       [&] {
+         fw::WriteFileBytes(Sub + "neu.tmp", Rule);
+         fs::rename(Sub + "neu.tmp", File);
+       },
+       true},
+      {"renamed away", [&] { fs::rename(File, Sub + "alt.csv"); }, false},
+      {"link to a missing file", [&] { fs::create_symlink(Sub + "ziel/regeln.csv", File); }, false},
+      {"link target written elsewhere",
+       [&] {
+         fs::create_directory(Sub + "ziel");
+         fw::WriteFileBytes(Sub + "ziel/regeln.csv", Rule);
+       },
+       true},
+      {"link target deleted", [&] { fs::remove(Sub + "ziel/regeln.csv"); }, false},
+      {"folder replaced",
+       [&] {
+         fs::remove_all(Sub);
+         fs::create_directory(Sub);
+         fw::WriteFileBytes(File, Rule);
+       },
+       true},
+      {"folder gone", [&] { fs::remove_all(Sub); }, false},
+      {"folder back without the file", [&] { fs::create_directory(Sub); }, false},
+      {"file in the new folder", [&] { fw::WriteFileBytes(File, Rule); }, true},
+  };
+  for (const auto& S : kSteps) {
+    S.Change();
+    for (int Again = 0; Again < 2; ++Again)
+      EXPECT_EQ(BankRule("DE", "11111111", "").Value, S.Applies ? "22222222" : "11111111") << S.Step << " " << Again;
+  }
 }
 
 TEST_F(RuleFileTest, RuleFolderGoesInFrontOfTheFileName) {
