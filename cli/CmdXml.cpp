@@ -150,7 +150,7 @@ void OnRecord(fw::TADODataSet& Tbl, F&& Read) {
 int RunXml(const TArgs& Args) {
   const TArgs& Raw = RawArguments();
   auto Parse = [](const TArgs& A) {
-    return ParseArgs(A, {"datenbank", "id", "art", "glaeubiger-id", "verbindung", "ausgabe", "format"},
+    return ParseArgs(A, {"datenbank", "id", "art", "glaeubiger-id", "verbindung", "ausgabe", "format", "zeichensatz"},
                      {"alle", "nur-offene", "markieren", "termin-anpassen"});
   };
   const TParsedArgs P = Parse(Args);
@@ -226,6 +226,7 @@ int RunXml(const TArgs& Args) {
   nvx_SEPA::TNVX_SEPA S(nullptr);
   SetUpAsTheWindow(S, &Tbl);
   S.Format = Format;
+  ApplyWriterOptions(P, S);
   auto IsExecuted = [&] {
     bool Executed = false;
     OnRecord(Tbl, [&] { Executed = OnlyOpen && Tbl.FieldByName(S.Field_Ausgefuehrt)->AsBoolean(); });
@@ -275,13 +276,14 @@ int RunXml(const TArgs& Args) {
   const std::vector<std::string> Warnings = Findings(S, Kind, SenderId);
   for (const std::string& W : Warnings) WriteErrLine(W);
 
-  std::string Xml;
+  std::string Xml, Converted;
   S.WriteSepaXml(Kind, Xml);
+  const std::string& Bytes = SepaLetters::FileBytes(Xml, Converted);
   if (Output.empty()) {
-    std::fwrite(Xml.data(), 1, Xml.size(), stdout);
+    std::fwrite(Bytes.data(), 1, Bytes.size(), stdout);
     return FinishOutput(Warnings.empty() ? 0 : 3);
   }
-  fw::WriteFileAtomic(Output, Xml);
+  fw::WriteFileAtomic(Output, Bytes);
   if (Mark) {
     if (!Warnings.empty()) {
       // A file with findings may come back from the bank; its records stay open.

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace nvx_SEPA {
+class TNVX_SEPA;
+}
+
 namespace sepatool {
 
 // The arguments behind the command name, converted to Windows-1252.
@@ -74,6 +78,9 @@ std::string GermanAccountNotes(std::string_view Account, std::string_view BankCo
                                const std::string& Age);
 // "Hinweis: " + Note on stderr (UTF-8); nothing for an empty Note.
 void WriteNote(const std::string& Note);
+// The writer's choices of `sepatool xml` on S, whose Format is set: --zeichensatz sepa|dk.
+// Wrong values are usage errors.
+void ApplyWriterOptions(const TParsedArgs& P, nvx_SEPA::TNVX_SEPA& S);
 
 // The commands, each in its Cmd*.cpp.
 int RunIban(const TArgs& Args);

@@ -23,7 +23,7 @@ nvx_ensure_packages() {
 
 NVX_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev qt6-base-dev libsqlite3-dev sqlite3 unixodbc unixodbc-dev odbc-mariadb tdsodbc
-  libxml2-dev libxml2-utils qt6-translations-l10n libktoblzcheck1-dev libktoblzcheck1v5)
+  libxml2-dev libxml2-utils libicu-dev qt6-translations-l10n libktoblzcheck1-dev libktoblzcheck1v5)
 NVX_TEST_PACKAGES=(mariadb-server mariadb-client clang libclang-rt-14-dev xvfb xauth clang-format-14)
 
 # nvx_build DIR [cmake options...]: configures (once) and builds everything into DIR.

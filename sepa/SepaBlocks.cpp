@@ -140,6 +140,7 @@ void MakeEndToEndIds(const TNVX_SEPA& S, TBlocks& B) {
 TBlocks MakeBlocks(const TNVX_SEPA& S, bool Transfer) {
   const std::vector<TSEPA*>& Payments = S.Payments();
   const bool Current = S.Format == TSepaFormat::Pain2019;
+  const TEscapeTable& Names = NameTable(S);
   TBlocks Out;
   std::vector<TBlock>& Blocks = Out.Blocks;
   // Blocks by their values as written, and by the values of the records that led to them.
@@ -160,7 +161,7 @@ TBlocks MakeBlocks(const TNVX_SEPA& S, bool Transfer) {
         TBlock B;
         if (!Transfer) B.SeqTp = EscapeXmlText(R->lArt, false);
         B.Date = std::string(DateText(R->Termin));
-        B.Name = Cut(EscapeXmlText(Raw.Sender.Name, false), kNameLength);
+        B.Name = EscapedText(Raw.Sender.Name, Names, kNameLength);
         B.IBAN = EscapeXmlText(Raw.Sender.IBAN, false);
         B.BIC = EscapeXmlText(Raw.Sender.BIC, false);
         // Escaped texts hold no line feed: the parts of the key stay apart.

@@ -52,7 +52,7 @@ TDocWriter TDocParts::Begin(size_t Bound) {
     Buffer_.reset(new char[Capacity_]);
   }
   Bound_ = Bound;
-  return TDocWriter(Buffer_.get());
+  return TDocWriter(Buffer_.get(), Names_);
 }
 
 void TDocParts::End(const TDocWriter& W) {
@@ -63,8 +63,8 @@ void TDocParts::End(const TDocWriter& W) {
 }
 
 void WriteInitiatingPartyName(TDocWriter& W, const TDocument& D) {
-  if (HasEscapedText(D.S.Kontoinhaber))
-    W.Escaped(D.S.Kontoinhaber, kNameLength);
+  if (HasEscapedText(D.S.Kontoinhaber, D.Parts.Names()))
+    W.Name(D.S.Kontoinhaber, kNameLength);
   else
     W.Text(D.B.Blocks.front().Name);
 }
@@ -79,9 +79,9 @@ size_t TransactionBound(const TSEPA& R) {
          Room(R.Mandat) + Room(R.AmendmentIndicator) + kRemittanceLength + kAmountBound + kDateBound;
 }
 
-std::string_view RemittanceText(const TSEPA& R, char* Buf) {
+std::string_view RemittanceText(const TDocument& D, const TSEPA& R, char* Buf) {
   return std::string_view(
-      Buf, static_cast<size_t>(WriteEscaped(Buf, R.Verwendungszweck, EscapeTable(false), kRemittanceLength) - Buf));
+      Buf, static_cast<size_t>(WriteEscaped(Buf, R.Verwendungszweck, D.Parts.Names(), kRemittanceLength) - Buf));
 }
 
 void TNVX_SEPA::WriteSepaXml(int Kind, std::string& Xml) { WriteDocument(Kind, Xml, nullptr); }
@@ -113,7 +113,7 @@ void TNVX_SEPA::WriteDocument(int Kind, std::string& Xml, TWrittenIds* Written) 
     // Each part of the document (head, block head, transaction, closing lines) is written into a
     // scratch buffer with room for the worst case of every value, so that the writer never checks
     // for room, and then appended to Xml, whose memory from an earlier call is used again.
-    TDocParts Parts(Xml);
+    TDocParts Parts(Xml, NameTable(*this));
     Xml.reserve(kHeadFixed + Blocks.Blocks.size() * kBlockFixed + Payments_.size() * 1000);
     const TDocument D{*this, Kind, Transfer, Blocks, Parts, Written};
     if (Format == TSepaFormat::Pain2019)

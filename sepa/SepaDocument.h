@@ -46,7 +46,7 @@ inline size_t Room(std::string_view Text, size_t MaxLen = std::numeric_limits<si
 // texts are string literals whose lengths the compiler knows.
 class TDocWriter {
  public:
-  explicit TDocWriter(char* Start) : P_(Start), T_(&EscapeTable(false)) {}
+  TDocWriter(char* Start, const TEscapeTable& Names) : P_(Start), T_(&EscapeTable(false)), N_(&Names) {}
   char* End() const { return P_; }
 
   template <size_t N>
@@ -86,6 +86,10 @@ class TDocWriter {
   void Escaped(std::string_view S, size_t MaxLen = std::numeric_limits<size_t>::max()) {
     P_ = WriteEscaped(P_, S, *T_, MaxLen);
   }
+  // A name or free text in the letters of the document.
+  void Name(std::string_view S, size_t MaxLen = std::numeric_limits<size_t>::max()) {
+    P_ = WriteEscaped(P_, S, *N_, MaxLen);
+  }
   // An identifier without blanks (a mandate id): escaped, blanks dropped, then cut.
   void EscapedWithoutBlanks(std::string_view S, size_t MaxLen) {
     char* const Start = P_;
@@ -110,12 +114,15 @@ class TDocWriter {
  private:
   char* P_;
   const TEscapeTable* T_;
+  const TEscapeTable* N_;
 };
 
 // The scratch buffer of one part of the document and the text the parts are appended to.
 class TDocParts {
  public:
-  explicit TDocParts(std::string& Out) : Out_(Out) {}
+  // Names: the table of the names and free texts of the document.
+  TDocParts(std::string& Out, const TEscapeTable& Names) : Out_(Out), Names_(Names) {}
+  const TEscapeTable& Names() const { return Names_; }
   // A writer with room for Bound bytes. The caller keeps it in a local variable, where its
   // position can stay in a register, and hands it back to End.
   TDocWriter Begin(size_t Bound);
@@ -124,6 +131,7 @@ class TDocParts {
 
  private:
   std::string& Out_;
+  const TEscapeTable& Names_;
   std::unique_ptr<char[]> Buffer_;
   size_t Capacity_ = 0;
   size_t Bound_ = 0;
@@ -147,8 +155,9 @@ void WriteInitiatingPartyName(TDocWriter& W, const TDocument& D);
 size_t BlockBound(const TDocument& D, const TBlock& B);
 size_t TransactionBound(const TSEPA& R);
 
-// The remittance text of R, escaped and cut, in Buf (kRemittanceLength + kSlack bytes).
-std::string_view RemittanceText(const TSEPA& R, char* Buf);
+// The remittance text of R, escaped by the document's table of names and cut, in Buf
+// (kRemittanceLength + kSlack bytes).
+std::string_view RemittanceText(const TDocument& D, const TSEPA& R, char* Buf);
 
 // Keeps the end-to-end id the writer has just written at [From, To) for E's record.
 inline void NoteEndToEndId(const TDocument& D, const TEntry& E, const char* From, const char* To) {

@@ -73,6 +73,28 @@ TEscapeTable::TEscapeTable(bool Entities) {
   }
 }
 
+TEscapeTable::TEscapeTable(SepaLetters::TCharacterSet Set) {
+  for (int B = 0; B < 256; ++B) {
+    const std::string S = SepaLetters::ByteForm(static_cast<unsigned char>(B), Set, false);
+    char Bytes[8] = {};
+    std::memcpy(Bytes, S.data(), std::min(S.size(), SepaLetters::kLongestForm));
+    std::memcpy(&Text[B], Bytes, 8);
+    Len[B] = static_cast<unsigned char>(std::min(S.size(), SepaLetters::kLongestForm));
+    Changes[B] = !(Len[B] == 1 && Bytes[0] == static_cast<char>(B));
+    Whole[B] = Bytes[0] == '&';
+  }
+}
+
+const TEscapeTable& LetterTable(SepaLetters::TCharacterSet Set) {
+  static const TEscapeTable Sepa(SepaLetters::TCharacterSet::Sepa);
+  static const TEscapeTable Dk(SepaLetters::TCharacterSet::Dk);
+  return Set == SepaLetters::TCharacterSet::Dk ? Dk : Sepa;
+}
+
+const TEscapeTable& NameTable(const TNVX_SEPA& S) {
+  return S.Format == TSepaFormat::Pain2019 ? LetterTable(S.Zeichensatz) : EscapeTable(false);
+}
+
 const TEscapeTable& EscapeTable(bool Entities) {
   static const TEscapeTable WithEntities(true);
   static const TEscapeTable Transliterating(false);
@@ -94,16 +116,24 @@ char* WriteEscaped(char* P, std::string_view Text, const TEscapeTable& T, size_t
   for (size_t I = 0; I < N; ++I) {
     std::memcpy(P, &T.Text[S[I]], 8);
     P += T.Len[S[I]];
-    if (static_cast<size_t>(P - Start) >= MaxLen) return Start + MaxLen;
+    const size_t Written = static_cast<size_t>(P - Start);
+    if (Written >= MaxLen) return T.Whole[S[I]] && Written > MaxLen ? P - T.Len[S[I]] : Start + MaxLen;
   }
   return P;
 }
 
-bool HasEscapedText(std::string_view Text) {
-  const TEscapeTable& T = EscapeTable(false);
+bool HasEscapedText(std::string_view Text) { return HasEscapedText(Text, EscapeTable(false)); }
+
+bool HasEscapedText(std::string_view Text, const TEscapeTable& T) {
   for (unsigned char C : Text)
     if (T.Len[C] != 0) return true;
   return false;
+}
+
+std::string EscapedText(std::string_view Text, const TEscapeTable& T, size_t MaxLen) {
+  std::string Out(EscapedBound(Text, kMaxEscapedEntities), '\0');
+  Out.resize(static_cast<size_t>(WriteEscaped(Out.data(), Text, T, MaxLen) - Out.data()));
+  return Out;
 }
 
 char* WriteUnsigned(char* P, unsigned long long N, int MinDigits) {

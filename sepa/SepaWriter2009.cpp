@@ -180,7 +180,7 @@ void WriteTransaction2009(const TDocument& D, const TEntry& E) {
   if (R.Referenz.empty()) R.Referenz = "NOTPROVIDED";
   TDocWriter W = D.Parts.Begin(TransactionBound(R));
   // An empty Ustrd is not allowed, so the optional RmtInf is left out for an empty text.
-  const std::string_view Ustrd = RemittanceText(R, Remittance);
+  const std::string_view Ustrd = RemittanceText(D, R, Remittance);
   if (D.Transfer) {
     W.Line(5, "<CdtTrfTxInf>");
     W.Line(6, "<PmtId>");

@@ -200,7 +200,7 @@ void WriteTransaction2019(const TDocument& D, const TEntry& E) {
   const TSEPA& R = *E.Record;
   char Remittance[kRemittanceLength + kSlack];
   TDocWriter W = D.Parts.Begin(TransactionBound(R));
-  const std::string_view Ustrd = RemittanceText(R, Remittance);
+  const std::string_view Ustrd = RemittanceText(D, R, Remittance);
   if (D.Transfer) {
     W.Line(6, "<CdtTrfTxInf>");
     W.Line(8, "<PmtId>");
@@ -221,7 +221,7 @@ void WriteTransaction2019(const TDocument& D, const TEntry& E) {
     }
     W.Line(8, "<Cdtr>");
     W.Open(10, "<Nm>");
-    W.Escaped(R.Name, kNameLength);
+    W.Name(R.Name, kNameLength);
     W.Close("</Nm>");
     W.Line(8, "</Cdtr>");
     W.Line(8, "<CdtrAcct>");
@@ -269,7 +269,7 @@ void WriteTransaction2019(const TDocument& D, const TEntry& E) {
     W.Line(8, "</DbtrAgt>");
     W.Line(8, "<Dbtr>");
     W.Open(10, "<Nm>");
-    W.Escaped(R.Name, kNameLength);
+    W.Name(R.Name, kNameLength);
     W.Close("</Nm>");
     W.Line(8, "</Dbtr>");
     W.Line(8, "<DbtrAcct>");

@@ -10,6 +10,7 @@
 
 #include "framework/core/Component.h"
 #include "framework/core/DateTime.h"
+#include "sepa/SepaLetters.h"
 
 namespace fw {
 class TDataSet;
@@ -122,6 +123,9 @@ class TNVX_SEPA : public fw::TComponent {
   bool Kontoauszug_Sammler = true;             // request batch booking
   std::string Default_Land = "DE";             // country ComputeIban uses for an empty one
   TSepaFormat Format = TSepaFormat::Pain2009;  // message version WriteSepaXml writes
+  // The letters of names and remittance texts in the 2019 documents (identifiers keep to the
+  // SEPA set); ReadPayments spells what Windows-1252 cannot hold in Latin letters for them.
+  SepaLetters::TCharacterSet Zeichensatz = SepaLetters::TCharacterSet::Sepa;
 
   // The engine's ComputeIban with Default_Land in place of an empty Country; never throws.
   void ComputeIban(const std::string& Country, const std::string& Account, const std::string& BankCode,

@@ -29,6 +29,14 @@ struct TColumn {
   }
 };
 
+// The text of F. Latin: characters that Windows-1252 cannot hold (the field shows them as '?')
+// are spelled in Latin letters from the UTF-8 the database gave.
+std::string TextOf(const fw::TField* F, bool Latin) {
+  if (Latin)
+    if (const std::string* Utf8 = F->Utf8Original()) return SepaLetters::LatinText(*Utf8);
+  return F->AsString();
+}
+
 }  // namespace
 
 void UseBelegeColumns(TNVX_SEPA& S) {
@@ -81,6 +89,7 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
   ZweckColumns.reserve(Names.size());
   for (const std::string& N : Names) ZweckColumns.emplace_back(N);
   fw::TDataSet& Data = *DataSet;
+  const bool Latin = Format == TSepaFormat::Pain2019;
   const fw::TDateTime DefaultMandatDatum = fw::EncodeDate(2013, 1, 2);
 
   while (!Data.Eof()) {
@@ -97,20 +106,20 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
       Rec->ID = static_cast<int>(Data.Fields(0)->AsInteger());
 
     if (!Field_lArt.empty()) Rec->lArt = ColArt.Get(Data)->AsString();
-    if (!Field_Name.empty()) Rec->Name = ColName.Get(Data)->AsString();
+    if (!Field_Name.empty()) Rec->Name = TextOf(ColName.Get(Data), Latin);
     if (!Field_IBAN.empty()) Rec->IBAN = ColIban.Get(Data)->AsString();
     if (!Field_BIC.empty()) Rec->BIC = ColBic.Get(Data)->AsString();
-    if (!Field_Referenz.empty()) Rec->Referenz = ColReferenz.Get(Data)->AsString();
+    if (!Field_Referenz.empty()) Rec->Referenz = TextOf(ColReferenz.Get(Data), Latin);
 
     if (!Field_Verwendungszweck.empty()) {
       if (!SeveralColumns) {
-        Rec->Verwendungszweck = ColZweck.Get(Data)->AsString();
+        Rec->Verwendungszweck = TextOf(ColZweck.Get(Data), Latin);
       } else {
         // One space before each column's text, an empty one included.
         std::string Text;
         for (TColumn& C : ZweckColumns) {
           Text += ' ';
-          Text += C.Get(Data)->AsString();
+          Text += TextOf(C.Get(Data), Latin);
         }
         Rec->Verwendungszweck = std::move(Text);
       }
@@ -136,7 +145,7 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
     }
 
     if (!Field_Ausgefuehrt.empty()) Rec->Ausgefuehrt = ColAusgefuehrt.Get(Data)->AsBoolean();
-    if (!Field_Mandat.empty()) Rec->Mandat = ColMandat.Get(Data)->AsString();
+    if (!Field_Mandat.empty()) Rec->Mandat = TextOf(ColMandat.Get(Data), Latin);
     if (!Field_MandatDatum.empty()) Rec->MandatDatum = ColMandatDatum.Get(Data)->AsDateTime();
 
     if (AddPayment(Rec)) ++Added;

@@ -599,8 +599,9 @@ class TOdbcCursor : public TCursor {
       Row.resize(Columns_.size());
       for (size_t I = 0; I < Columns_.size(); ++I) {
         Row[I] = ReadValue(St_->H, static_cast<SQLUSMALLINT>(I + 1), Columns_[I].DataType, Db_->Password);
+        // What Windows-1252 cannot hold stays in its UTF-8 beside the text, to be written back as read.
         if (Db_->Utf8 && Row[I].Kind() == TVarKind::String && !IsBinaryColumnType(Columns_[I].DataType))
-          Row[I] = Variant(Utf8ToCp1252(Row[I].AsString()));
+          Row[I] = Variant::FromUtf8(Row[I].AsString());
       }
       return true;
     });
@@ -677,8 +678,7 @@ class TOdbcProvider : public TProvider {
       // The connection speaks UTF-8: the statement and the texts bound to it are converted here.
       std::vector<TBindValue> Converted = Params;
       for (auto& P : Converted)
-        if (P.Value.Kind() == TVarKind::String && !IsBinaryColumnType(P.DataType))
-          P.Value = Variant(Cp1252ToUtf8(P.Value.AsString()));
+        if (P.Value.Kind() == TVarKind::String && !IsBinaryColumnType(P.DataType)) P.Value = Variant(P.Value.AsUtf8());
       return Guarded(*Db_, [&] { return ExecuteScript(Cp1252ToUtf8(Sql), Converted); });
     } catch (const EOdbcConnectionLost& E) {
       // The driver gives up waiting for the answer after CommandTimeout (READ_TIMEOUT) and drops

@@ -68,6 +68,20 @@ std::string ToEngine(std::string_view S) {
   return Cp1252ToUtf8(S);
 }
 
+// A text column's value: Windows-1252, with the stored UTF-8 kept beside it when characters had to
+// become '?' (Variant::FromUtf8), so that writing the value back stores what was read. Bytes that
+// are no UTF-8 are taken as Windows-1252.
+Variant TextValue(std::string_view Raw) {
+  if (IsAscii(Raw) || !IsValidUtf8(Raw)) return Variant(Raw);
+  return Variant::FromUtf8(Raw);
+}
+
+// The engine's text of a value bound as text.
+std::string BoundText(const Variant& V) {
+  if (const std::string* U = V.Utf8Original()) return *U;
+  return ToEngine(V.AsString());
+}
+
 std::string EngineName(const char* S) {
   return S ? FromEngine(reinterpret_cast<const unsigned char*>(S), static_cast<int>(std::strlen(S))) : std::string();
 }
@@ -363,7 +377,11 @@ Variant ReadValue(sqlite3_stmt* St, int I, TFieldType T) {
       if (Type == SQLITE_BLOB)
         return Variant(std::string(static_cast<const char*>(sqlite3_column_blob(St, I)),
                                    static_cast<size_t>(sqlite3_column_bytes(St, I))));
-      return Variant(Text());
+      {
+        const unsigned char* P = sqlite3_column_text(St, I);
+        return TextValue(std::string_view(reinterpret_cast<const char*>(P),
+                                          P ? static_cast<size_t>(sqlite3_column_bytes(St, I)) : 0));
+      }
   }
 }
 
@@ -416,7 +434,7 @@ void ReadValueInto(sqlite3_stmt* St, int I, TFieldType T, Variant& Out) {
       if (IsAscii(Raw) || !IsValidUtf8(Raw))
         Out.AssignText(Raw);
       else
-        Out = Variant(Utf8ToCp1252(Raw));
+        Out = Variant::FromUtf8(Raw);
       return;
     }
   }
@@ -483,7 +501,7 @@ void Bind(sqlite3* Db, sqlite3_stmt* St, int I, const TBindValue& P) {
     const std::string S = V.AsString();
     Rc = sqlite3_bind_blob(St, I, S.data(), static_cast<int>(S.size()), SQLITE_TRANSIENT);
   } else {
-    const std::string S = ToEngine(V.AsString());
+    const std::string S = BoundText(V);
     Rc = sqlite3_bind_text(St, I, S.c_str(), static_cast<int>(S.size()), SQLITE_TRANSIENT);
   }
   Check(Db, Rc);

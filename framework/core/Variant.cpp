@@ -50,7 +50,7 @@ long long Variant::AsInt() const {
       return std::llround(D);
     }
     case TVarKind::String: {
-      const std::string& S = std::get<std::string>(Data_);
+      const std::string& S = Text();
       long long V = 0;
       if (TryStrToInt(Trim(S), V)) return V;
       double D = 0;
@@ -77,7 +77,7 @@ double Variant::AsFloat() const {
     case TVarKind::DateTime:
       return std::get<double>(Data_);
     case TVarKind::String:
-      return StrToFloat(std::get<std::string>(Data_));
+      return StrToFloat(Text());
     case TVarKind::Array:
       break;
   }
@@ -98,7 +98,7 @@ bool Variant::AsBool() const {
     case TVarKind::DateTime:
       return std::get<double>(Data_) != 0;
     case TVarKind::String: {
-      const std::string S = Trim(std::get<std::string>(Data_));
+      const std::string S = Trim(Text());
       if (SameText(S, "True") || SameText(S, "Wahr")) return true;
       if (SameText(S, "False") || SameText(S, "Falsch")) return false;
       long long V = 0;
@@ -114,7 +114,7 @@ bool Variant::AsBool() const {
 TDateTime Variant::AsDateTime() const {
   switch (Kind_) {
     case TVarKind::String:
-      return StrToDateTime(std::get<std::string>(Data_));
+      return StrToDateTime(Text());
     case TVarKind::Array:
       throw EConvertError("Ein Array kann nicht in ein Datum umgewandelt werden");
     default:
@@ -127,9 +127,23 @@ const std::vector<Variant>& Variant::AsArray() const {
   return std::get<std::vector<Variant>>(Data_);
 }
 
+Variant Variant::FromUtf8(std::string_view Utf8) {
+  std::string Text = Utf8ToCp1252(Utf8);
+  if (Cp1252ToUtf8(Text) == Utf8) return Variant(std::move(Text));
+  Variant V;
+  V.Kind_ = TVarKind::String;
+  V.Data_ = std::make_shared<const TUnicodeText>(TUnicodeText{std::move(Text), std::string(Utf8)});
+  return V;
+}
+
+std::string Variant::AsUtf8() const {
+  if (const std::string* U = Utf8Original()) return *U;
+  return Cp1252ToUtf8(AsString());
+}
+
 void Variant::AssignText(std::string_view S) {
-  if (Kind_ == TVarKind::String) {
-    std::get<std::string>(Data_).assign(S.data(), S.size());
+  if (auto* Held = std::get_if<std::string>(&Data_); Held && Kind_ == TVarKind::String) {
+    Held->assign(S.data(), S.size());
     return;
   }
   Data_.emplace<std::string>(S);
@@ -139,8 +153,10 @@ void Variant::AssignText(std::string_view S) {
 bool Variant::operator==(const Variant& O) const {
   if (IsNullOrEmpty() || O.IsNullOrEmpty()) return Kind_ == O.Kind_;
   if (Kind_ == TVarKind::String || O.Kind_ == TVarKind::String) {
-    if (Kind_ == O.Kind_) return std::get<std::string>(Data_) == std::get<std::string>(O.Data_);
-    return AsString() == O.AsString();
+    if (Kind_ != O.Kind_) return AsString() == O.AsString();
+    const std::string *U = Utf8Original(), *OU = O.Utf8Original();
+    if (U != nullptr && OU != nullptr) return *U == *OU;
+    return Text() == O.Text();
   }
   if (Kind_ == TVarKind::Array || O.Kind_ == TVarKind::Array) {
     if (Kind_ != O.Kind_) return false;
@@ -167,7 +183,7 @@ std::string Variant::AsString() const {
     case TVarKind::DateTime:
       return DateTimeToStr(std::get<double>(Data_));
     case TVarKind::String:
-      return std::get<std::string>(Data_);
+      return Text();
     case TVarKind::Array:
       break;
   }

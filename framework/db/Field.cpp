@@ -216,6 +216,13 @@ void TField::Clear() { StoreValue(Variant::Null()); }
 
 void TField::SetAsString(std::string_view S) {
   if (IsStringFieldType(DataType) || IsBlobFieldType(DataType) || DataType == ftUnknown || DataType == ftVariant) {
+    if (!DataSet_ || DataSet_->State() != dsInactive) {
+      const Variant& Now = ValueRef();
+      if (Now.Utf8Original() != nullptr && *Now.StringIf() == S) {
+        StoreValue(Variant(Now));
+        return;
+      }
+    }
     StoreValue(Variant(S));
     return;
   }

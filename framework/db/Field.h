@@ -108,8 +108,13 @@ class TField : public TComponent {
   TDateTime AsDateTime() const;
   bool AsBoolean() const;
   Variant AsVariant() const { return Value(); }
+  // The UTF-8 of a text the database gave with characters Windows-1252 cannot hold (AsString
+  // shows them as '?'); nullptr for every other value. Valid while the record is unchanged.
+  const std::string* Utf8Original() const { return ValueRef().Utf8Original(); }
   // Converting writes. SetAsString("") on a non-text field stores Null; text is parsed in the
   // German forms; a Boolean field accepts Wahr/Falsch/True/False/Ja/Nein/1/0/-1 in any case.
+  // Setting a text field to the text it shows keeps the value's UTF-8 original: an edit that
+  // writes back what it displayed changes nothing.
   void SetAsString(std::string_view S);
   void SetAsInteger(long long V);
   void SetAsLargeInt(long long V) { SetAsInteger(V); }

@@ -6,7 +6,8 @@ namespace fw {
 
 namespace {
 
-enum Tag : unsigned char { tNull, tFalse, tTrue, tInt, tFloat, tCurrency, tDateTime, tString };
+// tUnicode: a text kept as the UTF-8 it was made from (Variant::FromUtf8).
+enum Tag : unsigned char { tNull, tFalse, tTrue, tInt, tFloat, tCurrency, tDateTime, tString, tUnicode };
 
 void PutVarint(std::string& Out, unsigned long long V) {
   while (V >= 0x80) {
@@ -65,8 +66,9 @@ void PutValue(std::string& Out, const Variant& V) {
       PutDouble(Out, V.AsDateTime());
       break;
     case TVarKind::String: {
-      Out.push_back(static_cast<char>(tString));
-      const std::string& S = *V.StringIf();
+      const std::string* U = V.Utf8Original();
+      Out.push_back(static_cast<char>(U ? tUnicode : tString));
+      const std::string& S = U ? *U : *V.StringIf();
       PutVarint(Out, S.size());
       Out.append(S);
       break;
@@ -75,6 +77,12 @@ void PutValue(std::string& Out, const Variant& V) {
       Out.push_back(static_cast<char>(tNull));
       break;
   }
+}
+
+// Moves P behind a text's length and bytes.
+void SkipText(std::string_view Row, size_t& P) {
+  const size_t N = static_cast<size_t>(GetVarint(Row, P));
+  P += P + N <= Row.size() ? N : Row.size() - P;
 }
 
 // Reads the value at P and moves P behind it.
@@ -100,6 +108,13 @@ Variant GetValue(std::string_view Row, size_t& P) {
       const size_t N = static_cast<size_t>(GetVarint(Row, P));
       const size_t Take = P + N <= Row.size() ? N : Row.size() - P;
       Variant V(Row.substr(P, Take));
+      P += Take;
+      return V;
+    }
+    case tUnicode: {
+      const size_t N = static_cast<size_t>(GetVarint(Row, P));
+      const size_t Take = P + N <= Row.size() ? N : Row.size() - P;
+      Variant V = Variant::FromUtf8(Row.substr(P, Take));
       P += Take;
       return V;
     }
@@ -135,7 +150,10 @@ void SkipValue(std::string_view Row, size_t& P) {
       P += sizeof(double);
       break;
     case tString:
-      P += static_cast<size_t>(GetVarint(Row, P));
+      SkipText(Row, P);
+      break;
+    case tUnicode:
+      SkipText(Row, P);
       break;
     default:
       break;

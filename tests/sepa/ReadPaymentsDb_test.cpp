@@ -18,6 +18,7 @@ namespace {
 
 using fw::Variant;
 using nvx_SEPA::TNVX_SEPA;
+using nvx_SEPA::TSepaFormat;
 
 void Insert(nvx_test::TTestDatabase& Db, const std::string& Name, double Betrag, const std::string& Zweck1,
             const Variant& Zweck2, const Variant& Tage, const Variant& Termin, const std::string& Art) {
@@ -111,6 +112,53 @@ TEST_P(ReadPaymentsDb, OneRecordAsTheWindowWritesIt) {
         "<DtOfSgntr>2013-11-05</DtOfSgntr>", "<InstdAmt Ccy=\"EUR\">49.90</InstdAmt>", "<NbOfTxs>1</NbOfTxs>",
         "<BtchBookg>false</BtchBookg>"})
     EXPECT_NE(Xml.find(Line), std::string::npos) << Line;
+}
+
+// A name in letters that Windows-1252 cannot hold: the 2019 document spells it in Latin letters,
+// the 2009 one keeps its bytes, and writing the row back keeps what the database held.
+TEST_P(ReadPaymentsDb, OtherScriptsAreSpelledInLatinAndStayInTheDatabase) {
+  if (MySql()) GTEST_SKIP() << "die Verbindung des Testservers spricht latin1, das keine kyrillischen Buchstaben kennt";
+  const std::string Ivan = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2";
+  const std::string Lodz = "\xC5\x81\xC3\xB3\x64\xC5\xBA";  // Łódź
+  Insert(*Db, "x", 5, "x", Variant::Null(), 0, Variant::Null(), "FRST");
+  Db->ExecWith("UPDATE BELEGE SET Name = ?, Verwendungszweck1 = ?", {Variant::FromUtf8(Ivan), Variant::FromUtf8(Lodz)});
+
+  fw::TADODataSet Tbl(nullptr);
+  Tbl.SetConnectionString(Db->ConnectionString());
+  Tbl.SetCommandText("SELECT * FROM BELEGE");
+  Tbl.Open();
+  S.DataSet = &Tbl;
+  EXPECT_EQ(Tbl.FieldByName("Name")->AsString(), std::string(4, '?') + " " + std::string(6, '?'));
+  for (TSepaFormat F : {TSepaFormat::Pain2019, TSepaFormat::Pain2009}) {
+    S.Format = F;
+    S.ClearPayments();
+    Tbl.First();
+    ASSERT_EQ(S.ReadPayments(true), 1);
+    std::string Xml;
+    S.WriteSepaXml(0, Xml);
+    const bool Current = F == TSepaFormat::Pain2019;
+    EXPECT_NE(Xml.find(Current ? "<Nm>Ivan Petrov</Nm>"
+                               : "<Nm>???? ?????"
+                                 "?</Nm>"),
+              std::string::npos)
+        << Xml;
+    EXPECT_NE(Xml.find(Current ? "<Ustrd> Lodz </Ustrd>" : "<Ustrd> ?d? </Ustrd>"), std::string::npos) << Xml;
+  }
+
+  // An edit of another column, and the name set to the text it shows, as a window does.
+  Tbl.First();
+  Tbl.Edit();
+  Tbl.FieldByName("Name")->SetAsString(Tbl.FieldByName("Name")->AsString());
+  Tbl.FieldByName("Betrag")->SetAsFloat(7);
+  Tbl.Post();
+  Tbl.Close();
+  Tbl.Open();
+  const std::string* Stored = Tbl.FieldByName("Name")->Utf8Original();
+  ASSERT_NE(Stored, nullptr);
+  EXPECT_EQ(*Stored, Ivan);
+  ASSERT_NE(Tbl.FieldByName("Verwendungszweck1")->Utf8Original(), nullptr);
+  EXPECT_EQ(*Tbl.FieldByName("Verwendungszweck1")->Utf8Original(), Lodz);
+  EXPECT_DOUBLE_EQ(Tbl.FieldByName("Betrag")->AsFloat(), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ReadPaymentsDb, nvx_test::AllDbKinds, nvx_test::DbKindName);

@@ -17,6 +17,7 @@
 #include "sepa/nvx_SEPA.h"
 #include "tests/support/Schemas.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/XmlElements.h"
 
 namespace {
 
@@ -26,18 +27,7 @@ using nvx_SEPA::TSEPA;
 // Answers Now() with the given times in turn, the last one from then on.
 std::string FixturePath(const std::string& Name) { return std::string(NVX_SEPA_FILES) + "/" + Name; }
 
-// All texts between StartTag and the next EndTag, in document order.
-std::vector<std::string> Elements(const std::string& Xml, const std::string& Tag) {
-  std::vector<std::string> Out;
-  const std::string Open = "<" + Tag + ">", Close = "</" + Tag + ">";
-  for (size_t P = Xml.find(Open); P != std::string::npos; P = Xml.find(Open, P + 1)) {
-    const size_t Start = P + Open.size();
-    const size_t End = Xml.find(Close, Start);
-    if (End == std::string::npos) break;
-    Out.push_back(Xml.substr(Start, End - Start));
-  }
-  return Out;
-}
+using nvx_test::Elements;
 
 size_t CountOf(const std::string& Xml, const std::string& Text) {
   size_t N = 0;

@@ -205,6 +205,17 @@ TEST_F(SepatoolXml, OneTransferAsTheWindowWritesIt) {
   EXPECT_EQ(SchemaErrors(R.Out, false), "");
 }
 
+// The German banks' letters: the umlauts stay in names, as UTF-8 in the file.
+TEST_F(SepatoolXml, TheGermanCharacterSetKeepsUmlautsInNames) {
+  const std::string File = Folder.Path() + "dk.xml";
+  const TRun R = Run({"xml", "--datenbank", Db, "--id", "1", "--zeichensatz", "dk", "--ausgabe", File});
+  ASSERT_EQ(R.Rc, 0) << R.Err;
+  const std::string Xml = fw::ReadFileBytes(File);
+  EXPECT_EQ(Elements(Xml, "Nm")[0], "TSV Blau-Wei\xC3\x9F K\xC3\xB6ln e.V.");
+  EXPECT_EQ(Elements(Xml, "Nm")[2], "Stadtwerke K\xC3\xB6ln GmbH");
+  EXPECT_EQ(SchemaErrors(Xml, false), "");
+}
+
 TEST_F(SepatoolXml, DirectDebitsOfBothSchemes) {
   constexpr struct {
     const char* Art;
@@ -580,6 +591,10 @@ TEST_F(SepatoolXml, WrongCallsSayWhatIsWrong) {
        1,
        "Datei \"" + Folder.Path() + "ordner/\" kann nicht geschrieben werden: Es ist ein Ordner"},
       {{"--id", "1", "--ausgabe", Folder.Path() + "ordner"}, 1, "Es ist ein Ordner"},
+      {{"--id", "1", "--zeichensatz", "latin1"}, 2, "unbekannter Zeichensatz: latin1 (sepa oder dk)"},
+      {{"--id", "1", "--format", "2009", "--zeichensatz", "dk"},
+       2,
+       "--zeichensatz dk gilt nur f\xC3\xBCr das Format 2019"},
   };
   for (const auto& C : kCases) {
     std::vector<std::string> Args{"xml", "--datenbank", Db};

@@ -1,0 +1,154 @@
+// The 2019 documents as German banks take them today: the letters of names and remittance texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/core/DateTime.h"
+#include "sepa/SepaLetters.h"
+#include "sepa/SepaSchema.h"
+#include "sepa/nvx_SEPA.h"
+#include "tests/support/TestClock.h"
+#include "tests/support/XmlElements.h"
+
+namespace {
+
+using nvx_SEPA::TNVX_SEPA;
+using nvx_SEPA::TSEPA;
+using nvx_SEPA::TSepaFormat;
+using nvx_test::Elements;
+using SepaLetters::TCharacterSet;
+
+class BankRules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    S.Format = TSepaFormat::Pain2019;
+    S.Kontoinhaber = "Stadtwerke K\xF6ln";
+    S.IBAN = "DE89370400440532013000";
+    S.BIC = "COBADEFFXXX";
+    S.MessageID = "Lauf M\xE4rz";
+    S.GlaeubigerID = "DE98ZZZ09999999999";
+  }
+
+  TSEPA* Add(const std::string& Name, const std::string& Zweck = "Rechnung 1",
+             const std::string& Iban = "DE02120300000000202051") {
+    auto* R = fw::Create<TSEPA>(&S);
+    R->ID = static_cast<int>(S.Payments().size()) + 1;
+    R->Name = Name;
+    R->IBAN = Iban;
+    R->BIC = "BYLADEM1001";
+    R->Referenz = "R-" + std::to_string(R->ID);
+    R->Verwendungszweck = Zweck;
+    R->Betrag = 10;
+    R->Termin = fw::EncodeDate(2027, 1, 11);
+    R->lArt = "RCUR";
+    R->Mandat = "M-" + std::to_string(R->ID);
+    R->MandatDatum = fw::EncodeDate(2026, 5, 2);
+    R->AmendmentIndicator = "false";
+    S.AddPayment(R);
+    return R;
+  }
+
+  // The document of Kind, checked against its schema.
+  std::string Write(int Kind) {
+    std::string Xml;
+    S.WriteSepaXml(Kind, Xml);
+    EXPECT_NO_THROW(SepaSchema::CheckDocument(Xml, Kind == 0 ? "pain.001.001.09" : "pain.008.001.08")) << Xml;
+    return Xml;
+  }
+
+  nvx_test::TSimulatedClock Clock{fw::EncodeDate(2027, 1, 4) + fw::EncodeTime(9, 0, 0, 0)};
+  TNVX_SEPA S{nullptr};
+};
+
+TEST(SepaLetters, EachByteOfWindowsTextInBothSets) {
+  const struct {
+    unsigned char Byte;
+    const char* Sepa;
+    const char* Dk;  // in names and remittance texts
+  } kCases[] = {
+      {'a', "a", "a"},      {'\'', "'", "'"},     {'&', "+", "&amp;"}, {'<', "", ""},        {'"', "", ""},
+      {'_', " ", " "},      {'\n', " ", " "},     {'!', "", ""},       {0xC4, "Ae", "\xC4"}, {0xFC, "ue", "\xFC"},
+      {0xDF, "ss", "\xDF"}, {0xE1, "a", "a"},     {0xD8, "O", "O"},    {0xC6, "AE", "AE"},   {0x8A, "S", "S"},
+      {0x80, "EUR", "EUR"}, {0xA9, "(C)", "(C)"}, {0xAB, "", ""},      {0xE9, "e", "e"},     {0x9C, "oe", "oe"},
+  };
+  for (const auto& C : kCases) {
+    EXPECT_EQ(SepaLetters::ByteForm(C.Byte, TCharacterSet::Sepa, false), C.Sepa) << int(C.Byte);
+    EXPECT_EQ(SepaLetters::ByteForm(C.Byte, TCharacterSet::Dk, false), C.Dk) << int(C.Byte);
+    // Identifiers keep to the SEPA set whatever the names may hold.
+    EXPECT_EQ(SepaLetters::ByteForm(C.Byte, TCharacterSet::Dk, true), C.Sepa) << int(C.Byte);
+  }
+}
+
+TEST(SepaLetters, OtherScriptsAreSpelledInLatinLetters) {
+  const struct {
+    const char* Utf8;
+    const char* Latin;  // Windows-1252
+  } kCases[] = {
+      {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2", "Ivan Petrov"},
+      {"\xC5\x81\xC3\xB3\x64\xC5\xBA",
+       "L\xF3"
+       "dz"},  // Łódź: ó is a Windows-1252 letter and stays
+      {"M\xC3\xBCller", "M\xFCller"},
+      {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "Athena"},
+      {"ab\xFF"
+       "c",
+       "abc"},  // no UTF-8
+      {"", ""},
+  };
+  for (const auto& C : kCases) EXPECT_EQ(SepaLetters::LatinText(C.Utf8), C.Latin) << C.Utf8;
+}
+
+TEST_F(BankRules, NamesKeepTheirLettersInTheSepaSet) {
+  Add("Lena O'Brien", "Nov\xE1k & \xD8stergaard");
+  Add("Bj\xF8rn \xC6rlig, \xC9"
+      "cole \xAB"
+      "Nord\xBB");
+  for (int Kind : {0, 10}) {
+    const std::string Xml = Write(Kind);
+    EXPECT_EQ(Elements(Xml, "Nm"), (std::vector<std::string>{"Stadtwerke Koeln", "Stadtwerke Koeln",
+                                                             "Bjorn AErlig, Ecole Nord", "Lena O'Brien"}))
+        << Kind;
+    EXPECT_EQ(Elements(Xml, "Ustrd"), (std::vector<std::string>{"Rechnung 1", "Novak + Ostergaard"})) << Kind;
+  }
+}
+
+TEST_F(BankRules, TheGermanSetKeepsUmlautsAndTheAmpersandOutsideIdentifiers) {
+  S.Zeichensatz = TCharacterSet::Dk;
+  Add("M\xFC"
+      "ller & S\xF6hne",
+      "Stra\xDF"
+      "e 5 \xC4rger");
+  const std::string Xml = Write(10);
+  EXPECT_EQ(Elements(Xml, "Nm"),
+            (std::vector<std::string>{"Stadtwerke K\xF6ln", "Stadtwerke K\xF6ln", "M\xFCller &amp; S\xF6hne"}));
+  EXPECT_EQ(Elements(Xml, "Ustrd"), std::vector<std::string>{"Stra\xDF"
+                                                             "e 5 \xC4rger"});
+  EXPECT_EQ(Elements(Xml, "MsgId"), std::vector<std::string>{"Lauf Maerz"});
+  EXPECT_EQ(Elements(Xml, "PmtInfId"), std::vector<std::string>{"Lauf Maerz"});
+}
+
+TEST_F(BankRules, ACutNeverSplitsAnEntity) {
+  S.Zeichensatz = TCharacterSet::Dk;
+  // The schema check of Write finds a split entity: the document would be no XML.
+  for (size_t Lead : {64, 65, 66, 69, 70}) {
+    S.ClearPayments();
+    Add(std::string(Lead, 'x') + "&y", std::string(Lead + 70, 'z') + "&");
+    const std::string Xml = Write(0);
+    std::string Expected = std::string(Lead, 'x');
+    if (Lead + 5 <= nvx_SEPA::kNameLength) Expected += "&amp;";
+    if (Lead + 5 < nvx_SEPA::kNameLength) Expected += "y";
+    EXPECT_EQ(Elements(Xml, "Nm").at(2), Expected) << Lead;
+  }
+}
+
+TEST_F(BankRules, TheOlderFormatKeepsItsBytes) {
+  S.Format = TSepaFormat::Pain2009;
+  S.Zeichensatz = TCharacterSet::Dk;  // no choice of the 2019 documents
+  Add("Lena O'Brien & \xD8ster");
+  std::string Xml;
+  S.WriteSepaXml(0, Xml);
+  EXPECT_EQ(Elements(Xml, "Nm").at(2), "Lena OaposBrien + ster");
+}
+
+}  // namespace
