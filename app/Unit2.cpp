@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/DatabasePath.h"
 #include "app/Designer.h"
@@ -16,8 +17,11 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/Format.h"
 #include "framework/core/Text.h"
+#include "data/NVXWriteBack.h"
 #include "framework/ui/Dialogs.h"
+#include "sepa/BankAnswers.h"
 #include "sepa/nvx_SEPA.h"
+#include "sepa/nvx_SEPA_Report.h"
 
 using designer::Place;
 
@@ -92,6 +96,12 @@ fw::TRadioButton* MakeRadio(TForm2* Form, fw::TWinControl* Parent, const char* N
   return R;
 }
 
+// The text of a column of the record on screen; empty when the table has no such column.
+std::string ColumnText(fw::TDataSet* D, const char* Column) {
+  fw::TField* F = D->FindField(Column);
+  return F != nullptr && !F->IsNull() ? F->AsString() : std::string();
+}
+
 }  // namespace
 
 std::string FormatBetrag(double Value) {
@@ -162,6 +172,7 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   DataSource1 = fw::Create<fw::TDataSource>(this);
   DataSource1->Name = "DataSource1";
   DataSource1->SetDataSet(Tbl_DTA);
+  DataSource1->OnDataChange = [this](fw::TDataSource* S, fw::TField* F) { DataSource1DataChange(S, F); };
 
   SaveDialog1 = fw::Create<fw::TSaveDialog>(this);
   SaveDialog1->Name = "SaveDialog1";
@@ -274,6 +285,28 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   RB_Format2009->SetTabOrder(1);
   RB_Format2019->SetChecked(true);
   SepaFile::SetUpSaveDialog(*SaveDialog1);
+
+  Button3 = Place<fw::TButton>(this, this, "Button3", 690, 490, 171, 25);
+  Button3->SetCaption(
+      "R\xFC"
+      "ckmeldung einlesen");
+  Button3->SetTabOrder(19);
+  Button3->SetAnchors({true, false, false, true});
+  Button3->OnClick = [this](fw::TComponent* S) { Button3Click(S); };
+  OpenDialog1 = fw::Create<fw::TOpenDialog>(this);
+  OpenDialog1->Name = "OpenDialog1";
+  OpenDialog1->Title =
+      "R\xFC"
+      "ckmeldung der Bank einlesen";
+  OpenDialog1->Filter =
+      "R\xFC"
+      "ckmeldungen der Bank (*.xml)|*.xml|Alle Dateien (*)|*";
+  LB_Rueckmeldung = MakeLabel(this, this, "LB_Rueckmeldung", 20, 40, 474, 10, "", true);
+  // Between the navigator and the label below it: a fixed size, the font made to fit.
+  LB_Rueckmeldung->SetAutoSize(false);
+  LB_Rueckmeldung->SetBounds(20, 40, 474, 10);
+  LB_Rueckmeldung->SetRoom(10);
+  LB_Rueckmeldung->SetFont(designer::Font("Arial", 9, fw::clGreen));
 
   // The start choices, as the window definition stores them: they run no handler.
   fw::TNotifyEvent Click = RadioButton4->OnClick;
@@ -433,4 +466,87 @@ void TForm2::Button2Click(fw::TComponent*) {
                           "das vorige Dokument. Trotzdem speichern?"))
     return;
   SepaFile::SaveMemo(*SaveDialog1, Memo1->Text());
+}
+
+void TForm2::DataSource1DataChange(fw::TDataSource*, fw::TField* Field) {
+  // A change of the record shown, not of one of its fields while it is edited.
+  if (Field != nullptr) return;
+  std::string Text;
+  const std::string Status = Tbl_DTA->Active() ? ColumnText(Tbl_DTA, nvx_SEPA::kColumnStatus) : std::string();
+  if (!Status.empty()) {
+    Text =
+        "R\xFC"
+        "ckmeldung: " +
+        Status;
+    const std::string Grund = ColumnText(Tbl_DTA, nvx_SEPA::kColumnGrund);
+    if (!Grund.empty()) Text += " \x96 " + Grund;
+    if (fw::TField* Am = Tbl_DTA->FindField(nvx_SEPA::kColumnRueckmeldung); Am != nullptr && !Am->IsNull())
+      Text += " (" + fw::FormatDateTime("dd.mm.yyyy", Am->AsDateTime()) + ")";
+    const std::string BankName = ColumnText(Tbl_DTA, nvx_SEPA::kColumnNameBank);
+    if (!BankName.empty()) Text += ", Name bei der Bank: " + BankName;
+  }
+  LB_Rueckmeldung->SetFont(
+      designer::Font("Arial", 9, nvx_SEPA::IsFailedStatusText(Status) ? fw::clRed : fw::clGreen, true));
+  LB_Rueckmeldung->SetCaption(Text);
+}
+
+void TForm2::Button3Click(fw::TComponent*) {
+  if (!Tbl_DTA->Active()) {
+    std::string Msg =
+        "Die Tabelle BELEGE ist nicht ge\xF6"
+        "ffnet";
+    throw fw::Exception(OpenError_.empty() ? Msg + "." : Msg + ": " + OpenError_);
+  }
+  if (!FinishEdit()) return;
+  if (!OpenDialog1->Execute()) return;
+  // The whole file is read before the database is touched; an error names its line.
+  const nvx_SEPA::TBankReport Report = nvx_SEPA::ReadBankReportFile(OpenDialog1->FileName);
+  const std::string Shown = fw::Utf8ToCp1252(OpenDialog1->FileName);
+
+  nvx_SEPA::TAnswerOptions O;
+  O.ConnectionString = fw::ado::JetConnectionString(OpenedPath_);
+  O.TakeName = [](const nvx_SEPA::TNameQuestion& Q) {
+    return fw::ConfirmMessage("Die Bank des Empf\xE4ngers kennt den Empf\xE4nger von Beleg " + fw::IntToStr(Q.Id) +
+                              " als \x84" + Q.BankName + "\x93; im Beleg steht \x84" + Q.Name +
+                              "\x93. Den Namen der Bank \xFC"
+                              "bernehmen?");
+  };
+  const std::string SavedUser = NVXQuery::ChangeLogUser, SavedPlace = NVXQuery::ChangeLogPlace,
+                    SavedDetail = NVXQuery::ChangeLogPlaceDetail;
+  NVXQuery::ChangeLogUser = fw::LoginName();
+  NVXQuery::ChangeLogPlace = "SEPA Testform";
+  NVXQuery::ChangeLogPlaceDetail =
+      "R\xFC"
+      "ckmeldung";
+  nvx_SEPA::TAnswerResult R;
+  try {
+    R = nvx_SEPA::ApplyBankReport(Report, Shown, O);
+  } catch (...) {
+    NVXQuery::ChangeLogUser = SavedUser;
+    NVXQuery::ChangeLogPlace = SavedPlace;
+    NVXQuery::ChangeLogPlaceDetail = SavedDetail;
+    throw;
+  }
+  NVXQuery::ChangeLogUser = SavedUser;
+  NVXQuery::ChangeLogPlace = SavedPlace;
+  NVXQuery::ChangeLogPlaceDetail = SavedDetail;
+
+  // The table shows the new columns and values, on the record that was shown.
+  if (R.Changed > 0) {
+    const fw::Variant Id = Tbl_DTA->IsEmpty() ? fw::Variant() : Tbl_DTA->Fields[0]->Value();
+    Tbl_DTA->Close();
+    OpenTable();
+    if (!Id.IsNullOrEmpty()) Tbl_DTA->Locate(Tbl_DTA->Fields[0]->FieldName, Id, {});
+  }
+  std::string Msg = Shown + " (" + nvx_SEPA::FormatName(Report.Format) + "): " + fw::IntToStr(R.Changed) +
+                    (R.Changed == 1 ? " Beleg" : " Belege") + " ge\xE4ndert";
+  if (R.Unmatched > 0)
+    Msg += ", " + fw::IntToStr(R.Unmatched) + (R.Unmatched == 1 ? " Eintrag" : " Eintr\xE4ge") + " ohne Beleg";
+  Msg += R.Changed == 0 && R.Unmatched == 0 ? " (schon eingelesen oder ohne Neuigkeit)." : ".";
+  // The first lines; sepatool rueckmeldung lists all of them.
+  constexpr size_t kShownLines = 20;
+  for (size_t I = 0; I < R.Lines.size() && I < kShownLines; ++I) Msg += "\n" + R.Lines[I];
+  if (R.Lines.size() > kShownLines)
+    Msg += "\n\x85 und " + fw::IntToStr(static_cast<long long>(R.Lines.size() - kShownLines)) + " weitere";
+  fw::ShowMessage(Msg);
 }

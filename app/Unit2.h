@@ -13,6 +13,7 @@ namespace fw {
 class TDataSet;
 class TADODataSet;
 class TDataSource;
+class TField;
 }  // namespace fw
 namespace nvx_SEPA {
 class TNVX_SEPA;
@@ -74,6 +75,11 @@ class TForm2 : public fw::TForm {
   fw::TGroupBox* GB_Format = nullptr;
   fw::TRadioButton* RB_Format2019 = nullptr;
   fw::TRadioButton* RB_Format2009 = nullptr;
+  // The bank's answers: "Rückmeldung einlesen" reads a status report, payee check or statement
+  // into BELEGE; the label under the navigator shows what the last one said of the record.
+  fw::TButton* Button3 = nullptr;
+  fw::TOpenDialog* OpenDialog1 = nullptr;
+  fw::TLabel* LB_Rueckmeldung = nullptr;
 
   void FormShow(fw::TComponent* Sender);
   void FormClose(fw::TComponent* Sender, fw::TCloseAction& Action);
@@ -82,6 +88,8 @@ class TForm2 : public fw::TForm {
   void RadioButton4Click(fw::TComponent* Sender);
   void Button1Click(fw::TComponent* Sender);
   void Button2Click(fw::TComponent* Sender);
+  void Button3Click(fw::TComponent* Sender);
+  void DataSource1DataChange(fw::TDataSource* Sender, fw::TField* Field);
 
   // Finishes an edit of the record on screen before the table closes: the pending texts are
   // written (a refused one raises), and a changed record asks "Änderungen speichern?" (Ja posts,

@@ -1,9 +1,6 @@
 // sepatool rueckmeldung DATEI --datenbank PFAD [--namen-uebernehmen]: reads the bank's answer to
 // an upload (status report, payee check, returned direct debits) into BELEGE: one line per record
 // changed and per entry without a record; exit code 3 when there are such entries.
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -17,17 +14,6 @@
 #include "sepa/nvx_SEPA_Report.h"
 
 namespace sepatool {
-
-namespace {
-
-// The login name, for the change history of the records.
-std::string LoginName() {
-  if (const passwd* Pw = getpwuid(getuid()); Pw != nullptr && Pw->pw_name != nullptr)
-    return fw::Utf8ToCp1252(Pw->pw_name);
-  return fw::IntToStr(static_cast<long long>(getuid()));
-}
-
-}  // namespace
 
 int RunRueckmeldung(const TArgs& Args) {
   auto Parse = [](const TArgs& A) { return ParseArgs(A, {"datenbank", "verbindung"}, {"namen-uebernehmen"}); };
@@ -57,7 +43,7 @@ int RunRueckmeldung(const TArgs& Args) {
   // The whole file is read and checked before the database is opened.
   const nvx_SEPA::TBankReport Report = nvx_SEPA::ReadBankReportFile(Native.Positional.front());
 
-  NVXQuery::ChangeLogUser = LoginName();
+  NVXQuery::ChangeLogUser = fw::LoginName();
   NVXQuery::ChangeLogPlace = "sepatool";
   NVXQuery::ChangeLogPlaceDetail = "rueckmeldung";
   nvx_SEPA::TAnswerOptions O;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -315,5 +316,10 @@ TClock& CurrentClock() { return Installed ? *Installed : SystemClock; }
 unsigned long GetTickCount() { return CurrentClock().TickCount(); }
 
 void Sleep(unsigned long Ms) { CurrentClock().Sleep(Ms); }
+
+std::string LoginName() {
+  if (const passwd* Pw = getpwuid(getuid()); Pw != nullptr && Pw->pw_name != nullptr) return Utf8ToCp1252(Pw->pw_name);
+  return IntToStr(static_cast<long long>(getuid()));
+}
 
 }  // namespace fw

@@ -58,4 +58,7 @@ TClock& CurrentClock();
 unsigned long GetTickCount();
 void Sleep(unsigned long Ms);
 
+// The login name of the process's user (Windows-1252), its number when it has none.
+std::string LoginName();
+
 }  // namespace fw

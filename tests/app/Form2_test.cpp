@@ -14,6 +14,7 @@
 #include "framework/core/Text.h"
 #include "framework/db/Field.h"
 #include "sepa/nvx_SEPA.h"
+#include "tests/support/BankSimulator.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/Schemas.h"
 
@@ -533,11 +534,11 @@ TEST_F(Form2Test, TabSequenceFollowsTheWindowsOrder) {
     W = W->nextInFocusChain();
   } while (W != Start && Chain.size() < 60);
   EXPECT_EQ(Chain, (std::vector<std::string>{
-                       "DBEdit1",       "DBEdit2",      "DBEdit3",      "DBEdit5",        "DBEdit6",      "DBEdit7",
-                       "DBEdit8",       "DBEdit10",     "DBCB_Mandat",  "ED_GL_ID",       "DBEdit11",     "DBEdit12",
-                       "DBComboBox1",   "DBEdit4",      "DBNavigator1", "RB_Lastschrift", "RadioButton4", "DBEdit9",
-                       "RB_LA_B2B",     "RB_LABASIS",   "Memo1",        "Button1",        "Button2",      "DBEdit13",
-                       "RB_Format2019", "RB_Format2009"}));
+                       "DBEdit1",       "DBEdit2",       "DBEdit3",      "DBEdit5",        "DBEdit6",      "DBEdit7",
+                       "DBEdit8",       "DBEdit10",      "DBCB_Mandat",  "ED_GL_ID",       "DBEdit11",     "DBEdit12",
+                       "DBComboBox1",   "DBEdit4",       "DBNavigator1", "RB_Lastschrift", "RadioButton4", "DBEdit9",
+                       "RB_LA_B2B",     "RB_LABASIS",    "Memo1",        "Button1",        "Button2",      "DBEdit13",
+                       "RB_Format2019", "RB_Format2009", "Button3"}));
 }
 
 TEST_F(Form2Test, MemoFollowsTheWindowSize) {
@@ -960,6 +961,77 @@ TEST_F(Form2EditTest, ARefusedTextKeepsTheWindowOpenOnClosing) {
   ASSERT_FALSE(Boxes->Errors.empty());
   EXPECT_NE(Boxes->Errors.back().find("31.13.2027"), std::string::npos);
   EXPECT_TRUE(Boxes->Questions.empty());
+}
+
+TEST_F(Form2Test, TheBanksAnswerIsReadInAndTheRecordsStatusShownUnderTheNavigator) {
+  TBeleg One = Record17(), Two = Record17();
+  One.ID = 1;
+  One.MandatsID = "REF-1";
+  One.Gebucht = true;
+  Two.ID = 2;
+  Two.MandatsID = "REF-2";
+  Two.Name = "Erika Muster";
+  Two.Gebucht = true;
+  OpenWith({One, Two});
+  EXPECT_EQ(Form2->LB_Rueckmeldung->Caption(), "");
+  EXPECT_EQ(Form2->Button3->Caption(),
+            "R\xFC"
+            "ckmeldung einlesen");
+
+  // The bank rejects the first record's transfer.
+  Click(Form2->Button1);
+  const nvx_test::TBankSimulator First(fw::Cp1252ToUtf8(Memo()));
+  const std::string File = Folder() + "antwort.xml";
+  fw::WriteFileBytes(File, First.StatusReport({{"RJCT", "AC04"}}));
+  Boxes->OpenAs = File;
+  Click(Form2->Button3);
+  ASSERT_TRUE(Boxes->Errors.empty()) << Boxes->Errors.front();
+  ASSERT_EQ(Boxes->Messages.size(), 1u);
+  EXPECT_NE(Boxes->Messages[0].find("1 Beleg ge\xE4ndert"), std::string::npos) << Boxes->Messages[0];
+  EXPECT_NE(Boxes->Messages[0].find("Beleg 1 (" + One.Name + "): abgelehnt, AC04 Konto aufgel\xF6st"),
+            std::string::npos)
+      << Boxes->Messages[0];
+  EXPECT_EQ(Form2->Tbl_DTA->FieldByName("ID")->AsInteger(), 1) << "der Beleg bleibt angezeigt";
+  EXPECT_EQ(Form2->LB_Rueckmeldung->Caption(),
+            "R\xFC"
+            "ckmeldung: abgelehnt \x96 AC04 Konto aufgel\xF6st (05.01.2027)");
+  EXPECT_EQ(Form2->LB_Rueckmeldung->Font().Color, fw::clRed);
+  EXPECT_FALSE(Form2->Tbl_DTA->FieldByName("Gebucht")->AsBoolean());
+
+  // The payee check of the second one: a close match, taken over after the question.
+  Form2->Tbl_DTA->Next();
+  EXPECT_EQ(Form2->LB_Rueckmeldung->Caption(), "") << "der zweite Beleg hat keine R\xFC"
+                                                      "ckmeldung";
+  Click(Form2->Button1);
+  const nvx_test::TBankSimulator Second(fw::Cp1252ToUtf8(Memo()));
+  fw::WriteFileBytes(File, Second.StatusReport({{"RVMC", "", "Erika Mustermann"}}));
+  Boxes->Messages.clear();
+  Boxes->Questions.clear();
+  Boxes->ConfirmAnswer = true;
+  Click(Form2->Button3);
+  ASSERT_TRUE(Boxes->Errors.empty()) << Boxes->Errors.front();
+  ASSERT_EQ(Boxes->Questions.size(), 1u);
+  EXPECT_NE(Boxes->Questions[0].find("Beleg 2 als \x84"
+                                     "Erika Mustermann\x93; im Beleg steht \x84"
+                                     "Erika Muster\x93"),
+            std::string::npos)
+      << Boxes->Questions[0];
+  EXPECT_EQ(Form2->Tbl_DTA->FieldByName("ID")->AsInteger(), 2);
+  EXPECT_EQ(Form2->Tbl_DTA->FieldByName("Name")->AsString(), "Erika Mustermann");
+  EXPECT_EQ(Form2->LB_Rueckmeldung->Caption(),
+            "R\xFC"
+            "ckmeldung: Empf\xE4nger passt fast (05.01.2027), Name bei der Bank: "
+            "Erika Mustermann");
+  EXPECT_EQ(Form2->LB_Rueckmeldung->Font().Color, fw::clGreen);
+  EXPECT_NE(Form2->Tbl_DTA->FieldByName("NVX_CHANGE_LOG")->AsString().find("Name:Erika Muster->Erika Mustermann;"),
+            std::string::npos);
+
+  // A file that is no answer of the bank reaches the error box and changes nothing.
+  fw::WriteFileBytes(File, "<Document>");
+  Click(Form2->Button3);
+  ASSERT_EQ(Boxes->Errors.size(), 1u);
+  EXPECT_NE(Boxes->Errors[0].find("antwort.xml"), std::string::npos) << Boxes->Errors[0];
+  EXPECT_EQ(Form2->Tbl_DTA->FieldByName("Name")->AsString(), "Erika Mustermann");
 }
 
 TEST(BetragText, GermanFormsInAndOut) {
