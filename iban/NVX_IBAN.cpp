@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 #include <iterator>
+#include <utility>
 
 #include "framework/core/Text.h"
 #include "iban/NVX_BIC.h"
@@ -324,6 +325,19 @@ std::int32_t TextModulo(std::string_view Text, std::int32_t Modulus) {
   return static_cast<std::int32_t>(Value);
 }
 
+namespace {
+
+// CheckIban without touching the message of the caller's last check.
+bool PassesCheck(std::string_view Iban, std::string& Reason) {
+  std::string Saved = std::move(IbanCheckMessage);
+  const bool Ok = CheckIban(Iban);
+  Reason = IbanCheckMessage;
+  IbanCheckMessage = std::move(Saved);
+  return Ok;
+}
+
+}  // namespace
+
 void ComputeIban(std::string Country, std::string Account, std::string BankCode, std::string& Messages,
                  std::string& Iban) {
   Messages.clear();
@@ -408,6 +422,10 @@ void ComputeIban(std::string Country, std::string Account, std::string BankCode,
                         " Achtung IBAN L\xE4nge stimmt nicht \xFC"
                         "berein! (" +
                         fw::IntToStr(Row->IbanLength) + ")");
+  else if (std::string Reason; fw::Pos("Achtung", Messages) == 0 && !PassesCheck(Iban, Reason))
+    // Characters other than capitals and digits, or a structure the IBAN registry does not know: the
+    // result is no IBAN, and unless an earlier note warns already, this one names the check's reason.
+    Messages = fw::Trim(Messages + " Achtung IBAN ist ung\xFCltig" + (Reason.empty() ? "" : " (" + Reason + ")") + "!");
 }
 
 bool CheckIban(std::string_view Iban) {

@@ -443,9 +443,10 @@ TEST_F(SepatoolBankTest, IbanNotesOnTheGermanAccount) {
        "Achtung Pr\xFC"
        "fziffer liegt au\xDF"
        "erhalb des erlaubten Bereichs!"},
+      // No account notes outside Germany; the umlaut leaves no IBAN, and the note says so.
       {"2068\xE4"
        "90",
-       "12345", "AT", ""},  // notes only for German accounts
+       "12345", "AT", "Achtung IBAN ist ung\xFCltig (Aufbau ist falsch)!"},
   };
   // The batch command answers with the same notes, after a TAB.
   std::string In, Expected;

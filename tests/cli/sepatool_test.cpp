@@ -112,7 +112,9 @@ TEST_F(SepatoolTest, SingleCommands) {
        1},
       // Small letters are the IBAN's capitals; a result off the registry's structure is no success.
       {{"iban", "--land", "GB", "--blz", "nwbk601613", "--konto", "31926819"}, "GB29NWBK60161331926819\n", 0},
-      {{"iban", "--land", "GB", "--blz", "NWBK60161", "--konto", "31926819"}, "GB570NWBK6016131926819\n", 1},
+      {{"iban", "--land", "GB", "--blz", "NWBK60161", "--konto", "31926819"},
+       "GB570NWBK6016131926819\n" + U("Achtung IBAN ist ung\xFCltig (Aufbau ist falsch)!\n"),
+       1},
       {{"iban", "--konto", "1", "--blz", "5326014"}, U("Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (7)\n"), 1},
       {{"iban", "--konto", "", "--blz", ""}, U("Fehler: BLZ hat eine falsche L\xE4nge soll:8ist (0)\n"), 1},
       {{"pruefe-iban", "DE89370400440532013000"}, U("g\xFCltig\n"), 0},

@@ -282,6 +282,18 @@ TEST_F(CountryTableTest, RealIbansOfTheNewAndMendedCountries) {
   EXPECT_EQ(Messages,
             "Achtung IBAN L\xE4nge stimmt nicht \xFC"
             "berein! (31)");
+  // Malta's bank code starts with four letters: digits there give a result of the right length that
+  // is no IBAN, and the note says so.
+  for (const auto& [BankCode, Account] : {std::pair<std::string, std::string>{"", ""}, {"12345678", "1"}}) {
+    Messages.clear();
+    const std::string Iban = Compute("MT", Account, BankCode, &Messages);
+    EXPECT_EQ(Iban.size(), 31u) << Iban;
+    EXPECT_FALSE(CheckIban(Iban)) << Iban;
+    EXPECT_EQ(Messages, "Achtung IBAN ist ung\xFCltig (Aufbau ist falsch)!") << Iban;
+  }
+  Messages.clear();
+  EXPECT_TRUE(CheckIban(Compute("MT", "0012345MTLCAST001S", "MALT01100", &Messages))) << Messages;
+  EXPECT_EQ(Messages, "");
 }
 
 TEST_F(CountryTableTest, CountryRowOutsideTheRowsLeavesOutputsAlone) {
