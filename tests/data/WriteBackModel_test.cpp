@@ -87,9 +87,9 @@ class WriteBackModel : public nvx_test::TDbTest {
     return M;
   }
 
-  // A data set on Table that writes the way W does, open.
-  fw::TCustomADODataSet* Open(TWriter W, const std::string& Table) {
-    const std::string Joined = "SELECT X.*, O.LAND FROM " + Table + " X join ORTE O on X.ORT=O.ORT";
+  // A data set on Table that writes the way W does, open; the joined ones join Places.
+  fw::TCustomADODataSet* Open(TWriter W, const std::string& Table, const std::string& Places = "ORTE") {
+    const std::string Joined = "SELECT X.*, O.LAND FROM " + Table + " X join " + Places + " O on X.ORT=O.ORT";
     if (W == TWriter::JoinedQuery) {
       auto* Q = fw::Create<TNVXQuery>(Owner.get());
       Q->Name = "Qry" + fw::IntToStr(++Made_);
@@ -424,6 +424,29 @@ TEST_P(WriteBackModel, ValuesArriveExactlyWithNulBytesAndMilliseconds) {
     D->FieldByName("ZEIT")->SetAsDateTime(Day + fw::EncodeTime(14, 5, 9, 750));
     D->Post();
     EXPECT_EQ(MillisecondsStored(Id), 750);
+    D->Close();
+  }
+}
+
+TEST_P(WriteBackModel, ARecordWrittenButNotReadBackSaysSo) {
+  Db->Exec("CREATE TABLE KD (ID INT NOT NULL PRIMARY KEY, NAME VARCHAR(20), ORT VARCHAR(40))");
+  for (TWriter W : {TWriter::JoinedTable, TWriter::JoinedQuery}) {
+    SCOPED_TRACE(WriterName(W));
+    Db->Exec("DELETE FROM KD");
+    Db->Exec("INSERT INTO KD (ID, NAME, ORT) VALUES (1, 'Meier', 'Bonn')");
+    Db->Exec("CREATE TABLE ORTE2 (ORT VARCHAR(40), LAND VARCHAR(20))");
+    Db->Exec("INSERT INTO ORTE2 (ORT, LAND) VALUES ('Bonn', 'NRW')");
+    fw::TCustomADODataSet* D = Open(W, "KD", "ORTE2");
+    // The joined table goes away after the open: the record is written, its result cannot be read.
+    Db->Exec("DROP TABLE ORTE2");
+    D->Edit();
+    D->FieldByName("NAME")->SetAsString("Maier");
+    const std::string Error = nvx_test::ErrorOf([&] { D->Post(); });
+    EXPECT_EQ(Error.rfind("Der Datensatz wurde gespeichert, die Daten konnten danach aber nicht neu gelesen werden", 0),
+              0u)
+        << Error;
+    EXPECT_NE(D->State(), fw::dsEdit);  // nothing is left to post a second time
+    EXPECT_EQ(Db->Scalar("SELECT NAME FROM KD WHERE ID = 1").AsString(), "Maier");
     D->Close();
   }
 }
