@@ -1,11 +1,15 @@
 #include "app/Unit1.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "app/BicLookup.h"
 #include "app/DatabasePath.h"
 #include "app/Designer.h"
 #include "app/Unit2.h"
+#include "cli/BlzFile.h"
+#include "data/ado_layer/AdoConnection.h"
 #include "data/ado_layer/AdoDataSet.h"
 #include "data/ado_layer/ConnectionString.h"
 #include "framework/core/Exceptions.h"
@@ -189,7 +193,37 @@ void TForm1::FormClose(fw::TComponent*, fw::TCloseAction& Action) {
 // Another bank code: the BIC found for the previous one no longer belongs to it.
 void TForm1::Edit2Change(fw::TComponent*) { Edit4->SetText(""); }
 
+// The account checks take the bank-code file imported into the database of Edit6 (sepatool
+// blz-import), read again whenever the database file changed; without a database, or one without
+// an imported file, the library's own bank data. A database that cannot be read leaves the
+// library's data as well: "BIC Ermitteln" and the SEPA window name its fault.
+void TForm1::UseBankDataOfTheDatabase() {
+  const std::string Native = fw::Cp1252ToUtf8(Edit6->Text());
+  struct stat St {};
+  if (stat(Native.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) {
+    NVX_Konto::UseBankData(nullptr);
+    BankDataOf_.clear();
+    return;
+  }
+  const std::string Key = Native + "\n" + std::to_string(St.st_mtim.tv_sec) + "." + std::to_string(St.st_mtim.tv_nsec) +
+                          "." + std::to_string(St.st_size);
+  if (Key == BankDataOf_) return;
+  std::shared_ptr<NVX_Konto::TBankData> Data;
+  try {
+    fw::TADOConnection Db(nullptr);
+    Db.SetConnectionString(fw::ado::JetConnectionString(Edit6->Text()));
+    Db.Open();
+    Data = BlzFile::ReadBankData(Db);
+    Db.Close();
+  } catch (const fw::Exception&) {
+    Data = nullptr;
+  }
+  NVX_Konto::UseBankData(std::move(Data));
+  BankDataOf_ = Key;
+}
+
 void TForm1::Button1Click(fw::TComponent*) {
+  UseBankDataOfTheDatabase();
   std::string Iban;
   Edit3->SetColor(fw::clWindow);
   SetWarning("");

@@ -65,6 +65,10 @@ class TForm1 : public fw::TForm {
   // The IBAN (or error text) "IBAN Berechnen" put into Edit3 and the notes it showed with it, which
   // "IBAN prüfen" keeps while Edit3 still holds that result.
   std::string ComputedIban_, ComputedNotes_;
+  // The database file (name, time and size of its last change) whose bank data the account checks
+  // use; empty while they use the library's own.
+  std::string BankDataOf_;
+  void UseBankDataOfTheDatabase();
 };
 
 extern TForm1* Form1;

@@ -504,6 +504,41 @@ TEST_F(Form1BankDataTest, BicOfAnOldBankCodeFileSaysItIsOld) {
   EXPECT_TRUE(Boxes->Errors.empty());
 }
 
+// The account notes of "IBAN Berechnen" follow the methods of the file imported into the database.
+TEST_F(Form1BankDataTest, AccountNotesTakeTheMethodsOfTheImportedFile) {
+  if (!HaveSepatool()) GTEST_SKIP() << "sepatool fehlt";
+  const std::string Wrong =
+      "Achtung Kontonummer passt nicht zur Bankleitzahl (Pr\xFC"
+      "fziffer)!";
+  auto NotesFor = [&](const char* Account, const char* BankCode) {
+    Type(Form1->Edit1, Account);
+    Type(Form1->Edit2, BankCode);
+    Click(Form1->Button1);
+    return Form1->LB_Warnung->Caption();
+  };
+  // Without a database the library's method of 20070000 finds the check digits wrong.
+  EXPECT_EQ(NotesFor("0123456789", "20070000"), Wrong);
+  // A file that gives 20070000 a method without check digits, and a bank the library lacks.
+  std::vector<nvx_test::TBlzRecord> Records = nvx_test::SampleBlzRecords();
+  Records.push_back(
+      {"20070000", '1', "Deutsche Bank", "20095", "Hamburg", "Deutsche Bank", "", "DEUTDEHHXXX", "09", 13});
+  std::vector<std::string> Lines;
+  for (const auto& R : Records) Lines.push_back(nvx_test::BlzRecordLine(R));
+  WriteDatabase(DefaultDatabase(), {}, {});
+  fw::WriteFileBytes(Folder() + "blz.txt", nvx_test::BlzFileText(Lines));
+  ASSERT_EQ(ImportBlzFile(Folder() + "blz.txt"), 0);
+  EXPECT_EQ(NotesFor("0123456789", "20070000"), "");
+  EXPECT_EQ(NotesFor("18", "12345678"), Wrong);  // method 06 of the file
+  EXPECT_EQ(NotesFor("19", "12345678"), "");
+  // Another import is taken at the next computation, and without the database the library's again.
+  fw::WriteFileBytes(Folder() + "blz.txt", nvx_test::SampleBlzFile());
+  ASSERT_EQ(ImportBlzFile(Folder() + "blz.txt"), 0);
+  EXPECT_EQ(NotesFor("0123456789", "20070000"), "Achtung Bankleitzahl unbekannt!");
+  std::filesystem::remove(DefaultDatabase());
+  EXPECT_EQ(NotesFor("0123456789", "20070000"), Wrong);
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
 // A table of an older import has no change mark: its deletion mark stands for a deleted code.
 TEST_F(Form1BankDataTest, DeletionMarkOfATableWithoutChangeMarkIsADeletedCode) {
   WriteDatabase(DefaultDatabase(), {}, {{"12345678", "GENODEF1UEB", "Alt", "Alt"}});
