@@ -256,6 +256,31 @@ TEST_P(BankAnswers, ReturnedDirectDebitsStayExecutedAndAreNotCollectedAgain) {
   EXPECT_EQ(Open.Exit, 1) << Open.Out;
 }
 
+TEST_P(BankAnswers, AlikePaymentsAreToldApartByAmountOrIdsAndOtherwiseNotGuessed) {
+  AddRecords(3);
+  // Three debits of one mandate; the first two of the same amount.
+  Db->Exec("UPDATE BELEGE SET MandatsID = 'MANDAT-1'");
+  Db->Exec("UPDATE BELEGE SET Betrag = 10.5 WHERE ID = 2");
+  const TBankSimulator Bank(Upload("basis"));
+  ASSERT_EQ(Bank.Payments().size(), 3u);
+  size_t Third = 0;
+  for (size_t I = 0; I < Bank.Payments().size(); ++I)
+    if (Bank.Payments()[I].Amount == "30.50") Third = I;
+  // The ids of the file name the block, not the payment: the amount tells the third apart.
+  std::string Statement = Bank.Statement({{Third, "MD06"}});
+  TProcessResult R = Answer(Statement);
+  EXPECT_EQ(R.Exit, 0) << R.Out << R.Err;
+  EXPECT_EQ(Row(3).at("Status"), kReturned);
+  EXPECT_EQ(Row(1).at("Status"), "");
+
+  // The same return of one of the first two cannot be placed.
+  R = Answer(Bank.Statement({{Third == 0 ? 1u : 0u, "MD06"}}));
+  EXPECT_EQ(R.Exit, 3) << R.Out << R.Err;
+  EXPECT_TRUE(Contains(fw::Utf8ToCp1252(R.Out), "(1, 2)")) << R.Out;
+  EXPECT_EQ(Row(1).at("Status"), "");
+  EXPECT_EQ(Row(2).at("Status"), "");
+}
+
 TEST_P(BankAnswers, EntriesWithoutARecordAreNamedAndEndWithExitCode3) {
   AddRecords(3);
   const TBankSimulator Bank(Upload("ueberweisung"));
