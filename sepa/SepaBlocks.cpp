@@ -36,13 +36,19 @@ namespace {
 // The values of a record that decide its block, as they stand in the list. Records that share
 // them share the block; records that differ here may still meet in one block once the values are
 // written (escaped and cut).
+// Equal texts; most senders are the component's own, the very same text.
+inline bool SameText(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && (A.data() == B.data() || std::memcmp(A.data(), B.data(), A.size()) == 0);
+}
+
 struct TRawKey {
   double Termin;
   std::string_view Art;  // empty for transfers
   TSender Sender;
   bool operator==(const TRawKey& O) const {
-    return std::memcmp(&Termin, &O.Termin, sizeof Termin) == 0 && Art == O.Art && Sender.Name == O.Sender.Name &&
-           Sender.IBAN == O.Sender.IBAN && Sender.BIC == O.Sender.BIC;
+    return std::memcmp(&Termin, &O.Termin, sizeof Termin) == 0 && SameText(Art, O.Art) &&
+           SameText(Sender.Name, O.Sender.Name) && SameText(Sender.IBAN, O.Sender.IBAN) &&
+           SameText(Sender.BIC, O.Sender.BIC);
   }
 };
 
@@ -149,14 +155,37 @@ TBlocks MakeBlocks(const TNVX_SEPA& S, bool Transfer) {
   std::string Key;
   TRawKey Last{};
   size_t LastBlock = 0;
+  // The keys met last, each with its block, oldest replaced first.
+  struct TRecent {
+    TRawKey Key;
+    size_t Block;
+  };
+  constexpr size_t kRecent = 16;
+  TRecent Recent[kRecent];
+  size_t RecentCount = 0, RecentNext = 0;
+  auto Remember = [&](const TRawKey& K, size_t Block) {
+    Recent[RecentNext] = {K, Block};
+    RecentNext = (RecentNext + 1) % kRecent;
+    if (RecentCount < kRecent) ++RecentCount;
+  };
   for (size_t I = Payments.size(); I-- > 0;) {
     TSEPA* R = Payments[I];
     const TRawKey Raw{R->Termin, Transfer ? std::string_view() : std::string_view(R->lArt), SenderOf(S, *R)};
-    // Most lists repeat the record before: the same raw values give the same block.
+    // Most lists repeat the record before, or one of a few records before: the same raw values
+    // give the same block. The recent keys are looked at before the hash table.
     if (Blocks.empty() || !(Raw == Last)) {
-      const auto Found = ByRaw.find(Raw);
-      if (Found != ByRaw.end()) {
+      size_t Hit = kRecent;
+      for (size_t K = 0; K < RecentCount; ++K)
+        if (Recent[K].Key == Raw) {
+          Hit = K;
+          break;
+        }
+      const auto Found = Hit == kRecent ? ByRaw.find(Raw) : ByRaw.end();
+      if (Hit != kRecent) {
+        LastBlock = Recent[Hit].Block;
+      } else if (Found != ByRaw.end()) {
         LastBlock = Found->second;
+        Remember(Raw, LastBlock);
       } else {
         TBlock B;
         if (!Transfer) B.SeqTp = EscapeXmlText(R->lArt, false);
@@ -174,6 +203,7 @@ TBlocks MakeBlocks(const TNVX_SEPA& S, bool Transfer) {
         if (New) Blocks.push_back(std::move(B));
         LastBlock = It->second;
         ByRaw.emplace(Raw, LastBlock);
+        Remember(Raw, LastBlock);
       }
       Last = Raw;
     }
