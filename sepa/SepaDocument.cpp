@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/Exceptions.h"
+#include "sepa/SepaSchema.h"
 #include "sepa/SepaWriter2009.h"
 #include "sepa/SepaWriter2019.h"
 
@@ -116,9 +117,10 @@ void TNVX_SEPA::WriteDocument(int Kind, std::string& Xml, TWrittenIds* Written) 
     TDocParts Parts(Xml, NameTable(*this));
     Xml.reserve(kHeadFixed + Blocks.Blocks.size() * kBlockFixed + Payments_.size() * 1000);
     const TDocument D{*this, Kind, Transfer, Blocks, Parts, Written};
-    if (Format == TSepaFormat::Pain2019)
+    if (Format == TSepaFormat::Pain2019) {
       WriteDocument2019(D);
-    else
+      if (CheckSchema) SepaSchema::CheckDocument(Xml, Transfer ? "pain.001.001.09" : "pain.008.001.08");
+    } else
       WriteDocument2009(D);
   } catch (...) {
     // No part of a document, nor its ids: a caller would take them for whole ones.

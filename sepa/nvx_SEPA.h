@@ -126,6 +126,9 @@ class TNVX_SEPA : public fw::TComponent {
   // The letters of names and remittance texts in the 2019 documents (identifiers keep to the
   // SEPA set); ReadPayments spells what Windows-1252 cannot hold in Latin letters for them.
   SepaLetters::TCharacterSet Zeichensatz = SepaLetters::TCharacterSet::Sepa;
+  // A 2019 document is checked against its installed schema before WriteSepaXml gives it; a
+  // fault raises SepaSchema::ESchemaError and leaves Xml empty.
+  bool CheckSchema = true;
 
   // The engine's ComputeIban with Default_Land in place of an empty Country; never throws.
   void ComputeIban(const std::string& Country, const std::string& Account, const std::string& BankCode,

@@ -33,6 +33,7 @@ const char* const kBics[] = {"BYLADEM1001", "INGDDEFFXXX", ""};
 std::unique_ptr<TNVX_SEPA> MakeComponent(int N) {
   auto S = std::make_unique<TNVX_SEPA>(nullptr);
   S->Format = nvx_SEPA::TSepaFormat::Pain2019;
+  S->CheckSchema = false;  // the writer and the check are measured apart
   S->Kontoinhaber = "M\xFCller & S\xF6hne GmbH, K\xF6ln";
   S->IBAN = "DE89370400440532013000";
   S->BIC = "COBADEFFXXX";

@@ -44,6 +44,7 @@ nvx_SEPA::TSepaFormat FormatOf(int64_t Year) {
 std::unique_ptr<TNVX_SEPA> MakeComponent(int N, int64_t Year = 2009, bool Mixed = false) {
   auto S = std::make_unique<TNVX_SEPA>(nullptr);
   S->Format = FormatOf(Year);
+  S->CheckSchema = false;  // the writer alone; sepa_schema_bench measures the check
   S->Kontoinhaber = "M\xFCller & S\xF6hne GmbH, K\xF6ln";
   S->IBAN = "DE89370400440532013000";
   S->BIC = "COBADEFFXXX";

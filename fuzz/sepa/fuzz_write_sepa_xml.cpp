@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   for (int Kind : {0, 10, 11}) {
     for (nvx_SEPA::TSepaFormat F : {nvx_SEPA::TSepaFormat::Pain2009, nvx_SEPA::TSepaFormat::Pain2019}) {
       S.Format = F;
+      S.CheckSchema = false;  // random values break the schema; the checks below are the target's
       std::string Xml;
       nvx_SEPA::TWrittenIds Ids;
       try {

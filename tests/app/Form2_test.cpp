@@ -585,7 +585,7 @@ TEST_F(Form2Test, FormatBanksTakeIsChosenAtStartAndTheOtherOneIsAClickAway) {
 TEST_F(Form2Test, WarningsAreListedWithTheChoiceToWriteAnyway) {
   TBeleg Paid = Record17();
   Paid.Gebucht = true;
-  Paid.BIC = "BANK";
+  Paid.IBAN = "DE00120300000000202051";  // wrong check digits, in the form the schema takes
   OpenWith({Paid});
   Form2->Memo1->SetText("vorher");
   Boxes->ConfirmAnswer = false;
@@ -595,7 +595,7 @@ TEST_F(Form2Test, WarningsAreListedWithTheChoiceToWriteAnyway) {
   EXPECT_NE(Q.find("Warnung: Beleg 17: der Beleg ist schon als ausgef\xFChrt markiert (bereits bezahlt)"),
             std::string::npos)
       << Q;
-  EXPECT_NE(Q.find("Warnung: Beleg 17: BIC \"BANK\" hat nicht die Form einer BIC"), std::string::npos) << Q;
+  EXPECT_NE(Q.find("Warnung: Beleg 17: IBAN \"DE00120300000000202051\" ist ung\xFCltig"), std::string::npos) << Q;
   EXPECT_NE(Q.find("Trotzdem schreiben?"), std::string::npos) << Q;
   EXPECT_EQ(Memo(), "vorher") << "not written";
 

@@ -151,4 +151,32 @@ TEST_F(BankRules, TheOlderFormatKeepsItsBytes) {
   EXPECT_EQ(Elements(Xml, "Nm").at(2), "Lena OaposBrien + ster");
 }
 
+TEST_F(BankRules, ADocumentThatBreaksItsSchemaIsNotWritten) {
+  const struct {
+    const char* What;
+    void (*Break)(TSEPA& R);
+    int Kind;
+    const char* Element;
+  } kCases[] = {
+      {"no name", [](TSEPA& R) { R.Name = "!"; }, 0, "Nm (PmtInf/CdtTrfTxInf/Cdtr/Nm)"},
+      {"negative amount", [](TSEPA& R) { R.Betrag = -1; }, 10, "InstdAmt (PmtInf/DrctDbtTxInf/InstdAmt)"},
+      {"IBAN", [](TSEPA& R) { R.IBAN = "DE 12"; }, 0, "IBAN (PmtInf/CdtTrfTxInf/CdtrAcct/Id/IBAN)"},
+      {"sequence type", [](TSEPA& R) { R.lArt = "XXXX"; }, 11, "SeqTp (PmtInf/PmtTpInf/SeqTp)"},
+  };
+  for (const auto& C : kCases) {
+    S.ClearPayments();
+    Add("Anna Schmidt");
+    C.Break(*Add("Bernd Bauer"));
+    std::string Xml = "vorher";
+    try {
+      S.WriteSepaXml(C.Kind, Xml);
+      ADD_FAILURE() << C.What << ": written";
+    } catch (const SepaSchema::ESchemaError& E) {
+      EXPECT_NE(E.Message.find("und wird nicht geschrieben"), std::string::npos) << E.Message;
+      EXPECT_NE(E.Message.find(std::string("Element ") + C.Element), std::string::npos) << C.What << ": " << E.Message;
+    }
+    EXPECT_EQ(Xml, "") << C.What;
+  }
+}
+
 }  // namespace

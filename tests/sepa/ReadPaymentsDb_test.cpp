@@ -128,6 +128,9 @@ TEST_P(ReadPaymentsDb, OtherScriptsAreSpelledInLatinAndStayInTheDatabase) {
   Tbl.SetCommandText("SELECT * FROM BELEGE");
   Tbl.Open();
   S.DataSet = &Tbl;
+  S.MessageID = "1";
+  S.Kontoinhaber = "Kasse";
+  S.IBAN = "DE89370400440532013000";
   EXPECT_EQ(Tbl.FieldByName("Name")->AsString(), std::string(4, '?') + " " + std::string(6, '?'));
   for (TSepaFormat F : {TSepaFormat::Pain2019, TSepaFormat::Pain2009}) {
     S.Format = F;

@@ -14,6 +14,7 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Exceptions.h"
 #include "framework/core/Os.h"
+#include "sepa/SepaSchema.h"
 #include "sepa/nvx_SEPA.h"
 #include "tests/support/Schemas.h"
 #include "tests/support/TestClock.h"
@@ -513,7 +514,12 @@ TEST_F(SepaXml, EndToEndIdsAreNeverEmpty) {
   S.MessageID = std::string(40, 'L');
   EXPECT_EQ(Elements(Write(0), "EndToEndId").back(), std::string(33, 'L') + "-3");
   S.MessageID = "%";
+  std::string Nothing;
+  EXPECT_THROW(S.WriteSepaXml(0, Nothing), SepaSchema::ESchemaError) << "a message id of nothing breaks the schema";
+  EXPECT_EQ(Nothing, "");
+  S.CheckSchema = false;
   EXPECT_EQ(Elements(Write(0), "EndToEndId").back(), "3");
+  S.CheckSchema = true;
 
   S.MessageID = "M";
   S.Format = TSepaFormat::Pain2009;

@@ -380,6 +380,8 @@ TEST_F(SepatoolXml, DatesTheBankDoesNotTake) {
   EXPECT_EQ(Elements(Moved8.Out, "ReqdColltnDt"), std::vector<std::string>{Iso(Earliest8)});
 }
 
+// The 2009 documents are written with their findings; a 2019 document whose values break its
+// schema is not written at all, and the error names the element.
 TEST_F(SepatoolXml, WarningsNameTheRecordAndStillWrite) {
   Exec("UPDATE BELEGE SET Lastschriftart = 'XXXX' WHERE ID = 2");
   Exec("UPDATE BELEGE SET BIC = 'BANK' WHERE ID = 3");
@@ -387,7 +389,17 @@ TEST_F(SepatoolXml, WarningsNameTheRecordAndStillWrite) {
   Exec("UPDATE BELEGE SET MandatsID = '' WHERE ID = 5");
   Exec("UPDATE BELEGE SET Name = '' WHERE ID = 6");
   Exec("UPDATE BELEGE SET IBAN = 'DE00370400440532013000' WHERE ID = 8");
-  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--art", "basis", "--glaeubiger-id", "DE00ZZZ09999999999"});
+  const TRun Current =
+      Run({"xml", "--datenbank", Db, "--alle", "--art", "basis", "--glaeubiger-id", "DE00ZZZ09999999999"});
+  EXPECT_EQ(Current.Rc, 1);
+  EXPECT_EQ(Current.Out, "");
+  EXPECT_NE(Current.Err.find("entspricht nicht dem Schema pain.008.001.08 und wird nicht geschrieben: Zeile "),
+            std::string::npos)
+      << Current.Err;
+  EXPECT_NE(Current.Err.find("Element Nm (PmtInf/DrctDbtTxInf/Dbtr/Nm)"), std::string::npos) << Current.Err;
+
+  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--art", "basis", "--glaeubiger-id", "DE00ZZZ09999999999",
+                      "--format", "2009"});
   EXPECT_EQ(R.Rc, 3);
   for (const char* Line : {"Warnung: Beleg 1: die Gl\xC3\xA4ubiger-ID \"DE00ZZZ09999999999\" ist ung\xC3\xBCltig",
                            "Warnung: Beleg 2: die Lastschriftart \"XXXX\" ist nicht OOFF, FRST, RCUR oder FNAL",
@@ -398,6 +410,7 @@ TEST_F(SepatoolXml, WarningsNameTheRecordAndStillWrite) {
                            "Warnung: Beleg 8: IBAN \"DE00370400440532013000\" ist ung\xC3\xBCltig"})
     EXPECT_NE(R.Err.find(Line), std::string::npos) << Line << "\n" << R.Err;
   EXPECT_EQ(R.Err.find("Beleg 7:"), std::string::npos) << R.Err;
+  ASSERT_FALSE(Elements(R.Out, "NbOfTxs").empty()) << R.Err;
   EXPECT_EQ(Elements(R.Out, "NbOfTxs").front(), "12") << "written all the same";
 
   // A transfer needs neither mandate nor sequence type.
@@ -533,7 +546,7 @@ TEST_F(SepatoolXml, MarkingNeedsACompleteFileWithoutWarnings) {
   EXPECT_EQ(Lost.Rc, 1);
   EXPECT_NE(Lost.Err.find("kann nicht geschrieben werden"), std::string::npos) << Lost.Err;
   // Not when the document has findings: the bank may send it back.
-  Exec("UPDATE BELEGE SET BIC = 'BANK' WHERE ID = 3");
+  Exec("UPDATE BELEGE SET IBAN = 'DE00120300000000202051' WHERE ID = 3");
   const std::string File = Folder.Path() + "zahlung.xml";
   const TRun Warned = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--markieren", "--ausgabe", File});
   EXPECT_EQ(Warned.Rc, 3);

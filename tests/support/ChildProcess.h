@@ -21,12 +21,13 @@ struct TProcessResult {
 };
 
 // Copies the program file Program into Folder (ending in '/'), with the files installed beside it
-// (the IBAN registry), so that it runs from a program folder of the test's own.
+// (the IBAN registry, the schemas), so that it runs from a program folder of the test's own.
 inline void CopyProgram(const std::string& Program, const std::string& Folder) {
   const std::filesystem::path From(Program);
   std::filesystem::copy_file(From, Folder + From.filename().string());
   std::filesystem::permissions(Folder + From.filename().string(), std::filesystem::perms::owner_all);
   std::filesystem::copy_file(From.parent_path() / "iban-registry.tsv", Folder + "iban-registry.tsv");
+  std::filesystem::copy(From.parent_path() / "xsd", Folder + "xsd");
 }
 
 namespace detail {
