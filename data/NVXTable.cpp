@@ -212,10 +212,11 @@ std::string TNVXTable::IndexFieldList(const std::string& Names, const fw::TIndex
   std::string Result = Names;
   if (Defs) {
     const std::string N = IndexName.empty() ? std::string("DEFAULT") : IndexName;
-    if (N == IndexCacheName) {
+    if (N == IndexCacheName && Names == IndexCacheNames) {
       Result = IndexCacheFields;
     } else {
       IndexCacheName = N;
+      IndexCacheNames = Names;
       const fw::TIndexDef* Found = nullptr;
       for (int I = 0; I < Defs->Count() && !Found; ++I) {
         const fw::TIndexDef& D = (*Defs)[I];
@@ -441,6 +442,7 @@ void TNVXTable::DoBeforeOpen() {
 }
 
 void TNVXTable::DoAfterOpen() {
+  RecNoCacheValid = false;
   CheckAfterOpen();
   if (FirstFieldIsAutoInc() && !IsEmpty()) {
     IgnoreError("a first field that holds no number leaves MaxKeyValue at 0",
@@ -450,6 +452,11 @@ void TNVXTable::DoAfterOpen() {
 }
 
 bool TNVXTable::FirstFieldIsAutoInc() const { return FieldCount() > 0 && Fields[0]->DataType == fw::ftAutoInc; }
+
+void TNVXTable::DoBeforeScroll() {
+  RecNoCacheValid = false;
+  fw::TADOTable::DoBeforeScroll();
+}
 
 // ---- navigation and record numbers ----
 
@@ -519,7 +526,7 @@ int TNVXTable::RecNo() const {
   // The provider does not count its rows: walk backwards to the first record.
   auto* Self = const_cast<TNVXTable*>(this);
   const std::string K = Fields[0]->AsString();
-  if (K == RecNoCacheKey) return static_cast<int>(fw::StrToIntDef(RecNoCacheValue, 0));
+  if (RecNoCacheValid && K == RecNoCacheKey) return static_cast<int>(fw::StrToIntDef(RecNoCacheValue, 0));
   TraceBegin("GETRecNo " + TableName(), CommandText());
   int Result = 0;
   {
@@ -528,25 +535,17 @@ int TNVXTable::RecNo() const {
       if (Bof()) {
         Result = 1;
       } else {
+        // Every step back is one record, whatever its first column holds; as many steps forward
+        // return to the very record the count started from.
         TControlsOff Off(Self);
-        Result = 1;
-        const std::string S = Fields[0]->AsString();
-        std::string P = S;
-        while (!Bof()) {
-          Self->Prior();
-          const std::string Cur = Fields[0]->AsString();
-          if (Cur != P) ++Result;
-          P = Cur;
-        }
-        if (S == Fields[0]->AsString())
-          Result = 1;
-        else if (!S.empty())
-          Self->Locate(Fields[0]->FieldName, fw::Variant(S));
-        else
-          Self->MoveBy(Result - 1);
+        int Steps = 0;
+        while (Self->MoveBy(-1) == -1) ++Steps;
+        Result = Steps + 1;
+        Self->MoveBy(Steps);
       }
       Self->RecNoCacheKey = Fields[0]->AsString();
       Self->RecNoCacheValue = fw::IntToStr(Result);
+      Self->RecNoCacheValid = true;
     }
   }
   TraceOk();
@@ -600,24 +599,35 @@ void TNVXTable::RefreshTable(bool Force, bool KeepRow) {
       const int R = RecNo();
       LastOpenTime = fw::Now();
       RequeryWithRetry();
-      if (Active() && !Locate(Fields[0]->FieldName, fw::Variant(K)) && !K.empty() && !HasText(CommandText(), ":")) {
-        if (R > 0) {
-          try {
-            SetRecNo(R - 1);
-          } catch (const std::exception&) {
-            GotoFirst();
-          }
+      // The record gone from the result: the one before its old place becomes current.
+      auto BeforeItsPlace = [&] {
+        if (R <= 0) return;
+        try {
+          SetRecNo(R - 1);
+        } catch (const std::exception&) {
+          GotoFirst();
         }
+      };
+      if (Active() && !Locate(Fields[0]->FieldName, fw::Variant(K)) && !K.empty() && !HasText(CommandText(), ":")) {
+        BeforeItsPlace();
         if (KeepRow) {
           const std::string C = CommandText();
+          bool Deleted = false;
           try {
             SetCommandTextKeepOpen(SingleRecordText(C, Fields[0]->FieldName, KeyLiteral, DetectProvider()));
             RequeryWithRetry(ExecuteOptions);
+            Deleted = Active() && RecordCount() == 0;
           } catch (...) {
             SetCommandTextKeepOpen(C);
             throw;
           }
           SetCommandTextKeepOpen(C);
+          // Not only outside the condition but deleted: there is no row to keep, the table's own
+          // result stays.
+          if (Deleted) {
+            RequeryWithRetry(ExecuteOptions);
+            BeforeItsPlace();
+          }
         }
       }
     }
@@ -959,6 +969,7 @@ void TNVXTable::WriteChangeLog() {
 }
 
 void TNVXTable::DoBeforePost() {
+  RecNoCacheValid = false;  // a post can move the record or put another before it
   const TProviderKind Kind = DetectProvider();
   if (!ExplicitKey && (FirstFieldIsAutoInc() || FirstFieldIsKey)) {
     IgnoreError("a first field that holds no number leaves MaxKeyValue as it is", [&] {

@@ -127,12 +127,13 @@ class TNVXTable : public fw::TADOTable {
   void GotoLast();
   // EOF after waiting up to 500 ms for background fetching.
   bool WaitWhileFetching();
-  // 1-based number of the current record; counted backwards (and cached) when the provider
-  // reports -1; 0 when inactive or empty.
+  // 1-based number of the current record; counted backwards (and cached for the current record)
+  // when the provider reports -1, every record one step; 0 when inactive or empty.
   int RecNo() const override;
   void SetRecNo(int Value) override;
   // Requeries and returns to the current record; with KeepRow a record that left the condition is
-  // shown alone. Without Force nothing happens within a second of the last open or refresh.
+  // shown alone, and a record deleted meanwhile leaves the result with the record before it
+  // current. Without Force nothing happens within a second of the last open or refresh.
   void RefreshTable(bool Force, bool KeepRow);
 
   // ---- key search, ranges, master/detail ----
@@ -153,6 +154,7 @@ class TNVXTable : public fw::TADOTable {
   void DoAfterOpen() override;
   void DoBeforePost() override;
   void DoAfterPost() override;
+  void DoBeforeScroll() override;
 
   // ---- hooks of the multi-table view ----
   virtual bool IsMultiTableView() const { return false; }
@@ -171,10 +173,14 @@ class TNVXTable : public fw::TADOTable {
   fw::TField* ChangeLogField = nullptr;  // NVX_CHANGE_LOG of the open data set; not owned
   std::string IndexCacheName;
   std::string IndexCacheFields;
+  std::string IndexCacheNames;  // the IndexFieldNames the cached fields were found for
   std::string FindKeyCache;
   std::string FindKeyFirstValue;
   std::string RecNoCacheKey;
   std::string RecNoCacheValue = "0";
+  // The cached number stands for the current record: set by a count, dropped by every move, post
+  // and open (another record can share the first column's text, a refresh can move the record).
+  bool RecNoCacheValid = false;
   long long MaxKeyValue = 0;
   std::string LastOpenSql;
   fw::TDateTime LastOpenTime = 0;

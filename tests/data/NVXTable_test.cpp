@@ -93,6 +93,19 @@ class TableOnDb : public nvx_test::TDbTest {
       if (fw::VarToStr(Row[1]) == Name) return Row[0].AsInt();
     return 0;
   }
+  // KUNDEN by name on a cursor that cannot count its rows (the framework's RecNo is -1), its record
+  // number read on the third record, Meier.
+  TNVXTable* UncountedOnMeier() {
+    TNVXTable* T = NewTable("KUNDEN");
+    T->IndexName = "IX_NAME";
+    T->BeforeOpen = [](fw::TDataSet* D) { static_cast<TNVXTable*>(D)->CursorLocation = fw::clUseServer; };
+    T->SetActive(true);
+    T->Next();
+    T->Next();
+    EXPECT_EQ(T->RecNo(), 3);
+    EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
+    return T;
+  }
   std::vector<std::string> Names(TNVXTable* T) {
     std::vector<std::string> R;
     for (T->First(); !T->Eof(); T->Next()) R.push_back(T->FieldByName("NAME")->AsString());
@@ -255,15 +268,8 @@ TEST_P(TableOnDb, IndexDefinitionsWithoutOpening) {
 }
 
 TEST_P(TableOnDb, RecordNumbersOnAServerCursorWalkBackAndAreCached) {
-  TNVXTable* T = NewTable("KUNDEN");
-  T->IndexName = "IX_NAME";
-  T->BeforeOpen = [](fw::TDataSet* D) { static_cast<TNVXTable*>(D)->CursorLocation = fw::clUseServer; };
-  T->SetActive(true);
+  TNVXTable* T = UncountedOnMeier();
   ASSERT_EQ(T->fw::TADOTable::RecNo(), -1);
-  T->Next();
-  T->Next();
-  EXPECT_EQ(T->RecNo(), 3);
-  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
   EXPECT_EQ(T->RecNoCacheValueText(), "3");
   LastAction = "unchanged";
   EXPECT_EQ(T->RecNo(), 3);
@@ -283,19 +289,41 @@ TEST_P(TableOnDb, RecordNumbersOnAServerCursorWalkBackAndAreCached) {
   EXPECT_EQ(Scrolls, 2);
 }
 
-TEST_P(TableOnDb, EqualFirstColumnsCountAsOneRecordNumber) {
+// The first column need not be unique: on a cursor that cannot count, every record still has its
+// own number, reading it leaves the record current, and setting it goes back to the same record.
+TEST_P(TableOnDb, RecordNumbersWithRepeatedFirstColumns) {
   Db->Exec("CREATE TABLE W (K VARCHAR(5), N INT)");
-  Db->Exec("INSERT INTO W (K, N) VALUES ('A', 1)");
-  Db->Exec("INSERT INTO W (K, N) VALUES ('A', 2)");
-  Db->Exec("INSERT INTO W (K, N) VALUES ('B', 3)");
+  for (const char* Row : {"'A', 1", "'A', 2", "'B', 3", "'A', 4"})
+    Db->Exec(std::string("INSERT INTO W (K, N) VALUES (") + Row + ")");
   TNVXTable* T = NewTable("W");
   T->SetIndexFieldNames("N");
   T->BeforeOpen = [](fw::TDataSet* D) { static_cast<TNVXTable*>(D)->CursorLocation = fw::clUseServer; };
   T->SetActive(true);
   EXPECT_EQ(T->CommandText(), "SELECT * FROM W ORDER BY " + Q("N"));
+  ASSERT_EQ(T->fw::TADOTable::RecNo(), -1);
+  for (int N = 1; N <= 4; ++N) {
+    T->SetRecNo(N);
+    ASSERT_EQ(T->FieldByName("N")->AsInteger(), N);
+    EXPECT_EQ(T->RecNo(), N);
+    EXPECT_EQ(T->FieldByName("N")->AsInteger(), N) << "read on record " << N;
+  }
+  // A move to a record with the same first column counts again instead of answering from the
+  // cache.
+  T->SetRecNo(2);
+  ASSERT_EQ(T->RecNo(), 2);
+  T->Prior();
+  EXPECT_EQ(T->RecNo(), 1);
   T->Last();
-  EXPECT_EQ(T->RecNo(), 2);
-  EXPECT_EQ(T->FieldByName("N")->AsInteger(), 3);
+  EXPECT_EQ(T->RecNo(), 4);
+}
+
+// After a refresh the record can stand elsewhere: its number is counted anew.
+TEST_P(TableOnDb, RecordNumberAfterARefreshIsCountedAnew) {
+  TNVXTable* T = UncountedOnMeier();
+  Db->Exec("INSERT INTO KUNDEN (NAME, ORT, AKTIV) VALUES ('Baum', 'Bonn', 1)");
+  T->RefreshTable(true, false);
+  ASSERT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
+  EXPECT_EQ(T->RecNo(), 4);
 }
 
 TEST_P(TableOnDb, RefreshKeepsARecordThatLeftTheCondition) {
@@ -319,6 +347,45 @@ TEST_P(TableOnDb, RefreshKeepsARecordThatLeftTheCondition) {
   Db->Exec("UPDATE KUNDEN SET ORT='Bonn' WHERE NAME='Zander'");
   T->RefreshTable(false, false);
   EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers"}));
+}
+
+// The current record was deleted by someone else: a refresh that keeps its row has no row to keep
+// and shows the table's result again, on the record before the deleted one.
+TEST_P(TableOnDb, RefreshKeepingTheRowOfARecordDeletedElsewhere) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->IndexName = "IX_NAME";
+  T->SetActive(true);
+  const std::string Before = T->CommandText();
+  for (const char* Name : {"Meier", "Albers"}) {
+    ASSERT_TRUE(T->Locate("NAME", fw::Variant(Name), {}));
+    Db->Exec(std::string("DELETE FROM KUNDEN WHERE NAME='") + Name + "'");
+    T->RefreshTable(true, true);
+    EXPECT_EQ(T->CommandText(), Before);
+    ASSERT_TRUE(T->Active());
+    if (std::string(Name) == "Meier") {
+      EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Berg");
+      EXPECT_EQ(Names(T), (std::vector<std::string>{"Albers", "Berg", "Zander"}));
+    } else {
+      EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Berg");  // the first record is now the next one
+      EXPECT_EQ(Names(T), (std::vector<std::string>{"Berg", "Zander"}));
+    }
+  }
+}
+
+// The key columns follow IndexFieldNames: a search after they changed looks in the new columns.
+TEST_P(TableOnDb, FindKeyAfterIndexFieldNamesChanged) {
+  TNVXTable* T = NewTable("KUNDEN");
+  T->SetIndexFieldNames("ORT");
+  T->SetActive(true);
+  ASSERT_TRUE(T->FindKey({TArg::AnsiString("Aachen")}));
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Zander");
+  T->SetIndexFieldNames("NAME");
+  ASSERT_TRUE(T->FindKey({TArg::AnsiString("Meier")}));
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
+  EXPECT_EQ(LastAction, "FindKey KUNDEN Index NAME OK");
+  T->SetIndexFieldNames("ORT");
+  ASSERT_TRUE(T->FindKey({TArg::AnsiString("Aachen")}));
+  EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Zander");
 }
 
 TEST_P(TableOnDb, ChangeLogWrittenByRealPosts) {
@@ -827,13 +894,7 @@ TEST_P(TableOnDb, ConnectionRowLimitIsTakenOverAtTheFirstOpen) {
 }
 
 TEST_P(TableOnDb, RecordNumberOfAnEmptyResultLeavesTheCache) {
-  TNVXTable* T = NewTable("KUNDEN");
-  T->IndexName = "IX_NAME";
-  T->BeforeOpen = [](fw::TDataSet* D) { static_cast<TNVXTable*>(D)->CursorLocation = fw::clUseServer; };
-  T->SetActive(true);
-  T->Next();
-  T->Next();
-  ASSERT_EQ(T->RecNo(), 3);
+  TNVXTable* T = UncountedOnMeier();
   const std::string Key = T->RecNoCacheKeyText();
   T->ExtraWhere = "NAME='Niemand'";
   T->SetRange({TArg::AnsiString("Niemand")}, {TArg::AnsiString("Niemand")});
