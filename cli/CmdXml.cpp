@@ -150,8 +150,10 @@ void OnRecord(fw::TADODataSet& Tbl, F&& Read) {
 int RunXml(const TArgs& Args) {
   const TArgs& Raw = RawArguments();
   auto Parse = [](const TArgs& A) {
-    return ParseArgs(A, {"datenbank", "id", "art", "glaeubiger-id", "verbindung", "ausgabe", "format", "zeichensatz"},
-                     {"alle", "nur-offene", "markieren", "termin-anpassen"});
+    return ParseArgs(
+        A,
+        {"datenbank", "id", "art", "glaeubiger-id", "verbindung", "ausgabe", "format", "zeichensatz", "sammelbuchung"},
+        {"alle", "nur-offene", "markieren", "termin-anpassen", "echtzeit"});
   };
   const TParsedArgs P = Parse(Args);
   // File names keep the bytes the file system has; only the data become Windows-1252.
@@ -226,7 +228,7 @@ int RunXml(const TArgs& Args) {
   nvx_SEPA::TNVX_SEPA S(nullptr);
   SetUpAsTheWindow(S, &Tbl);
   S.Format = Format;
-  ApplyWriterOptions(P, S);
+  ApplyWriterOptions(P, Kind, S);
   auto IsExecuted = [&] {
     bool Executed = false;
     OnRecord(Tbl, [&] { Executed = OnlyOpen && Tbl.FieldByName(S.Field_Ausgefuehrt)->AsBoolean(); });
@@ -248,7 +250,6 @@ int RunXml(const TArgs& Args) {
     S.Datum = Tbl.FieldByName("Termin")->AsString().empty() ? fw::Now() : Tbl.FieldByName("Termin")->AsDateTime();
   });
   S.GlaeubigerID = P.Get("glaeubiger-id", kDefaultCreditorId);
-  S.Kontoauszug_Sammler = false;
   S.ClearPayments();
 
   // One record at a time, so that a long run can show how far it is.

@@ -43,7 +43,8 @@ const std::vector<TCommand>& Commands() {
       {"xml",
        "--datenbank PFAD (--id N | --alle) [--art ueberweisung|basis|b2b] [--glaeubiger-id ID]\n"
        "      [--verbindung VERBINDUNG] [--ausgabe DATEI] [--format 2019|2009] [--nur-offene]\n"
-       "      [--markieren] [--termin-anpassen] [--zeichensatz sepa|dk]",
+       "      [--markieren] [--termin-anpassen] [--zeichensatz sepa|dk] [--sammelbuchung ja|nein|bank]\n"
+       "      [--echtzeit]",
        "Schreibt das SEPA-XML-Dokument wie das SEPA-Fenster, f\xFCr den Beleg mit der ID N aus\n"
        "BELEGE oder f\xFCr alle Belege; Warnungen auf stderr, dann Exit-Code 3.\n"
        "--format 2019 (Vorgabe): pain.001.001.09 bzw. pain.008.001.08, wie deutsche Banken sie\n"
@@ -56,7 +57,12 @@ const std::vector<TCommand>& Commands() {
        "ftstag, bei Lastschriften nicht nach heute), wird im Dokument auf den fr\xFChesten\n"
        "m\xF6glichen Tag gelegt; ohne die Option ist er eine Warnung.\n"
        "--zeichensatz dk (nur 2019): Namen und Verwendungszweck behalten \xC4 \xD6 \xDC \xE4 \xF6 \xFC \xDF und &;\n"
-       "sepa (Vorgabe): nur der SEPA-Zeichensatz.",
+       "sepa (Vorgabe): nur der SEPA-Zeichensatz.\n"
+       "--sammelbuchung: ja bucht die Zahlungen eines Blocks als eine Summe, nein (Vorgabe) einzeln,\n"
+       "bank l\xE4sst die Angabe weg (es gilt die Vereinbarung mit der Bank).\n"
+       "--echtzeit (nur \xDC"
+       "berweisungen, 2019): Echtzeit\xFC"
+       "berweisungen (INST), eine Datei f\xFCr sich.",
        RunXml},
       {"beispieldatenbank", "PFAD", "Legt die Beispieldatenbank an (Tabellen BELEGE und BLZ mit Beispielzahlungen).",
        RunBeispieldatenbank},

@@ -78,9 +78,10 @@ std::string GermanAccountNotes(std::string_view Account, std::string_view BankCo
                                const std::string& Age);
 // "Hinweis: " + Note on stderr (UTF-8); nothing for an empty Note.
 void WriteNote(const std::string& Note);
-// The writer's choices of `sepatool xml` on S, whose Format is set: --zeichensatz sepa|dk.
-// Wrong values are usage errors.
-void ApplyWriterOptions(const TParsedArgs& P, nvx_SEPA::TNVX_SEPA& S);
+// The writer's choices of `sepatool xml` on S, whose Format is set, for a document of Kind:
+// --zeichensatz sepa|dk, --sammelbuchung ja|nein|bank, --echtzeit. Wrong values, and choices the
+// document of Kind and Format does not have, are usage errors.
+void ApplyWriterOptions(const TParsedArgs& P, int Kind, nvx_SEPA::TNVX_SEPA& S);
 
 // The commands, each in its Cmd*.cpp.
 int RunIban(const TArgs& Args);

@@ -97,6 +97,11 @@ void TNVX_SEPA::WriteDocument(int Kind, std::string& Xml, TWrittenIds* Written) 
   if (Payments_.empty()) return;
   if (Kind != skUeberweisung && Kind != skLastschriftBasis && Kind != skLastschriftB2B) fw::Abort();
   const bool Transfer = Kind == skUeberweisung;
+  if (Echtzeit && (!Transfer || Format != TSepaFormat::Pain2019))
+    throw fw::Exception(
+        "Echtzeit\xFC"
+        "berweisungen gibt es nur als \xDC"
+        "berweisung im Format 2019 (pain.001.001.09)");
   try {
     const TBlocks Blocks = MakeBlocks(*this, Transfer);
     if (Written != nullptr) {

@@ -80,7 +80,9 @@ void WriteBlockHead2009(const TDocument& D, const TBlock& B) {
     W.Line(4, "<PmtMtd>TRF</PmtMtd>");
   else
     W.Line(4, "<PmtMtd>DD</PmtMtd>");
-  if (B.Entries.size() != 1 && S.Kontoauszug_Sammler)
+  if (S.Sammelbuchung_Bank) {
+    // The bank's default applies.
+  } else if (B.Entries.size() != 1 && S.Kontoauszug_Sammler)
     W.Line(4, "<BtchBookg>true</BtchBookg>");
   else
     W.Line(4, "<BtchBookg>false</BtchBookg>");

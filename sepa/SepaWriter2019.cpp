@@ -110,7 +110,9 @@ void WriteBlockHead2019(const TDocument& D, const TBlock& B) {
     W.Line(6, "<PmtMtd>TRF</PmtMtd>");
   else
     W.Line(6, "<PmtMtd>DD</PmtMtd>");
-  if (B.Entries.size() != 1 && S.Kontoauszug_Sammler)
+  if (S.Sammelbuchung_Bank) {
+    // The bank's default applies.
+  } else if (B.Entries.size() != 1 && S.Kontoauszug_Sammler)
     W.Line(6, "<BtchBookg>true</BtchBookg>");
   else
     W.Line(6, "<BtchBookg>false</BtchBookg>");
@@ -124,6 +126,11 @@ void WriteBlockHead2019(const TDocument& D, const TBlock& B) {
   W.Line(8, "<SvcLvl>");
   W.Line(10, "<Cd>SEPA</Cd>");
   W.Line(8, "</SvcLvl>");
+  if (D.Transfer && S.Echtzeit) {
+    W.Line(8, "<LclInstrm>");
+    W.Line(10, "<Cd>INST</Cd>");
+    W.Line(8, "</LclInstrm>");
+  }
   if (!D.Transfer) {
     W.Line(8, "<LclInstrm>");
     if (D.Kind == skLastschriftBasis)

@@ -129,6 +129,12 @@ class TNVX_SEPA : public fw::TComponent {
   // A 2019 document is checked against its installed schema before WriteSepaXml gives it; a
   // fault raises SepaSchema::ESchemaError and leaves Xml empty.
   bool CheckSchema = true;
+  // The block leaves batch booking out, so that the bank's own default applies; Kontoauszug_Sammler
+  // is then not written.
+  bool Sammelbuchung_Bank = false;
+  // Instant credit transfers (2019 documents): every block carries the local instrument "INST";
+  // banks take such a file under an upload type of its own, so it holds nothing else.
+  bool Echtzeit = false;
 
   // The engine's ComputeIban with Default_Land in place of an empty Country; never throws.
   void ComputeIban(const std::string& Country, const std::string& Account, const std::string& BankCode,
@@ -157,7 +163,8 @@ class TNVX_SEPA : public fw::TComponent {
   // documents give a record whose reference is nothing once escaped an end-to-end id of the
   // message id and its ID, unique within the file; the 2009 documents write "NOTPROVIDED" there
   // and store it into an empty Referenz. An empty list gives an empty Xml; another Kind raises the
-  // silent abort (fw::EAbort). A date outside the years 1 to 9999 raises fw::EConvertError, and Xml
+  // silent abort (fw::EAbort); Echtzeit with a direct debit or a 2009 document raises fw::Exception
+  // (there are no such documents). A date outside the years 1 to 9999 raises fw::EConvertError, and Xml
   // is then empty.
   void WriteSepaXml(int Kind, std::string& Xml);
   // The same, and Written tells what the document carries for each record (see TWrittenIds).

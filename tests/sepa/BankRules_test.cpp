@@ -1,10 +1,12 @@
-// The 2019 documents as German banks take them today: the letters of names and remittance texts.
+// The documents as German banks take them today: the letters of names and remittance texts, batch
+// booking, instant transfers.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "framework/core/DateTime.h"
+#include "framework/core/Exceptions.h"
 #include "sepa/SepaLetters.h"
 #include "sepa/SepaSchema.h"
 #include "sepa/nvx_SEPA.h"
@@ -18,6 +20,30 @@ using nvx_SEPA::TSEPA;
 using nvx_SEPA::TSepaFormat;
 using nvx_test::Elements;
 using SepaLetters::TCharacterSet;
+
+// Empty when Xml is valid against the schema of Kind in Format; else the check's message.
+std::string SchemaErrorsOf(const std::string& Xml, int Kind, TSepaFormat Format) {
+  const bool Current = Format == TSepaFormat::Pain2019;
+  try {
+    SepaSchema::CheckDocument(Xml, Kind == 0 ? (Current ? "pain.001.001.09" : "pain.001.002.03")
+                                             : (Current ? "pain.008.001.08" : "pain.008.002.02"));
+  } catch (const SepaSchema::ESchemaError& E) {
+    return E.Message;
+  }
+  return "";
+}
+
+// The element's content with the layout (blanks, line ends) taken out, one per occurrence.
+std::vector<std::string> Compact(const std::string& Xml, const std::string& Tag) {
+  std::vector<std::string> Out;
+  for (const std::string& E : Elements(Xml, Tag)) {
+    std::string C;
+    for (char Ch : E)
+      if (Ch != ' ' && Ch != '\r' && Ch != '\n') C += Ch;
+    Out.push_back(C);
+  }
+  return Out;
+}
 
 class BankRules : public ::testing::Test {
  protected:
@@ -176,6 +202,74 @@ TEST_F(BankRules, ADocumentThatBreaksItsSchemaIsNotWritten) {
       EXPECT_NE(E.Message.find(std::string("Element ") + C.Element), std::string::npos) << C.What << ": " << E.Message;
     }
     EXPECT_EQ(Xml, "") << C.What;
+  }
+}
+
+TEST_F(BankRules, BatchBookingAsAskedOrTheBanksDefault) {
+  const struct {
+    bool Sammler, Bank;
+    std::vector<std::string> Two, One;  // BtchBookg of a block of two and of one transaction
+  } kCases[] = {
+      {false, false, {"false"}, {"false"}},
+      {true, false, {"true"}, {"false"}},
+      {true, true, {}, {}},
+      {false, true, {}, {}},
+  };
+  for (TSepaFormat Format : {TSepaFormat::Pain2019, TSepaFormat::Pain2009})
+    for (const auto& C : kCases) {
+      S.Format = Format;
+      S.Kontoauszug_Sammler = C.Sammler;
+      S.Sammelbuchung_Bank = C.Bank;
+      S.ClearPayments();
+      Add("Anna Schmidt");
+      Add("Bernd Bauer");
+      for (int Kind : {0, 11}) {
+        std::string Xml;
+        S.WriteSepaXml(Kind, Xml);
+        EXPECT_EQ(Elements(Xml, "BtchBookg"), C.Two) << C.Sammler << C.Bank << Kind;
+        EXPECT_EQ(SchemaErrorsOf(Xml, Kind, Format), "") << C.Sammler << C.Bank << Kind;
+      }
+      S.ClearPayments();
+      Add("Anna Schmidt");
+      std::string Xml;
+      S.WriteSepaXml(0, Xml);
+      EXPECT_EQ(Elements(Xml, "BtchBookg"), C.One) << C.Sammler << C.Bank;
+    }
+}
+
+TEST_F(BankRules, InstantTransfersCarryTheirLocalInstrument) {
+  S.Echtzeit = true;
+  Add("Anna Schmidt");
+  Add("Bernd Bauer", "Miete", "DE89370400440532013000");
+  Add("Clara Weber")->Termin = fw::EncodeDate(2027, 1, 12);  // a block of its own
+  const std::string Xml = Write(0);
+  EXPECT_EQ(Compact(Xml, "PmtTpInf"),
+            std::vector<std::string>(2, "<SvcLvl><Cd>SEPA</Cd></SvcLvl><LclInstrm><Cd>INST</Cd></LclInstrm>"));
+
+  S.Echtzeit = false;
+  EXPECT_EQ(Compact(Write(0), "PmtTpInf"), std::vector<std::string>(2, "<SvcLvl><Cd>SEPA</Cd></SvcLvl>"));
+}
+
+TEST_F(BankRules, NoInstantDirectDebitsNorInstantTransfersOfTheOlderFormat) {
+  S.Echtzeit = true;
+  Add("Anna Schmidt");
+  const struct {
+    TSepaFormat Format;
+    int Kind;
+  } kCases[] = {{TSepaFormat::Pain2019, 10}, {TSepaFormat::Pain2019, 11}, {TSepaFormat::Pain2009, 0}};
+  for (const auto& C : kCases) {
+    S.Format = C.Format;
+    std::string Xml = "vorher";
+    try {
+      S.WriteSepaXml(C.Kind, Xml);
+      ADD_FAILURE() << C.Kind << ": written";
+    } catch (const fw::Exception& E) {
+      EXPECT_NE(E.Message.find("nur als \xDC"
+                               "berweisung im Format 2019"),
+                std::string::npos)
+          << E.Message;
+    }
+    EXPECT_EQ(Xml, "") << C.Kind;
   }
 }
 

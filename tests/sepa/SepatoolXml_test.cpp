@@ -216,6 +216,26 @@ TEST_F(SepatoolXml, TheGermanCharacterSetKeepsUmlautsInNames) {
   EXPECT_EQ(SchemaErrors(Xml, false), "");
 }
 
+TEST_F(SepatoolXml, InstantTransfersAndBatchBooking) {
+  const TRun Inst = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--echtzeit", "--sammelbuchung", "bank"});
+  ASSERT_EQ(Inst.Rc, 0) << Inst.Err;
+  const size_t Blocks = Elements(Inst.Out, "PmtInf").size();
+  ASSERT_GT(Blocks, 1u);
+  const std::vector<std::string> Instruments = Elements(Inst.Out, "LclInstrm");
+  EXPECT_EQ(Instruments.size(), Blocks);
+  for (const std::string& I : Instruments) EXPECT_EQ(Elements(I, "Cd"), std::vector<std::string>{"INST"});
+  EXPECT_EQ(Elements(Inst.Out, "BtchBookg"), std::vector<std::string>{});
+  EXPECT_EQ(SchemaErrors(Inst.Out, false), "");
+
+  const TRun Batch = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--sammelbuchung", "ja"});
+  ASSERT_EQ(Batch.Rc, 0) << Batch.Err;
+  EXPECT_EQ(Batch.Out.find("<LclInstrm>"), std::string::npos);
+  const std::vector<std::string> Booked = Elements(Batch.Out, "BtchBookg");
+  EXPECT_NE(std::find(Booked.begin(), Booked.end(), "true"), Booked.end());
+  const TRun Plain = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene"});
+  EXPECT_EQ(Elements(Plain.Out, "BtchBookg"), std::vector<std::string>(Booked.size(), "false"));
+}
+
 TEST_F(SepatoolXml, DirectDebitsOfBothSchemes) {
   constexpr struct {
     const char* Art;
@@ -608,6 +628,12 @@ TEST_F(SepatoolXml, WrongCallsSayWhatIsWrong) {
       {{"--id", "1", "--format", "2009", "--zeichensatz", "dk"},
        2,
        "--zeichensatz dk gilt nur f\xC3\xBCr das Format 2019"},
+      {{"--id", "1", "--sammelbuchung", "immer"}, 2, "unbekannte Sammelbuchung: immer (ja, nein oder bank)"},
+      {{"--id", "1", "--art", "basis", "--echtzeit"},
+       2,
+       "--echtzeit gilt nur f\xC3\xBCr \xC3\x9C"
+       "berweisungen"},
+      {{"--id", "1", "--format", "2009", "--echtzeit"}, 2, "--echtzeit gilt nur f\xC3\xBCr das Format 2019"},
   };
   for (const auto& C : kCases) {
     std::vector<std::string> Args{"xml", "--datenbank", Db};
