@@ -276,6 +276,7 @@ int RunXml(const TArgs& Args) {
   WriteNote(BankDataAgeNote());
   const std::vector<std::string> Warnings = Findings(S, Kind, SenderId);
   for (const std::string& W : Warnings) WriteErrLine(W);
+  for (const std::string& N : nvx_SEPA::DocumentNotes(S, Kind)) WriteNote(N);
 
   std::string Xml, Converted;
   S.WriteSepaXml(Kind, Xml);

@@ -235,10 +235,17 @@ std::string WrittenAmount(double Value);
 // what banks reject (IBANs, BICs, the creditor id, amounts outside 0.01 to 999999999.99, empty
 // names, identifiers that do not fit 35 characters of the SEPA set, dates outside 1900 to 9999,
 // requested dates that are no TARGET2 business day or too early (SepaDates.h, naming the earliest
-// date taken), sequence types) and records marked as executed. The checks look at the values as
+// date taken), sequence types, identifiers that begin or end with "/" or hold "//", a BIC of
+// another country than its IBAN, accounts outside the SEPA countries, mandates signed in the
+// future or after the collection date) and records marked as executed. The checks look at the values as
 // they will be written (escaped and cut). One line "Warnung: Beleg N: ..." per finding; findings
 // about the sender name SenderId, the record its data came from. Empty when nothing was found.
 std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId);
+
+// German notes about the document WriteSepaXml would write for Kind that need no change of it: a
+// transfer file of a single payment, whose payee name the bank checks before it executes it
+// ("Einzelüberweisung: die Bank prüft den Empfängernamen"). Empty when there is nothing to say.
+std::vector<std::string> DocumentNotes(const TNVX_SEPA& S, int Kind);
 
 // Bank code (4 letters), country (2 letters), location (2 letters or digits) and an optional
 // branch (3 letters or digits).

@@ -1,6 +1,7 @@
 // The checks before a document is written: what banks reject, and payments already made, as
 // German warnings (the part of the unit that sepatool and the SEPA window share).
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "framework/core/DateTime.h"
 #include "framework/core/Format.h"
 #include "framework/core/Text.h"
+#include "iban/NVX_Registry.h"
 #include "sepa/SepaDates.h"
 #include "sepa/nvx_SEPA.h"
 
@@ -53,6 +55,31 @@ std::string ShortestText(double V) {
   return std::string(Buf, R.ptr);
 }
 
+// Banks refuse an identifier that begins or ends with "/" or holds "//".
+bool HasSlashFault(const std::string& Id) {
+  return !Id.empty() && (Id.front() == '/' || Id.back() == '/' || Id.find("//") != std::string::npos);
+}
+
+const char* const kSlashFault = " beginnt oder endet mit \"/\" oder enth\xE4lt \"//\"";
+
+// The findings about an account and its bank: the BIC of another country than the IBAN (a
+// territory that uses another country's IBANs excepted) and an account outside the SEPA countries.
+// Both look at what is written; a BIC left empty tells nothing.
+void CheckAccountArea(const std::string& Iban, const std::string& Bic, const std::string& Whose,
+                      const std::function<void(const std::string&)>& Add) {
+  const std::string WrittenIban = EscapeXmlText(Iban, false), WrittenBic = EscapeXmlText(Bic, false);
+  if (WrittenIban.size() < 2) return;
+  const NVX_Registry::TSepaArea Area = NVX_Registry::SepaAreaOf(WrittenIban, WrittenBic);
+  if (IsBicForm(WrittenBic)) {
+    const std::string BicCountry = WrittenBic.substr(4, 2);
+    if (BicCountry != WrittenIban.substr(0, 2) && BicCountry != Area.Country)
+      Add("die BIC " + Whose + "\"" + Bic + "\" geh\xF6rt zum Land " + BicCountry + ", die IBAN zu " +
+          WrittenIban.substr(0, 2));
+  }
+  if (Area.Known && !Area.Sepa)
+    Add("das Konto " + Whose + "\"" + Iban + "\" liegt au\xDF" + "erhalb des SEPA-Raums (" + Area.Country + ")");
+}
+
 }  // namespace
 
 bool IsBicForm(const std::string& Bic) {
@@ -91,6 +118,7 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
     Add(SenderId, "die Nachrichten-ID ist leer");
   else if (MsgId.size() > kIdLength)
     Add(SenderId, "die Nachrichten-ID \"" + S.MessageID + "\" ist l\xE4nger als 35 Zeichen");
+  if (HasSlashFault(MsgId)) Add(SenderId, "die Nachrichten-ID \"" + S.MessageID + "\"" + kSlashFault);
   if (DirectDebit && !S.CheckCreditorId(S.GlaeubigerID))
     Add(SenderId, "die Gl\xE4ubiger-ID \"" + S.GlaeubigerID + "\" ist ung\xFCltig");
 
@@ -110,6 +138,7 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
     if (fw::Trim(WrittenName(Name)).empty()) Add(Id, "der Name des Auftraggebers (Name2) ist leer");
     CheckIbanOf(Id, Iban, "des Auftraggebers ");
     CheckBicOf(Id, Bic, "des Auftraggebers ");
+    CheckAccountArea(Iban, Bic, "des Auftraggebers ", [&](const std::string& T) { Add(Id, T); });
   }
 
   const fw::TDateTime Today = fw::Date();
@@ -119,6 +148,7 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
     if (R->Ausgefuehrt) Add(R->ID, "der Beleg ist schon als ausgef\xFChrt markiert (bereits bezahlt)");
     CheckIbanOf(R->ID, R->IBAN, "");
     CheckBicOf(R->ID, R->BIC, "");
+    CheckAccountArea(R->IBAN, R->BIC, "", [&](const std::string& T) { Add(R->ID, T); });
     const std::string Amount = WrittenAmount(R->Betrag);
     long long Cents = 0;
     const bool HasCents = AmountCents(R->Betrag, Cents);
@@ -138,6 +168,8 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
     if (fw::Trim(WrittenName(R->Name)).empty()) Add(R->ID, "der Name ist leer");
     if (EscapeXmlText(R->Referenz, false).size() > kIdLength)
       Add(R->ID, "die Referenz \"" + R->Referenz + "\" ist l\xE4nger als 35 Zeichen");
+    if (HasSlashFault(EscapeXmlText(R->Referenz, false)))
+      Add(R->ID, "die Referenz \"" + R->Referenz + "\"" + kSlashFault);
     if (!InCalendarRange(R->Termin))
       Add(R->ID, TerminName + DateForMessage(R->Termin) + " liegt nicht zwischen 1900 und 9999");
     else if (!CheckDate(*R, Kind, Today, Date))
@@ -158,14 +190,30 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
           Text += "; geschrieben wird \"" + Mandat + "\", das weicht vom unterschriebenen Mandat ab";
         Add(R->ID, Text);
       }
+      if (HasSlashFault(Mandat)) Add(R->ID, "die Mandats-ID \"" + R->Mandat + "\"" + kSlashFault);
       if (!InCalendarRange(R->MandatDatum))
         Add(R->ID, "das Datum der Mandatsunterschrift " + DateForMessage(R->MandatDatum) +
                        " liegt nicht zwischen 1900 und 9999");
+      else if (std::trunc(R->MandatDatum) > Today)
+        Add(R->ID, "das Mandat ist am " + fw::DateToStr(R->MandatDatum) + " unterschrieben, einem Tag in der Zukunft");
+      else if (InCalendarRange(R->Termin) && std::trunc(R->MandatDatum) > std::trunc(R->Termin))
+        Add(R->ID, "das Mandat ist am " + fw::DateToStr(R->MandatDatum) +
+                       " unterschrieben, nach dem F\xE4lligkeitstermin " + fw::DateToStr(R->Termin));
       if (!IsSequenceType(R->lArt))
         Add(R->ID, "die Lastschriftart \"" + R->lArt + "\" ist nicht OOFF, FRST, RCUR oder FNAL");
     }
   }
   return W;
+}
+
+std::vector<std::string> DocumentNotes(const TNVX_SEPA& S, int Kind) {
+  std::vector<std::string> N;
+  if (Kind == skUeberweisung && S.Payments().size() == 1)
+    N.push_back(
+        "Einzel\xFC"
+        "berweisung: die Bank pr\xFC"
+        "ft den Empf\xE4ngernamen");
+  return N;
 }
 
 }  // namespace nvx_SEPA

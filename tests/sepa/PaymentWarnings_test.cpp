@@ -161,6 +161,47 @@ TEST_F(PaymentWarnings, EachFindingNamesTheRecord) {
          S.BIC = "";
        },
        10, ""},
+      {"reference with two slashes", [](TNVX_SEPA&, TSEPA& R) { R.Referenz = "RE//1"; }, 0,
+       "Beleg 5: die Referenz \"RE//1\" beginnt oder endet mit \"/\" oder enth\xE4lt \"//\""},
+      {"message id ending with a slash", [](TNVX_SEPA& S, TSEPA&) { S.MessageID = "17/"; }, 0,
+       "Beleg 1: die Nachrichten-ID \"17/\" beginnt oder endet"},
+      {"mandate beginning with a slash", [](TNVX_SEPA&, TSEPA& R) { R.Mandat = "/M-1"; }, 10,
+       "die Mandats-ID \"/M-1\" beginnt oder endet"},
+      {"a slash inside", [](TNVX_SEPA&, TSEPA& R) { R.Referenz = "RE/1"; }, 0, ""},
+      {"bic of another country", [](TNVX_SEPA&, TSEPA& R) { R.BIC = "UBSWCHZH80A"; }, 0,
+       "Beleg 5: die BIC \"UBSWCHZH80A\" geh\xF6rt zum Land CH, die IBAN zu DE"},
+      {"sender's bic of another country", [](TNVX_SEPA& S, TSEPA&) { S.BIC = "BNPAFRPPXXX"; }, 10,
+       "Beleg 1: die BIC des Auftraggebers \"BNPAFRPPXXX\" geh\xF6rt zum Land FR, die IBAN zu DE"},
+      {"a territory's bank with its country's IBAN",
+       [](TNVX_SEPA&, TSEPA& R) {
+         R.IBAN = "GB29NWBK60161331926819";
+         R.BIC = "NWBKJESHXXX";
+       },
+       0, ""},
+      {"account outside SEPA",
+       [](TNVX_SEPA&, TSEPA& R) {
+         R.IBAN = "TR330006100519786457841326";
+         R.BIC = "TCZBTR2AXXX";
+       },
+       0,
+       "Beleg 5: das Konto \"TR330006100519786457841326\" liegt au\xDF"
+       "erhalb des SEPA-Raums (TR)"},
+      {"Swiss account",
+       [](TNVX_SEPA&, TSEPA& R) {
+         R.IBAN = "CH9300762011623852957";
+         R.BIC = "UBSWCHZH80A";
+       },
+       0, ""},
+      {"mandate signed in the future", [](TNVX_SEPA&, TSEPA& R) { R.MandatDatum = fw::EncodeDate(2014, 3, 8); }, 10,
+       "Beleg 5: das Mandat ist am 08.03.2014 unterschrieben, einem Tag in der Zukunft"},
+      {"mandate signed after the collection date",
+       [](TNVX_SEPA&, TSEPA& R) {
+         R.Termin = fw::EncodeDate(2014, 3, 6);
+         R.MandatDatum = fw::EncodeDate(2014, 3, 7) + 0.5;
+       },
+       11, "das Mandat ist am 07.03.2014 unterschrieben, nach dem F\xE4lligkeitstermin 06.03.2014"},
+      {"mandate signed today", [](TNVX_SEPA&, TSEPA& R) { R.MandatDatum = fw::EncodeDate(2014, 3, 7) + 0.5; }, 10, ""},
+      {"a transfer has no mandate", [](TNVX_SEPA&, TSEPA& R) { R.MandatDatum = fw::EncodeDate(2015, 1, 1); }, 0, ""},
   };
   for (const auto& C : kCases) {
     Fill();
@@ -263,6 +304,21 @@ TEST_F(PaymentWarnings, MandateIdChangedByWritingNamesTheWrittenForm) {
     S.WriteSepaXml(10, Xml);
     EXPECT_EQ(MandateIdIn(Xml), "A-z0+?/-:().,9");
   }
+}
+
+// A transfer of one payment is checked by name at the bank; that needs no change of the file.
+TEST_F(PaymentWarnings, ASingleTransferIsANoteNotAWarning) {
+  const std::vector<std::string> Single{
+      "Einzel\xFC"
+      "berweisung: die Bank pr\xFC"
+      "ft den Empf\xE4ngernamen"};
+  EXPECT_EQ(nvx_SEPA::DocumentNotes(S, 0), Single);
+  EXPECT_EQ(Warnings(0), "");
+  EXPECT_EQ(nvx_SEPA::DocumentNotes(S, 10), std::vector<std::string>{});
+  auto* Second = fw::Create<TSEPA>(&S);
+  Second->Assign(*R);
+  S.AddPayment(Second);
+  EXPECT_EQ(nvx_SEPA::DocumentNotes(S, 0), std::vector<std::string>{});
 }
 
 }  // namespace

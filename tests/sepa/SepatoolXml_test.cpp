@@ -191,7 +191,10 @@ TEST_F(SepatoolXml, SampleTablesHoldPaymentsAndTheirBanks) {
 TEST_F(SepatoolXml, OneTransferAsTheWindowWritesIt) {
   const TRun R = Run({"xml", "--datenbank", Db, "--id", "1"});
   ASSERT_EQ(R.Rc, 0) << R.Err;
-  EXPECT_EQ(R.Err, nvx_test::LibraryAgeHint());
+  EXPECT_EQ(R.Err, nvx_test::LibraryAgeHint() +
+                       "Hinweis: Einzel\xC3\xBC"
+                       "berweisung: die Bank pr\xC3\xBC"
+                       "ft den Empf\xC3\xA4ngernamen\n");
   ASSERT_GE(R.Out.size(), 11u);
   EXPECT_EQ(R.Out.substr(R.Out.size() - 11), "</Document>") << "byte for byte, no line end added";
   EXPECT_EQ(Elements(R.Out, "MsgId"), std::vector<std::string>{"1"});
