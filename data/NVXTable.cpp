@@ -60,6 +60,14 @@ bool HasText(std::string_view S, std::string_view Sub) { return S.find(Sub) != s
 
 bool AsyncFetch(const fw::TCustomADODataSet& D) { return D.ExecuteOptions.Contains(fw::eoAsyncFetchNonBlocking); }
 
+// The master field a parameter of the command text names: the text after its first ":" up to the
+// next blank within 50 characters; empty when no blank follows there.
+std::string ParameterFieldOf(const std::string& CommandText) {
+  const std::string T = fw::Copy(CommandText, fw::Pos(":", CommandText) + 1, 50);
+  const int B = fw::Pos(" ", T);
+  return B > 0 ? fw::Copy(T, 1, B - 1) : std::string();
+}
+
 // A plain text escaped as ArgToSqlText escapes a string argument.
 std::string EscapedText(const std::string& S) { return ArgToSqlText(TArgs{TArg::AnsiString(S)}, 0); }
 
@@ -730,7 +738,7 @@ TRangeSelect TNVXTable::RangeSettings() {
   R.Select.OrderByOverride = OrderByOverride;
   R.Select.ProviderKind = DetectProvider();
   const fw::TIndexDefs* Defs = Structure() ? &Structure()->IndexDefs : nullptr;
-  R.Keys.Keys = ReplaceText(IndexFieldList(IndexFieldNames(), Defs, false), ",", ";", ReplaceAll);
+  R.Keys.Keys = KeyFieldsText();
   R.Keys.ArtList = ArtList;
   R.Keys.SkipMandant = SkipMandant;
   R.Keys.ExtraWhere = ExtraWhere;
@@ -847,100 +855,103 @@ void TNVXTable::MasterChanged(fw::TComponent* Sender) {
   InMasterChange = true;
   TFlagReset Reset(InMasterChange);
   fw::TDataSet* Master = DataSource() ? DataSource()->DataSet() : nullptr;
-  if (Parameters.Count() > 0) {
-    bool UseParam = false;
-    bool NeedRefresh = true;
-    fw::TField* M = nullptr;
-    bool Done = false;
-    IgnoreError("a master that cannot be read is followed the default way", [&] {
-      const std::vector<std::string> LinkFields = MasterLink().FieldNames();
-      if (Master && Master->Active() && LinkFields.empty()) {
-        if (HasText(CommandText(), ":")) {
-          Parameters.Clear();
-          InMasterChange = false;
-          MasterChanged(Sender);
-        }
-        Done = true;
-        return;
-      }
-      if (Parameters.Count() == 1 && LinkFields.size() == 1 && Master && Master->Active() &&
-          Master->State() != fw::dsSetKey) {
-        Master->UpdateCursorPos();
-        M = Master->FieldByName(LinkFields[0]);
-        if (!IgnoreError("values that cannot be compared mean a refresh",
-                         [&] { NeedRefresh = !(Parameters[0].AsString() == M->AsString() && RecordCount() >= 1); }))
-          NeedRefresh = true;
-        UseParam = DetectProvider() == pkMySql;
-      }
-    });
-    if (Done) return;
-    if (NeedRefresh) {
-      {
-        TControlsOff Off(this);
-        TraceBegin("MasterChange " + TableName(), CommandText());
-        IgnoreError("a detail that cannot follow its master keeps its records", [&] {
-          if (UseParam && M) {
-            const fw::TFieldType T = M->DataType;
-            if (T == fw::ftSmallint || T == fw::ftInteger || T == fw::ftWord || T == fw::ftAutoInc)
-              Parameters[0].SetAsInteger(M->AsInteger());
-            else
-              Parameters[0].SetAsString(M->AsString());
-            RequeryWithRetry();
-            std::string K =
-                ReplaceText(IndexFieldList(IndexFieldNames(), Structure() ? &Structure()->IndexDefs : nullptr, false),
-                            ",", ";", ReplaceAll);
-            if (int P = fw::Pos(";", K); P > 0) K = fw::Copy(K, 1, P - 1);
-            fw::TField* KF = FindField(K);
-            if (KF && KF->AsString() != M->AsString()) {
-              Parameters.Clear();
-              InMasterChange = false;
-              MasterChanged(Sender);
-            }
-          } else {
-            MasterChangedDefault();
-          }
-          TraceOk();
-        });
-      }
-      TraceBegin("MasterChange " + TableName(), CommandText());
-      TraceOk();
+  if (Parameters.Count() > 0)
+    FollowMasterByParameter(Sender, Master);
+  else
+    IgnoreError("a detail that cannot follow its master keeps its records", [&] { FollowMasterByRange(Master); });
+}
+
+void TNVXTable::FollowMasterWithoutParameters(fw::TComponent* Sender) {
+  Parameters.Clear();
+  InMasterChange = false;
+  MasterChanged(Sender);
+}
+
+std::string TNVXTable::KeyFieldsText() {
+  return ReplaceText(IndexFieldList(IndexFieldNames(), Structure() ? &Structure()->IndexDefs : nullptr, false), ",",
+                     ";", ReplaceAll);
+}
+
+TNVXTable::TParameterMaster TNVXTable::ReadParameterMaster(fw::TComponent* Sender, fw::TDataSet* Master) {
+  TParameterMaster R;
+  IgnoreError("a master that cannot be read is followed the default way", [&] {
+    const std::vector<std::string> LinkFields = MasterLink().FieldNames();
+    if (Master && Master->Active() && LinkFields.empty()) {
+      if (HasText(CommandText(), ":")) FollowMasterWithoutParameters(Sender);
+      R.Followed = true;
+      return;
     }
-    return;
-  }
-  IgnoreError("a detail that cannot follow its master keeps its records", [&] {
-    if (!Structure()) PrepareStructure();
-    const std::string K =
-        ReplaceText(IndexFieldList(IndexFieldNames(), Structure() ? &Structure()->IndexDefs : nullptr, false), ",", ";",
-                    ReplaceAll);
-    std::string Cur;
-    if (!IgnoreError("a key that cannot be read counts as empty", [&] {
-          if (fw::TField* F = FindField(K)) Cur = F->AsString();
-        }))
-      Cur.clear();
-    if (MasterFields.empty() && HasText(CommandText(), ":")) {
-      const std::string T = fw::Copy(CommandText(), fw::Pos(":", CommandText()) + 1, 50);
-      const int B = fw::Pos(" ", T);
-      MasterFields = B > 0 ? fw::Copy(T, 1, B - 1) : std::string();
-    }
-    if (!MasterFields.empty() && Master) {
-      if (!Master->Active()) return;
-      if (fw::TField* MF = Master->FindField(MasterFields)) {
-        std::string V;
-        if (!IgnoreError("a master value that cannot be read counts as empty", [&] { V = MF->AsString(); })) V.clear();
-        IgnoreError("a detail that cannot follow its master keeps its records", [&] {
-          if (V != Cur) {
-            if (DetectProvider() == pkMySql && AsyncFetch(*this)) {
-              const unsigned long Start = fw::GetTickCount();
-              while (fw::GetTickCount() - Start < 30000UL && Recordset() &&
-                     Recordset()->State().Contains(fw::stFetching))
-                fw::Sleep(200);
-            }
-            ApplyMasterRange({V}, 0);
-          }
-        });
-      }
-    }
+    if (Parameters.Count() != 1 || LinkFields.size() != 1 || !Master || !Master->Active() ||
+        Master->State() == fw::dsSetKey)
+      return;
+    Master->UpdateCursorPos();
+    R.Field = Master->FieldByName(LinkFields[0]);
+    if (!IgnoreError("values that cannot be compared mean a refresh",
+                     [&] { R.NeedRefresh = !(Parameters[0].AsString() == R.Field->AsString() && RecordCount() >= 1); }))
+      R.NeedRefresh = true;
+    R.SetsParameter = DetectProvider() == pkMySql;
   });
+  return R;
+}
+
+void TNVXTable::FollowMasterByParameter(fw::TComponent* Sender, fw::TDataSet* Master) {
+  const TParameterMaster M = ReadParameterMaster(Sender, Master);
+  if (M.Followed || !M.NeedRefresh) return;
+  {
+    TControlsOff Off(this);
+    TraceBegin("MasterChange " + TableName(), CommandText());
+    IgnoreError("a detail that cannot follow its master keeps its records", [&] {
+      if (M.SetsParameter && M.Field)
+        RequeryWithMasterValue(Sender, *M.Field);
+      else
+        MasterChangedDefault();
+      TraceOk();
+    });
+  }
+  TraceBegin("MasterChange " + TableName(), CommandText());
+  TraceOk();
+}
+
+void TNVXTable::RequeryWithMasterValue(fw::TComponent* Sender, const fw::TField& Master) {
+  const fw::TFieldType T = Master.DataType;
+  if (T == fw::ftSmallint || T == fw::ftInteger || T == fw::ftWord || T == fw::ftAutoInc)
+    Parameters[0].SetAsInteger(Master.AsInteger());
+  else
+    Parameters[0].SetAsString(Master.AsString());
+  RequeryWithRetry();
+  std::string K = KeyFieldsText();
+  if (int P = fw::Pos(";", K); P > 0) K = fw::Copy(K, 1, P - 1);
+  fw::TField* KF = FindField(K);
+  // The requery did not follow the master: a range does.
+  if (KF && KF->AsString() != Master.AsString()) FollowMasterWithoutParameters(Sender);
+}
+
+void TNVXTable::FollowMasterByRange(fw::TDataSet* Master) {
+  if (!Structure()) PrepareStructure();
+  const std::string K = KeyFieldsText();
+  std::string Cur;
+  if (!IgnoreError("a key that cannot be read counts as empty", [&] {
+        if (fw::TField* F = FindField(K)) Cur = F->AsString();
+      }))
+    Cur.clear();
+  if (MasterFields.empty() && HasText(CommandText(), ":")) MasterFields = ParameterFieldOf(CommandText());
+  if (MasterFields.empty() || !Master || !Master->Active()) return;
+  fw::TField* MF = Master->FindField(MasterFields);
+  if (!MF) return;
+  std::string V;
+  if (!IgnoreError("a master value that cannot be read counts as empty", [&] { V = MF->AsString(); })) V.clear();
+  if (V == Cur) return;
+  IgnoreError("a detail that cannot follow its master keeps its records", [&] {
+    WaitWhileMySqlFetches();
+    ApplyMasterRange({V}, 0);
+  });
+}
+
+void TNVXTable::WaitWhileMySqlFetches() {
+  if (DetectProvider() != pkMySql || !AsyncFetch(*this)) return;
+  const unsigned long Start = fw::GetTickCount();
+  while (fw::GetTickCount() - Start < 30000UL && Recordset() && Recordset()->State().Contains(fw::stFetching))
+    fw::Sleep(200);
 }
 
 // ---- write-back and change log ----

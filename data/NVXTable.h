@@ -195,6 +195,34 @@ class TNVXTable : public fw::TADOTable {
   TRangeSelect RangeSettings();
   void ApplyRangeSql(const std::string& Sql, bool ForceReopen, bool MasterRange, const std::vector<std::string>* Values,
                      int Retry);
+  // The key columns of IndexFieldList, separated by ";".
+  std::string KeyFieldsText();
+
+  // ---- following the master ----
+  // What a detail with parameters reads of its master: Followed when it was dealt with already (no
+  // link fields: a range follows or nothing does), NeedRefresh when the parameter's value is not
+  // the master's or the detail is empty, and on MySQL the master field whose value the parameter
+  // takes.
+  struct TParameterMaster {
+    bool Followed = false;
+    bool NeedRefresh = true;
+    bool SetsParameter = false;
+    fw::TField* Field = nullptr;  // not owned
+  };
+  TParameterMaster ReadParameterMaster(fw::TComponent* Sender, fw::TDataSet* Master);
+  // A detail with parameters follows its master: the parameter set and requeried on MySQL, else
+  // the framework's master change.
+  void FollowMasterByParameter(fw::TComponent* Sender, fw::TDataSet* Master);
+  // The parameter takes the master's value and the detail is requeried; when its first key column
+  // then holds another value, the detail drops its parameters and follows by a range.
+  void RequeryWithMasterValue(fw::TComponent* Sender, const fw::TField& Master);
+  // The parameters dropped, the master change runs again and takes the range path.
+  void FollowMasterWithoutParameters(fw::TComponent* Sender);
+  // A detail without parameters follows by a range on the master's value when that differs from
+  // its key column's value.
+  void FollowMasterByRange(fw::TDataSet* Master);
+  // MySQL with background fetching: waits up to 30 s for the fetching to end.
+  void WaitWhileMySqlFetches();
   // The recovery of a failed UPDATE through the connection's NVX_Table: true when it saved the
   // record.
   bool OverflowRecovery(const fw::Exception& E);
