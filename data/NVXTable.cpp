@@ -602,8 +602,15 @@ void TNVXTable::RefreshTable(bool Force, bool KeepRow) {
     {
       TAfterScrollAway Away(this);
       K = Fields[0]->AsString();
+      // The record is found again by the table's key, as the first field's text can repeat; the
+      // single-record query takes the key's column when the key has one, else the first field.
+      const TWriteBack::TRecordPlace Place = WriteBack_.PlaceOfCurrent(BaseTableName());
+      fw::TField* KeyField = FindField(Place.Fields);
+      if (!KeyField) KeyField = Fields[0];
+      const std::string KeyName = KeyField->FieldName;
+      const std::string KeyText = KeyField->AsString();
       // The key as the statement compares it (a CHAR "007" quoted, a float with a point).
-      const std::string KeyLiteral = FieldToSqlLiteral(Fields[0]);
+      const std::string KeyLiteral = FieldToSqlLiteral(KeyField);
       const int R = RecNo();
       LastOpenTime = fw::Now();
       RequeryWithRetry();
@@ -616,15 +623,16 @@ void TNVXTable::RefreshTable(bool Force, bool KeepRow) {
           GotoFirst();
         }
       };
-      if (Active() && !Locate(Fields[0]->FieldName, fw::Variant(K)) && !K.empty() && !HasText(CommandText(), ":")) {
+      if (Active() && !Place.LocateIn(*this) && !KeyText.empty() && !HasText(CommandText(), ":")) {
         BeforeItsPlace();
         if (KeepRow) {
           const std::string C = CommandText();
           bool Deleted = false;
           try {
-            SetCommandTextKeepOpen(SingleRecordText(C, Fields[0]->FieldName, KeyLiteral, DetectProvider()));
+            SetCommandTextKeepOpen(SingleRecordText(C, KeyName, KeyLiteral, DetectProvider()));
             RequeryWithRetry(ExecuteOptions);
             Deleted = Active() && RecordCount() == 0;
+            if (!Deleted && Active()) Place.LocateIn(*this);  // a first field shared by several rows
           } catch (...) {
             SetCommandTextKeepOpen(C);
             throw;

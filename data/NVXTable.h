@@ -131,9 +131,10 @@ class TNVXTable : public fw::TADOTable {
   // when the provider reports -1, every record one step; 0 when inactive or empty.
   int RecNo() const override;
   void SetRecNo(int Value) override;
-  // Requeries and returns to the current record; with KeepRow a record that left the condition is
-  // shown alone, and a record deleted meanwhile leaves the result with the record before it
-  // current. Without Force nothing happens within a second of the last open or refresh.
+  // Requeries and returns to the current record (found by the table's key when the catalog gives
+  // one, else by its first field); with KeepRow a record that left the condition is shown alone,
+  // and a record deleted meanwhile leaves the result with the record before it current. Without
+  // Force nothing happens within a second of the last open or refresh.
   void RefreshTable(bool Force, bool KeepRow);
 
   // ---- key search, ranges, master/detail ----

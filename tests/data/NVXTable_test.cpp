@@ -317,6 +317,31 @@ TEST_P(TableOnDb, RecordNumbersWithRepeatedFirstColumns) {
   EXPECT_EQ(T->RecNo(), 4);
 }
 
+// The first column repeats and the key is another: a refresh returns to the very record by its
+// key, and a record that left the condition is shown alone by its key.
+TEST_P(TableOnDb, RefreshFindsTheRecordByItsKeyWhenTheFirstColumnRepeats) {
+  Db->Exec("CREATE TABLE W (K VARCHAR(5), N INT PRIMARY KEY, X INT)");
+  for (const char* Row : {"'A', 1, 0", "'A', 2, 0", "'B', 3, 0", "'A', 4, 0"})
+    Db->Exec(std::string("INSERT INTO W (K, N, X) VALUES (") + Row + ")");
+  TNVXTable* T = NewTable("W");
+  T->SetIndexFieldNames("N");
+  T->ExtraWhere = "X=0";
+  T->SetActive(true);
+  const std::string Before = T->CommandText();
+  T->Last();
+  Db->Exec("INSERT INTO W (K, N, X) VALUES ('A', 0, 0)");
+  T->RefreshTable(true, false);
+  EXPECT_EQ(T->FieldByName("N")->AsInteger(), 4);
+  EXPECT_EQ(T->RecordCount(), 5);
+  ASSERT_TRUE(T->Locate("N", fw::Variant(2), {}));
+  Db->Exec("UPDATE W SET X=1 WHERE N=2");
+  T->RefreshTable(true, true);
+  EXPECT_EQ(T->RecordCount(), 1);
+  EXPECT_EQ(T->FieldByName("N")->AsInteger(), 2);
+  EXPECT_EQ(T->FieldByName("X")->AsInteger(), 1);
+  EXPECT_EQ(T->CommandText(), Before);
+}
+
 // After a refresh the record can stand elsewhere: its number is counted anew.
 TEST_P(TableOnDb, RecordNumberAfterARefreshIsCountedAnew) {
   TNVXTable* T = UncountedOnMeier();
