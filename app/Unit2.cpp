@@ -433,6 +433,7 @@ void TForm2::Button1Click(fw::TComponent*) {
 
   // The format first: the reading of the date depends on it.
   NVX_SEPA1->Format = RB_Format2009->Checked() ? nvx_SEPA::TSepaFormat::Pain2009 : nvx_SEPA::TSepaFormat::Pain2019;
+  NVX_SEPA1->Anschrift = nvx_SEPA::BelegeSenderAddress(*NVX_SEPA1);
   NVX_SEPA1->ClearPayments();
   if (NVX_SEPA1->ReadPayments(true) <= 0) return;
 

@@ -56,6 +56,12 @@ struct TSample {
   int MandatJahr, MandatMonat, MandatTag;
   int TerminJahr, TerminMonat, TerminTag;  // 0: no date
   bool Gebucht;
+  // The counterparty's postal address; none when Ort is null.
+  const char* Strasse = nullptr;
+  const char* Hausnummer = nullptr;
+  const char* PLZ = nullptr;
+  const char* Ort = nullptr;
+  const char* Land = nullptr;
 };
 
 // Transfers first, then direct debits; the sender is the same club for all. Every record holds a
@@ -86,8 +92,28 @@ constexpr TSample kSamples[] = {
      "MANDAT-1003", "RCUR", 5, 2012, 2, 1, 0, 0, 0, false},
     {"Lena O'Brien", "DE96600501012345678906", "SOLADEST600", 24.00, "Jugendbeitrag 2014", "Mitglied 1004",
      "MANDAT-1004", "OOFF", 0, 2014, 2, 20, 2014, 3, 15, false},
-    {"Zahnarztpraxis Dr. Meier", "DE20430609674007340700", "GENODEM1GLS", 250.00, "F\xF6rderbeitrag 2014", "",
-     "MANDAT-2001", "FNAL", 0, 2011, 5, 1, 2014, 3, 31, false},
+    // A debtor in Switzerland, outside the EEA: the bank needs the address.
+    {"Zahnarztpraxis Dr. Meier",
+     "CH9300762011623852957",
+     "UBSWCHZH80A",
+     250.00,
+     "F\xF6rderbeitrag 2014",
+     "",
+     "MANDAT-2001",
+     "FNAL",
+     0,
+     2011,
+     5,
+     1,
+     2014,
+     3,
+     31,
+     false,
+     "Freie Strasse",
+     "12",
+     "4001",
+     "Basel",
+     "CH"},
     {"Getr\xE4nke Hoffmann e.K.", "DE72370400445566778906", "COBADEFFXXX", 130.00, "Standmiete Sommerfest",
      "Vertrag 12", "MANDAT-3001", "FRST", 7, 2014, 1, 15, 0, 0, 0, false},
 };
@@ -95,6 +121,11 @@ constexpr TSample kSamples[] = {
 constexpr const char* kSenderName = "TSV Blau-Wei\xDF K\xF6ln e.V.";
 constexpr const char* kSenderIban = "DE09120300000007654338";
 constexpr const char* kSenderBic = "BYLADEM1001";
+constexpr const char* kSenderAddress[] = {"Am Sportpark", "7", "50933", "K\xF6ln", "DE"};
+
+fw::Variant TextOrNull(const char* Text) {
+  return Text == nullptr ? fw::Variant::Null() : fw::Variant(std::string(Text));
+}
 
 fw::Variant DateOrNull(int Y, int M, int D) {
   return Y == 0 ? fw::Variant::Null() : fw::Variant::FromDateTime(fw::EncodeDate(Y, M, D));
@@ -133,7 +164,9 @@ void FillSampleDatabase(const std::string& Path) {
       "BIC VARCHAR(11), Betrag DOUBLE, Verwendungszweck1 VARCHAR(35), Verwendungszweck2 VARCHAR(35), "
       "Name2 VARCHAR(70), IBAN2 VARCHAR(34), BIC2 VARCHAR(11), MandatsID VARCHAR(35), "
       "Lastschriftart VARCHAR(4), Tage INTEGER, Mandatsdatum DATETIME, Termin DATETIME, "
-      "Datum DATETIME, Gebucht YESNO)",
+      "Datum DATETIME, Gebucht YESNO, Strasse VARCHAR(70), Hausnummer VARCHAR(16), PLZ VARCHAR(16), "
+      "Ort VARCHAR(35), Land VARCHAR(2), Strasse2 VARCHAR(70), Hausnummer2 VARCHAR(16), PLZ2 VARCHAR(16), "
+      "Ort2 VARCHAR(35), Land2 VARCHAR(2))",
       Affected);
   Db.Execute(
       "CREATE TABLE BLZ (BLZ VARCHAR(8) PRIMARY KEY, BIC VARCHAR(11), Bezeichnung VARCHAR(70), "
@@ -155,14 +188,21 @@ void FillSampleDatabase(const std::string& Path) {
   Beleg.SetConnection(&Db);
   Beleg.SetCommandText(
       "INSERT INTO BELEGE (Name, IBAN, BIC, Betrag, Verwendungszweck1, Verwendungszweck2, Name2, "
-      "IBAN2, BIC2, MandatsID, Lastschriftart, Tage, Mandatsdatum, Termin, Datum, Gebucht) VALUES "
+      "IBAN2, BIC2, MandatsID, Lastschriftart, Tage, Mandatsdatum, Termin, Datum, Gebucht, Strasse, "
+      "Hausnummer, PLZ, Ort, Land, Strasse2, Hausnummer2, PLZ2, Ort2, Land2) VALUES "
       "(:Name, :IBAN, :BIC, :Betrag, :VZ1, :VZ2, :Name2, :IBAN2, :BIC2, :MandatsID, :Art, :Tage, "
-      ":Mandatsdatum, :Termin, :Datum, :Gebucht)");
+      ":Mandatsdatum, :Termin, :Datum, :Gebucht, :Strasse, :Hausnummer, :PLZ, :Ort, :Land, :Strasse2, "
+      ":Hausnummer2, :PLZ2, :Ort2, :Land2)");
   const fw::TDateTime Created = fw::Date();
   fw::TParams& P = Beleg.Parameters;
   // A parameter without a value needs its type, or the layer cannot hand it over.
   P.ParamByName("Mandatsdatum").DataType = fw::ftDateTime;
   P.ParamByName("Termin").DataType = fw::ftDateTime;
+  static const char* const kAddress[] = {"Strasse", "Hausnummer", "PLZ", "Ort", "Land"};
+  for (const char* A : kAddress) {
+    P.ParamByName(A).DataType = fw::ftString;
+    P.ParamByName(std::string(A) + "2").DataType = fw::ftString;
+  }
   for (const TSample& S : kSamples) {
     P.ParamByName("Name").SetAsString(S.Name);
     P.ParamByName("IBAN").SetAsString(S.Iban);
@@ -180,6 +220,11 @@ void FillSampleDatabase(const std::string& Path) {
     P.ParamByName("Termin").SetValue(SampleTermin(S, Created));
     P.ParamByName("Datum").SetAsDateTime(Created);
     P.ParamByName("Gebucht").SetAsBoolean(S.Gebucht);
+    const char* const Address[] = {S.Strasse, S.Hausnummer, S.PLZ, S.Ort, S.Land};
+    for (size_t I = 0; I < 5; ++I) {
+      P.ParamByName(kAddress[I]).SetValue(TextOrNull(Address[I]));
+      P.ParamByName(std::string(kAddress[I]) + "2").SetAsString(kSenderAddress[I]);
+    }
     Beleg.Execute(Affected);
   }
   Db.Close();

@@ -247,6 +247,7 @@ int RunXml(const TArgs& Args) {
     S.Kontoinhaber = Tbl.FieldByName("Name2")->AsString();
     S.IBAN = Tbl.FieldByName("IBAN2")->AsString();
     S.BIC = Tbl.FieldByName("BIC2")->AsString();
+    S.Anschrift = nvx_SEPA::BelegeSenderAddress(S);
     S.Datum = Tbl.FieldByName("Termin")->AsString().empty() ? fw::Now() : Tbl.FieldByName("Termin")->AsDateTime();
   });
   S.GlaeubigerID = P.Get("glaeubiger-id", kDefaultCreditorId);

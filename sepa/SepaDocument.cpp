@@ -70,14 +70,26 @@ void WriteInitiatingPartyName(TDocWriter& W, const TDocument& D) {
     W.Text(D.B.Blocks.front().Name);
 }
 
+bool WritesAddress(const TAnschrift& A, const TEscapeTable& Names) {
+  return HasEscapedText(A.Ort, Names) && HasEscapedText(A.Land);
+}
+
+size_t AddressBound(const TAnschrift& A) {
+  if (A.Empty()) return 0;
+  return 400 + Room(A.Strasse, kStreetLength) + Room(A.Hausnummer, kPostCodeLength) + Room(A.PLZ, kPostCodeLength) +
+         Room(A.Ort, kTownLength) + Room(A.Land);
+}
+
 size_t BlockBound(const TDocument& D, const TBlock& B) {
   return kBlockFixed + B.Id.size() + kCountBound + B.Name.size() + B.IBAN.size() + B.BIC.size() +
-         Room(D.S.GlaeubigerID) + B.SeqTp.size() + kAmountBound + kDateBound;
+         Room(D.S.GlaeubigerID) + B.SeqTp.size() + kAmountBound + kDateBound +
+         AddressBound(SenderAddressOf(D.S, *B.Entries.front().Record));
 }
 
 size_t TransactionBound(const TSEPA& R) {
   return kTransactionFixed + Room(R.Referenz) + kIdLength + Room(R.BIC) + Room(R.Name, kNameLength) + Room(R.IBAN) +
-         Room(R.Mandat) + Room(R.AmendmentIndicator) + kRemittanceLength + kAmountBound + kDateBound;
+         Room(R.Mandat) + Room(R.AmendmentIndicator) + kRemittanceLength + kAmountBound + kDateBound +
+         AddressBound(R.Anschrift);
 }
 
 std::string_view RemittanceText(const TDocument& D, const TSEPA& R, char* Buf) {

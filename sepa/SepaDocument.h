@@ -151,6 +151,13 @@ struct TDocument {
 // escaped, the sender of the first block.
 void WriteInitiatingPartyName(TDocWriter& W, const TDocument& D);
 
+// Whether the 2019 documents write A: only with a town and a country once escaped (Names: the
+// table of the names), never in address lines.
+bool WritesAddress(const TAnschrift& A, const TEscapeTable& Names);
+
+// Bytes a postal address may take, its tags included.
+size_t AddressBound(const TAnschrift& A);
+
 // Bytes a block's head and a transaction may take.
 size_t BlockBound(const TDocument& D, const TBlock& B);
 size_t TransactionBound(const TSEPA& R);

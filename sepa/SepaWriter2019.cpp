@@ -47,6 +47,34 @@ void WriteAgent2019(TDocWriter& W, int Indent, const std::string& Bic) {
   W.Line(Indent, "</FinInstnId>");
 }
 
+// The structured postal address A of a party at Indent, when WritesAddress, in schema order.
+void WriteAddress2019(TDocWriter& W, int Indent, const TAnschrift& A, const TEscapeTable& Names) {
+  if (!WritesAddress(A, Names)) return;
+  W.Line(Indent, "<PstlAdr>");
+  if (HasEscapedText(A.Strasse, Names)) {
+    W.Open(Indent + 2, "<StrtNm>");
+    W.Name(A.Strasse, kStreetLength);
+    W.Close("</StrtNm>");
+  }
+  if (HasEscapedText(A.Hausnummer)) {
+    W.Open(Indent + 2, "<BldgNb>");
+    W.Escaped(A.Hausnummer, kPostCodeLength);
+    W.Close("</BldgNb>");
+  }
+  if (HasEscapedText(A.PLZ)) {
+    W.Open(Indent + 2, "<PstCd>");
+    W.Escaped(A.PLZ, kPostCodeLength);
+    W.Close("</PstCd>");
+  }
+  W.Open(Indent + 2, "<TwnNm>");
+  W.Name(A.Ort, kTownLength);
+  W.Close("</TwnNm>");
+  W.Open(Indent + 2, "<Ctry>");
+  W.Escaped(A.Land);
+  W.Close("</Ctry>");
+  W.Line(Indent, "</PstlAdr>");
+}
+
 void WriteHead2019(const TDocument& D) {
   TDocWriter W = D.Parts.Begin(kHeadFixed + D.B.MsgId.size() + kNameLength + kAmountBound + kCountBound + kDateBound);
   W.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -153,6 +181,7 @@ void WriteBlockHead2019(const TDocument& D, const TBlock& B) {
     W.Open(8, "<Nm>");
     W.Text(B.Name);
     W.Close("</Nm>");
+    WriteAddress2019(W, 8, SenderAddressOf(S, *B.Entries.front().Record), D.Parts.Names());
     W.Line(6, "</Dbtr>");
     W.Line(6, "<DbtrAcct>");
     W.Line(8, "<Id>");
@@ -173,6 +202,7 @@ void WriteBlockHead2019(const TDocument& D, const TBlock& B) {
     W.Open(8, "<Nm>");
     W.Text(B.Name);
     W.Close("</Nm>");
+    WriteAddress2019(W, 8, SenderAddressOf(S, *B.Entries.front().Record), D.Parts.Names());
     W.Line(6, "</Cdtr>");
     W.Line(6, "<CdtrAcct>");
     W.Line(8, "<Id>");
@@ -230,6 +260,7 @@ void WriteTransaction2019(const TDocument& D, const TEntry& E) {
     W.Open(10, "<Nm>");
     W.Name(R.Name, kNameLength);
     W.Close("</Nm>");
+    WriteAddress2019(W, 10, R.Anschrift, D.Parts.Names());
     W.Line(8, "</Cdtr>");
     W.Line(8, "<CdtrAcct>");
     W.Line(10, "<Id>");
@@ -278,6 +309,7 @@ void WriteTransaction2019(const TDocument& D, const TEntry& E) {
     W.Open(10, "<Nm>");
     W.Name(R.Name, kNameLength);
     W.Close("</Nm>");
+    WriteAddress2019(W, 10, R.Anschrift, D.Parts.Names());
     W.Line(8, "</Dbtr>");
     W.Line(8, "<DbtrAcct>");
     W.Line(10, "<Id>");

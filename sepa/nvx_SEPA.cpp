@@ -52,6 +52,12 @@ void TSEPA::Assign(const TSEPA& Source) {
   Name2 = Source.Name2;
   IBAN2 = Source.IBAN2;
   BIC2 = Source.BIC2;
+  Anschrift = Source.Anschrift;
+  Anschrift2 = Source.Anschrift2;
+}
+
+const TAnschrift& SenderAddressOf(const TNVX_SEPA& S, const TSEPA& R) {
+  return R.Name2.empty() && R.IBAN2.empty() && R.BIC2.empty() ? S.Anschrift : R.Anschrift2;
 }
 
 TSender SenderOf(const TNVX_SEPA& S, const TSEPA& R) {

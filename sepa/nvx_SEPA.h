@@ -35,11 +35,26 @@ enum TSepaKind : int {
 constexpr size_t kNameLength = 70;
 constexpr size_t kRemittanceLength = 140;
 constexpr size_t kIdLength = 35;
+// The lengths of the parts of a postal address: street, building number and post code, town.
+constexpr size_t kStreetLength = 70;
+constexpr size_t kPostCodeLength = 16;
+constexpr size_t kTownLength = 35;
 
 // The message versions of the documents.
 enum class TSepaFormat {
   Pain2009,  // pain.001.002.03 and pain.008.002.02 (the German variant of the 2009 schemas)
   Pain2019,  // pain.001.001.09 and pain.008.001.08, which German banks take today
+};
+
+// A postal address as the 2019 documents write it, structured (texts as the record holds them).
+// It is written only with a town and a country; Land is the two-letter country code ("CH").
+struct TAnschrift {
+  std::string Strasse;
+  std::string Hausnummer;
+  std::string PLZ;
+  std::string Ort;
+  std::string Land;
+  bool Empty() const { return Strasse.empty() && Hausnummer.empty() && PLZ.empty() && Ort.empty() && Land.empty(); }
 };
 
 // One payment (one transaction of the document). Created with the TNVX_SEPA as owner, except a
@@ -73,6 +88,8 @@ class TSEPA : public fw::TComponent {
   std::string Name2;         // the sender's name; empty: the component's Kontoinhaber
   std::string IBAN2;         // the sender's IBAN; empty: the component's IBAN
   std::string BIC2;          // the sender's BIC; empty: see SenderOf
+  TAnschrift Anschrift;      // the counterparty's postal address
+  TAnschrift Anschrift2;     // the sender's, for a record with a sender of its own (SenderAddressOf)
 };
 
 // The identifiers and totals of a document as WriteSepaXml wrote them, for a journal of the run
@@ -129,6 +146,15 @@ class TNVX_SEPA : public fw::TComponent {
   // A 2019 document is checked against its installed schema before WriteSepaXml gives it; a
   // fault raises SepaSchema::ESchemaError and leaves Xml empty.
   bool CheckSchema = true;
+  // Columns of the counterparty's postal address. They are optional: a column the data set does
+  // not have is not read.
+  std::string Field_Strasse;
+  std::string Field_Hausnummer;
+  std::string Field_PLZ;
+  std::string Field_Ort;
+  std::string Field_Land;
+  // The sender's postal address (the 2019 documents write it for the block's own party).
+  TAnschrift Anschrift;
   // The block leaves batch booking out, so that the bank's own default applies; Kontoauszug_Sammler
   // is then not written.
   bool Sammelbuchung_Bank = false;
@@ -198,6 +224,15 @@ struct TSender {
 // pays from the component's IBAN, and stays empty for an IBAN2 of its own. The views refer to S
 // and R.
 TSender SenderOf(const TNVX_SEPA& S, const TSEPA& R);
+
+// The sender's address of R's block: R's Anschrift2 when R has a sender of its own (Name2, IBAN2
+// or BIC2 set), else the component's Anschrift.
+const TAnschrift& SenderAddressOf(const TNVX_SEPA& S, const TSEPA& R);
+
+// The sender's address from the current record of S.DataSet, from the optional BELEGE columns
+// "Strasse2", "Hausnummer2", "PLZ2", "Ort2" and "Land2" (empty for a column the table lacks), as
+// the SEPA window and sepatool take the sender's name from "Name2".
+TAnschrift BelegeSenderAddress(const TNVX_SEPA& S);
 
 // Binds S to the columns of the payments table BELEGE as the SEPA window and sepatool read them, and
 // sets what both write besides: no batch booking, "DE" for an empty country. DataSet stays as it is.

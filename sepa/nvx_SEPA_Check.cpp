@@ -13,6 +13,7 @@
 #include "framework/core/Text.h"
 #include "iban/NVX_Registry.h"
 #include "sepa/SepaDates.h"
+#include "sepa/SepaDocument.h"
 #include "sepa/nvx_SEPA.h"
 
 namespace nvx_SEPA {
@@ -80,6 +81,20 @@ void CheckAccountArea(const std::string& Iban, const std::string& Bic, const std
     Add("das Konto " + Whose + "\"" + Iban + "\" liegt au\xDF" + "erhalb des SEPA-Raums (" + Area.Country + ")");
 }
 
+// The findings about a postal address of the 2019 documents: one that is not written for want of
+// a town or a country, and a country that is no country code.
+void CheckAddress(const TAnschrift& A, const TEscapeTable& Names, const std::string& Whose,
+                  const std::function<void(const std::string&)>& Add) {
+  if (A.Empty()) return;
+  if (!WritesAddress(A, Names))
+    Add("die Anschrift " + Whose + "hat keinen Ort oder kein Land und wird nicht geschrieben");
+  const std::string Land = EscapeXmlText(A.Land, false);
+  if (!Land.empty() && (Land.size() != 2 || !IsUpper(Land[0]) || !IsUpper(Land[1])))
+    Add("das Land \"" + A.Land + "\" der Anschrift " + Whose +
+        "ist kein L\xE4ndercode aus zwei Gro\xDF"
+        "buchstaben (z. B. CH)");
+}
+
 }  // namespace
 
 bool IsBicForm(const std::string& Bic) {
@@ -97,6 +112,7 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
   std::vector<std::string> W;
   const bool DirectDebit = Kind != skUeberweisung;
   const bool Current = S.Format == TSepaFormat::Pain2019;
+  const TEscapeTable& Names = NameTable(S);
   auto Add = [&W](int Id, const std::string& Text) { W.push_back("Warnung: Beleg " + fw::IntToStr(Id) + ": " + Text); };
   auto CheckIbanOf = [&](int Id, const std::string& Iban, const std::string& Whose) {
     if (S.CheckIban(Iban)) return;
@@ -139,6 +155,8 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
     CheckIbanOf(Id, Iban, "des Auftraggebers ");
     CheckBicOf(Id, Bic, "des Auftraggebers ");
     CheckAccountArea(Iban, Bic, "des Auftraggebers ", [&](const std::string& T) { Add(Id, T); });
+    if (Current)
+      CheckAddress(SenderAddressOf(S, *R), Names, "des Auftraggebers ", [&](const std::string& T) { Add(Id, T); });
   }
 
   const fw::TDateTime Today = fw::Date();
@@ -149,6 +167,26 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
     CheckIbanOf(R->ID, R->IBAN, "");
     CheckBicOf(R->ID, R->BIC, "");
     CheckAccountArea(R->IBAN, R->BIC, "", [&](const std::string& T) { Add(R->ID, T); });
+    if (Current) {
+      CheckAddress(R->Anschrift, Names, "", [&](const std::string& T) { Add(R->ID, T); });
+      // Outside the EEA the bank needs the payer's address: the debtor's of a direct debit, the
+      // sender's of a transfer.
+      const NVX_Registry::TSepaArea Area =
+          NVX_Registry::SepaAreaOf(EscapeXmlText(R->IBAN, false), EscapeXmlText(R->BIC, false));
+      if (Area.Known && Area.Sepa && !Area.Eea) {
+        if (DirectDebit && !WritesAddress(R->Anschrift, Names))
+          Add(R->ID, "das Konto liegt in " + Area.Country +
+                         ", au\xDF"
+                         "erhalb des EWR: die Lastschrift braucht die Anschrift des Zahlungspflichtigen "
+                         "(Ort und Land)");
+        else if (!DirectDebit && !WritesAddress(SenderAddressOf(S, *R), Names))
+          Add(R->ID, "das Konto liegt in " + Area.Country +
+                         ", au\xDF"
+                         "erhalb des EWR: die \xDC"
+                         "berweisung braucht die Anschrift des Auftraggebers "
+                         "(Ort2 und Land2)");
+      }
+    }
     const std::string Amount = WrittenAmount(R->Betrag);
     long long Cents = 0;
     const bool HasCents = AmountCents(R->Betrag, Cents);

@@ -27,6 +27,17 @@ struct TColumn {
     Index = Data.Fields.IndexOf(Field);
     return Field;
   }
+  // The same for an optional column: nullptr when the data set has none (or no name is set).
+  fw::TField* Find(fw::TDataSet& Data) {
+    if (Name->empty()) return nullptr;
+    if (Field != nullptr && Index < Data.Fields.Count() && Data.Fields(Index) == Field) return Field;
+    if (Field == nullptr && Index == -2 && Absent == Data.Fields.Count()) return nullptr;
+    Field = Data.FindField(*Name);
+    Index = Field != nullptr ? Data.Fields.IndexOf(Field) : -2;
+    Absent = Data.Fields.Count();
+    return Field;
+  }
+  int Absent = -1;  // the field count when the column was found missing
 };
 
 // The text of F. Latin: characters that Windows-1252 cannot hold (the field shows them as '?')
@@ -37,7 +48,34 @@ std::string TextOf(const fw::TField* F, bool Latin) {
   return F->AsString();
 }
 
+// The text of an optional column, trimmed; empty when the data set has no such column.
+std::string OptionalText(TColumn& C, fw::TDataSet& Data, bool Latin) {
+  const fw::TField* F = C.Find(Data);
+  return F == nullptr || F->IsNull() ? std::string() : fw::Trim(TextOf(F, Latin));
+}
+
+// The columns of a postal address.
+struct TAddressColumns {
+  TColumn Strasse, Hausnummer, PLZ, Ort, Land;
+  TAnschrift Read(fw::TDataSet& Data, bool Latin) {
+    TAnschrift A;
+    A.Strasse = OptionalText(Strasse, Data, Latin);
+    A.Hausnummer = OptionalText(Hausnummer, Data, Latin);
+    A.PLZ = OptionalText(PLZ, Data, Latin);
+    A.Ort = OptionalText(Ort, Data, Latin);
+    A.Land = OptionalText(Land, Data, Latin);
+    return A;
+  }
+};
+
 }  // namespace
+
+TAnschrift BelegeSenderAddress(const TNVX_SEPA& S) {
+  if (S.DataSet == nullptr || !S.DataSet->Active() || S.DataSet->Eof()) return {};
+  static const std::string Names[] = {"Strasse2", "Hausnummer2", "PLZ2", "Ort2", "Land2"};
+  TAddressColumns C{TColumn(Names[0]), TColumn(Names[1]), TColumn(Names[2]), TColumn(Names[3]), TColumn(Names[4])};
+  return C.Read(*S.DataSet, S.Format == TSepaFormat::Pain2019);
+}
 
 void UseBelegeColumns(TNVX_SEPA& S) {
   S.Field_ID = "ID";
@@ -54,6 +92,11 @@ void UseBelegeColumns(TNVX_SEPA& S) {
   S.Field_Ausgefuehrt = "Gebucht";
   S.Field_Mandat = "MandatsID";
   S.Field_MandatDatum = "Mandatsdatum";
+  S.Field_Strasse = "Strasse";
+  S.Field_Hausnummer = "Hausnummer";
+  S.Field_PLZ = "PLZ";
+  S.Field_Ort = "Ort";
+  S.Field_Land = "Land";
   S.Kontoauszug_Sammler = false;
   S.Default_Land = "DE";
 }
@@ -85,6 +128,8 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
       ColReferenz(Field_Referenz), ColZweck(Field_Verwendungszweck), ColBetrag(Field_Betrag), ColTermin(Field_Termin),
       ColDatum(Field_Datum), ColTage(Field_Tage), ColAusgefuehrt(Field_Ausgefuehrt), ColMandat(Field_Mandat),
       ColMandatDatum(Field_MandatDatum);
+  TAddressColumns Address{TColumn(Field_Strasse), TColumn(Field_Hausnummer), TColumn(Field_PLZ), TColumn(Field_Ort),
+                          TColumn(Field_Land)};
   std::vector<TColumn> ZweckColumns;
   ZweckColumns.reserve(Names.size());
   for (const std::string& N : Names) ZweckColumns.emplace_back(N);
@@ -147,6 +192,8 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
     if (!Field_Ausgefuehrt.empty()) Rec->Ausgefuehrt = ColAusgefuehrt.Get(Data)->AsBoolean();
     if (!Field_Mandat.empty()) Rec->Mandat = TextOf(ColMandat.Get(Data), Latin);
     if (!Field_MandatDatum.empty()) Rec->MandatDatum = ColMandatDatum.Get(Data)->AsDateTime();
+
+    Rec->Anschrift = Address.Read(Data, Latin);
 
     if (AddPayment(Rec)) ++Added;
     if (SingleRecord) break;

@@ -1,5 +1,5 @@
 // The documents as German banks take them today: the letters of names and remittance texts, batch
-// booking, instant transfers.
+// booking, instant transfers, postal addresses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -271,6 +271,54 @@ TEST_F(BankRules, NoInstantDirectDebitsNorInstantTransfersOfTheOlderFormat) {
     }
     EXPECT_EQ(Xml, "") << C.Kind;
   }
+}
+
+TEST_F(BankRules, PostalAddressesAreStructuredAndNeedTownAndCountry) {
+  S.Zeichensatz = TCharacterSet::Dk;
+  S.Anschrift = {"Am Sportpark", "7", "50933", "K\xF6ln", "DE"};
+  const struct {
+    nvx_SEPA::TAnschrift Anschrift;
+    const char* Written;  // compacted PstlAdr of the counterparty; empty: none
+  } kCases[] = {
+      {{"Freie Strasse", "12", "4001", "Basel", "CH"},
+       "<StrtNm>FreieStrasse</StrtNm><BldgNb>12</BldgNb><PstCd>4001</PstCd><TwnNm>Basel</TwnNm><Ctry>CH</Ctry>"},
+      {{"", "", "", "Z\xFCrich", "CH"}, "<TwnNm>Z\xFCrich</TwnNm><Ctry>CH</Ctry>"},
+      {{"Hauptstr.", "1", "8001", "Z\xFCrich", ""}, ""},
+      {{"Hauptstr.", "1", "8001", "", "CH"}, ""},
+      {{}, ""},
+  };
+  for (int Kind : {0, 10}) {
+    for (const auto& C : kCases) {
+      S.ClearPayments();
+      Add("Urs Gerber", "Rechnung 1", "CH9300762011623852957")->Anschrift = C.Anschrift;
+      const std::string Xml = Write(Kind);
+      const std::vector<std::string> Addresses = Compact(Xml, "PstlAdr");
+      ASSERT_FALSE(Addresses.empty()) << Kind;
+      EXPECT_EQ(
+          Addresses.front(),
+          "<StrtNm>AmSportpark</StrtNm><BldgNb>7</BldgNb><PstCd>50933</PstCd><TwnNm>K\xF6ln</TwnNm><Ctry>DE</Ctry>")
+          << "the block's own party";
+      EXPECT_EQ(Addresses.size(), *C.Written ? 2u : 1u) << Kind << " " << C.Written;
+      if (*C.Written && Addresses.size() == 2) {
+        EXPECT_EQ(Addresses[1], C.Written) << Kind;
+      }
+      EXPECT_EQ(Xml.find("<AdrLine>"), std::string::npos);
+    }
+  }
+  // Where the party's address stands: after its name, in the party of the transaction.
+  S.ClearPayments();
+  Add("Urs Gerber")->Anschrift = {"Freie Strasse", "12", "4001", "Basel", "CH"};
+  const std::string Xml = Write(10);
+  EXPECT_EQ(Compact(Xml, "Dbtr").at(0).rfind("<Nm>UrsGerber</Nm><PstlAdr><StrtNm>", 0), 0u) << Xml;
+}
+
+TEST_F(BankRules, TheOlderFormatWritesNoAddress) {
+  S.Format = TSepaFormat::Pain2009;
+  S.Anschrift = {"Am Sportpark", "7", "50933", "K\xF6ln", "DE"};
+  Add("Urs Gerber")->Anschrift = {"Freie Strasse", "12", "4001", "Basel", "CH"};
+  std::string Xml;
+  S.WriteSepaXml(10, Xml);
+  EXPECT_EQ(Xml.find("PstlAdr"), std::string::npos);
 }
 
 }  // namespace

@@ -192,6 +192,74 @@ TEST_F(PaymentWarnings, EachFindingNamesTheRecord) {
          R.BIC = "UBSWCHZH80A";
        },
        0, ""},
+      {"a Swiss debtor without address",
+       [](TNVX_SEPA& S, TSEPA& R) {
+         S.Format = TSepaFormat::Pain2019;
+         R.IBAN = "CH9300762011623852957";
+         R.BIC = "UBSWCHZH80A";
+         R.Anschrift = {"Freie Strasse", "12", "4001", "", "CH"};
+       },
+       10,
+       "Beleg 5: das Konto liegt in CH, au\xDF"
+       "erhalb des EWR: die Lastschrift braucht die Anschrift des Zahlungspflichtigen (Ort und Land)"},
+      {"a Swiss debtor with address",
+       [](TNVX_SEPA& S, TSEPA& R) {
+         S.Format = TSepaFormat::Pain2019;
+         R.IBAN = "CH9300762011623852957";
+         R.BIC = "";
+         R.Anschrift = {"", "", "", "Basel", "CH"};
+       },
+       11, ""},
+      {"a debtor in Jersey by the BIC",
+       [](TNVX_SEPA& S, TSEPA& R) {
+         S.Format = TSepaFormat::Pain2019;
+         R.IBAN = "GB29NWBK60161331926819";
+         R.BIC = "NWBKJESHXXX";
+       },
+       10, "das Konto liegt in JE, au\xDF"},
+      {"a transfer to Switzerland without the sender's address",
+       [](TNVX_SEPA& S, TSEPA& R) {
+         S.Format = TSepaFormat::Pain2019;
+         R.IBAN = "CH9300762011623852957";
+         R.BIC = "UBSWCHZH80A";
+         R.Anschrift = {"", "", "", "Basel", "CH"};
+       },
+       0,
+       "Beleg 5: das Konto liegt in CH, au\xDF"
+       "erhalb des EWR: die \xDC"
+       "berweisung braucht die Anschrift des Auftraggebers (Ort2 und Land2)"},
+      {"a transfer to Switzerland with the sender's address",
+       [](TNVX_SEPA& S, TSEPA& R) {
+         S.Format = TSepaFormat::Pain2019;
+         S.Anschrift = {"", "", "", "K\xF6ln", "DE"};
+         R.IBAN = "CH9300762011623852957";
+         R.BIC = "UBSWCHZH80A";
+       },
+       0, ""},
+      {"the older format has no address to give",
+       [](TNVX_SEPA&, TSEPA& R) {
+         R.IBAN = "CH9300762011623852957";
+         R.BIC = "UBSWCHZH80A";
+       },
+       10, ""},
+      {"an address without a town",
+       [](TNVX_SEPA& S, TSEPA& R) {
+         S.Format = TSepaFormat::Pain2019;
+         R.Anschrift = {"Hauptstr.", "1", "10115", "", "DE"};
+       },
+       0, "Beleg 5: die Anschrift hat keinen Ort oder kein Land und wird nicht geschrieben"},
+      {"the sender's address without a country",
+       [](TNVX_SEPA& S, TSEPA&) {
+         S.Format = TSepaFormat::Pain2019;
+         S.Anschrift = {"Am Sportpark", "7", "50933", "K\xF6ln", ""};
+       },
+       10, "Beleg 1: die Anschrift des Auftraggebers hat keinen Ort oder kein Land"},
+      {"a country that is no code",
+       [](TNVX_SEPA& S, TSEPA& R) {
+         S.Format = TSepaFormat::Pain2019;
+         R.Anschrift = {"", "", "", "Basel", "Schweiz"};
+       },
+       0, "das Land \"Schweiz\" der Anschrift ist kein L\xE4ndercode aus zwei Gro\xDF"},
       {"mandate signed in the future", [](TNVX_SEPA&, TSEPA& R) { R.MandatDatum = fw::EncodeDate(2014, 3, 8); }, 10,
        "Beleg 5: das Mandat ist am 08.03.2014 unterschrieben, einem Tag in der Zukunft"},
       {"mandate signed after the collection date",

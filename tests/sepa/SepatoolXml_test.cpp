@@ -182,6 +182,7 @@ TEST_F(SepatoolXml, SampleTablesHoldPaymentsAndTheirBanks) {
   ASSERT_GE(Ibans.size(), 12u);
   ASSERT_EQ(PaymentBics.size(), Ibans.size());
   for (size_t I = 0; I < Ibans.size(); ++I) {
+    if (Ibans[I].compare(0, 2, "DE") != 0) continue;  // BLZ holds German bank codes
     const std::string BankCode = Ibans[I].substr(4, 8);
     ASSERT_TRUE(Bics.count(BankCode)) << BankCode;
     EXPECT_EQ(Bics[BankCode], PaymentBics[I]) << BankCode;
@@ -237,6 +238,25 @@ TEST_F(SepatoolXml, InstantTransfersAndBatchBooking) {
   EXPECT_NE(std::find(Booked.begin(), Booked.end(), "true"), Booked.end());
   const TRun Plain = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene"});
   EXPECT_EQ(Elements(Plain.Out, "BtchBookg"), std::vector<std::string>(Booked.size(), "false"));
+}
+
+// The sample's Swiss debtor: both parties with their addresses; without its town the bank would
+// refuse the debit.
+TEST_F(SepatoolXml, TheSwissDebtorHasItsAddress) {
+  const TRun R = Run({"xml", "--datenbank", Db, "--id", "11", "--art", "basis"});
+  ASSERT_EQ(R.Rc, 0) << R.Err;
+  EXPECT_EQ(Elements(R.Out, "TwnNm"), (std::vector<std::string>{"Koeln", "Basel"}));
+  EXPECT_EQ(Elements(R.Out, "Ctry"), (std::vector<std::string>{"DE", "CH"}));
+  EXPECT_EQ(Elements(R.Out, "StrtNm"), (std::vector<std::string>{"Am Sportpark", "Freie Strasse"}));
+  EXPECT_EQ(SchemaErrors(R.Out, true), "");
+
+  Exec("UPDATE BELEGE SET Ort = NULL WHERE ID = 11");
+  const TRun Without = Run({"xml", "--datenbank", Db, "--id", "11", "--art", "basis"});
+  EXPECT_EQ(Without.Rc, 3);
+  EXPECT_NE(Without.Err.find("Beleg 11: das Konto liegt in CH"), std::string::npos) << Without.Err;
+  EXPECT_NE(Without.Err.find("Beleg 11: die Anschrift hat keinen Ort"), std::string::npos) << Without.Err;
+  EXPECT_EQ(Elements(Without.Out, "TwnNm"), std::vector<std::string>{"Koeln"});
+  EXPECT_EQ(SchemaErrors(Without.Out, true), "");
 }
 
 TEST_F(SepatoolXml, DirectDebitsOfBothSchemes) {
