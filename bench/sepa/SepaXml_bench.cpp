@@ -39,9 +39,17 @@ nvx_SEPA::TSepaFormat FormatOf(int64_t Year) {
   return Year == 2019 ? nvx_SEPA::TSepaFormat::Pain2019 : nvx_SEPA::TSepaFormat::Pain2009;
 }
 
-// A component holding N typical records, all on one date with one sequence type, or with Mixed
-// spread over four dates and four sequence types (sixteen blocks, neighbours always apart).
-std::unique_ptr<TNVX_SEPA> MakeComponent(int N, int64_t Year = 2009, bool Mixed = false) {
+const char* const kSenders[] = {"F\xF6rderverein Tennis e.V.", "Stadtkasse K\xF6ln", "Kirchengemeinde St. Anna",
+                                "Musikschule am Dom"};
+
+// How the records of a component spread over blocks: one block; four dates times four sequence
+// types; or four dates times four senders that every record names itself, as sepatool reads them.
+enum TSpread : int64_t { kOneBlock = 0, kDatesAndTypes = 1, kDatesAndSenders = 2 };
+
+// A component holding N typical records spread as Spread says (sixteen blocks when spread,
+// neighbours always apart).
+std::unique_ptr<TNVX_SEPA> MakeComponent(int N, int64_t Year = 2009, int64_t Spread = kOneBlock) {
+  const bool Mixed = Spread != kOneBlock;
   auto S = std::make_unique<TNVX_SEPA>(nullptr);
   S->Format = FormatOf(Year);
   S->CheckSchema = false;  // the writer alone; sepa_schema_bench measures the check
@@ -62,7 +70,12 @@ std::unique_ptr<TNVX_SEPA> MakeComponent(int N, int64_t Year = 2009, bool Mixed 
     R->Verwendungszweck = " Rechnung " + std::to_string(I) + " vom 07.03.2014 Kunde " + std::to_string(4711 + I);
     R->Betrag = 10.005 + I * 0.37;
     R->Termin = fw::EncodeDate(2014, 3, 10) + (Mixed ? I % 4 : 0);
-    if (Mixed) R->lArt = kSequenceTypes[(I / 4) % 4];
+    if (Spread == kDatesAndTypes) R->lArt = kSequenceTypes[(I / 4) % 4];
+    if (Spread == kDatesAndSenders) {
+      R->Name2 = kSenders[(I / 4) % 4];
+      R->IBAN2 = kIbans[(I / 4) % 4];
+      R->BIC2 = kBics[(I / 4) % 4];
+    }
     R->MandatDatum = fw::EncodeDate(2013, 1, 2);
     S->AddPayment(R);
   }
@@ -165,16 +178,18 @@ void BM_WriterToBaseline(benchmark::State& State) {
 }
 BENCHMARK(BM_WriterToBaseline)->ArgsProduct({{10000, 100000}, {0, 10}, {2009, 2019}})->Unit(benchmark::kMillisecond);
 
-// The writer on records of sixteen blocks (direct debits) against the baseline, alternately.
+// The writer on records of sixteen blocks against the baseline, alternately. Arguments: records,
+// format, kind, TSpread.
 void BM_MixedBlocksToBaseline(benchmark::State& State) {
-  auto S = MakeComponent(static_cast<int>(State.range(0)), State.range(1), true);
+  auto S = MakeComponent(static_cast<int>(State.range(0)), State.range(1), State.range(3));
+  const int Kind = static_cast<int>(State.range(2));
   std::string Xml, Out;
-  S->WriteSepaXml(10, Xml);
+  S->WriteSepaXml(Kind, Xml);
   const size_t Bytes = Xml.size();
   double Writer = 0, Baseline = 0;
   for (auto _ : State) {
     auto T0 = std::chrono::steady_clock::now();
-    S->WriteSepaXml(10, Xml);
+    S->WriteSepaXml(Kind, Xml);
     benchmark::DoNotOptimize(Xml.data());
     auto T1 = std::chrono::steady_clock::now();
     AppendFixed(Out, Bytes);
@@ -185,7 +200,10 @@ void BM_MixedBlocksToBaseline(benchmark::State& State) {
   }
   State.counters["Verhaeltnis"] = Writer / Baseline;
 }
-BENCHMARK(BM_MixedBlocksToBaseline)->ArgsProduct({{10000, 100000}, {2009, 2019}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedBlocksToBaseline)
+    ->ArgsProduct({{10000, 100000}, {2009, 2019}, {10}, {kDatesAndTypes}})
+    ->ArgsProduct({{10000, 100000}, {2009, 2019}, {0, 10}, {kDatesAndSenders}})
+    ->Unit(benchmark::kMillisecond);
 
 // 100,000 records against 10,000, alternately; "Verhaeltnis" is the growth of the time.
 void BM_WriterGrowth(benchmark::State& State) {
