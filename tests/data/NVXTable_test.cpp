@@ -2,7 +2,9 @@
 // on the throwaway MariaDB server, one test body per kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -315,6 +317,99 @@ TEST_P(TableOnDb, RecordNumbersWithRepeatedFirstColumns) {
   EXPECT_EQ(T->RecNo(), 1);
   T->Last();
   EXPECT_EQ(T->RecNo(), 4);
+}
+
+// Random moves, and refreshes after another connection added or removed rows, on a cursor that
+// cannot count and a first column that repeats: the record number and the current record agree
+// with a model of the ordered rows after every step.
+TEST_P(TableOnDb, RecordNumbersFollowRandomMovesAndRefreshes) {
+  Db->Exec("CREATE TABLE W (K VARCHAR(5), N INT PRIMARY KEY)");
+  std::mt19937 Rng(4711);
+  auto Pick = [&](int Count) { return std::uniform_int_distribution<int>(0, Count - 1)(Rng); };
+  auto Insert = [&](int N) {
+    Db->Exec(std::string("INSERT INTO W (K, N) VALUES ('") + (Pick(2) ? "A" : "B") + "', " + std::to_string(N) + ")");
+  };
+  std::vector<int> Model;  // N of the rows in their order
+  for (int N = 10; N <= 120; N += 10) {
+    Insert(N);
+    Model.push_back(N);
+  }
+  TNVXTable* T = NewTable("W");
+  T->SetIndexFieldNames("N");
+  T->BeforeOpen = [](fw::TDataSet* D) { static_cast<TNVXTable*>(D)->CursorLocation = fw::clUseServer; };
+  T->SetActive(true);
+  ASSERT_EQ(T->fw::TADOTable::RecNo(), -1);
+  int Pos = 0;  // index of the current record in Model
+  for (int Step = 0; Step < 400; ++Step) {
+    const int Last = static_cast<int>(Model.size()) - 1;
+    std::string Op;
+    switch (Pick(8)) {
+      case 0:
+        Op = "First";
+        T->First();
+        Pos = 0;
+        break;
+      case 1:
+        Op = "Last";
+        T->Last();
+        Pos = Last;
+        break;
+      case 2:
+        Op = "Next";
+        T->Next();
+        Pos = std::min(Pos + 1, Last);
+        break;
+      case 3:
+        Op = "Prior";
+        T->Prior();
+        Pos = std::max(Pos - 1, 0);
+        break;
+      case 4: {
+        const int By = Pick(9) - 4;
+        Op = "MoveBy " + std::to_string(By);
+        T->MoveBy(By);
+        Pos = std::clamp(Pos + By, 0, Last);
+        break;
+      }
+      case 5: {
+        const int R = 1 + Pick(Last + 1);
+        Op = "RecNo := " + std::to_string(R);
+        T->SetRecNo(R);
+        Pos = R - 1;
+        break;
+      }
+      case 6: {
+        const int I = Pick(Last + 1);
+        Op = "Locate " + std::to_string(Model[I]);
+        ASSERT_TRUE(T->Locate("N", fw::Variant(Model[I]), {})) << Op;
+        Pos = I;
+        break;
+      }
+      default: {
+        if (Pick(2) == 0 && Last >= 2) {
+          int I = Pick(Last);
+          if (I >= Pos) ++I;  // not the current record
+          Op = "Refresh after deleting " + std::to_string(Model[I]);
+          Db->Exec("DELETE FROM W WHERE N=" + std::to_string(Model[I]));
+          Model.erase(Model.begin() + I);
+          if (I < Pos) --Pos;
+        } else {
+          int N = 1 + Pick(2000);
+          while (std::find(Model.begin(), Model.end(), N) != Model.end()) N = 1 + Pick(2000);
+          Op = "Refresh after inserting " + std::to_string(N);
+          Insert(N);
+          const auto At = std::lower_bound(Model.begin(), Model.end(), N);
+          if (At - Model.begin() <= Pos) ++Pos;
+          Model.insert(At, N);
+        }
+        T->RefreshTable(true, false);
+      }
+    }
+    const std::string Where = "step " + std::to_string(Step) + ": " + Op;
+    ASSERT_EQ(T->FieldByName("N")->AsInteger(), Model[Pos]) << Where;
+    ASSERT_EQ(T->RecNo(), Pos + 1) << Where;
+    ASSERT_EQ(T->FieldByName("N")->AsInteger(), Model[Pos]) << Where << ", after reading the number";
+  }
 }
 
 // The first column repeats and the key is another: a refresh returns to the very record by its
