@@ -68,15 +68,17 @@ bool SameFile(const std::string& A, const std::string& B) {
 // Marks the records of the list as executed with today's date, in one transaction; on an error
 // nothing is marked and the error is raised. Only records that are still open are marked: one
 // that another run has marked since it was read is paid twice now, which the error says.
-void MarkExecuted(const std::string& Connection, nvx_SEPA::TNVX_SEPA& S) {
+// ClearAmendment: the assignments that clear the amendment columns (nvx_SEPA::ClearAmendmentAssignments):
+// the collection made the amended mandate the current one.
+void MarkExecuted(const std::string& Connection, nvx_SEPA::TNVX_SEPA& S, const std::string& ClearAmendment) {
   fw::TADOConnection Db(nullptr);
   Db.SetConnectionString(Connection);
   Db.Open();
   fw::TADOCommand Mark(nullptr);
   Mark.SetConnection(&Db);
-  Mark.SetCommandText("UPDATE BELEGE SET " + S.Field_Ausgefuehrt + " = :Gebucht, " + S.Field_Datum +
-                      " = :Datum WHERE " + S.Field_ID + " = :ID AND (" + S.Field_Ausgefuehrt + " IS NULL OR " +
-                      S.Field_Ausgefuehrt + " = :Offen)");
+  Mark.SetCommandText("UPDATE BELEGE SET " + S.Field_Ausgefuehrt + " = :Gebucht, " + S.Field_Datum + " = :Datum" +
+                      (ClearAmendment.empty() ? std::string() : ", " + ClearAmendment) + " WHERE " + S.Field_ID +
+                      " = :ID AND (" + S.Field_Ausgefuehrt + " IS NULL OR " + S.Field_Ausgefuehrt + " = :Offen)");
   const fw::TDateTime Today = fw::Date();
   Db.BeginTrans();
   try {
@@ -85,6 +87,7 @@ void MarkExecuted(const std::string& Connection, nvx_SEPA::TNVX_SEPA& S) {
       Mark.Parameters.ParamByName("Datum").SetAsDateTime(Today);
       Mark.Parameters.ParamByName("ID").SetAsInteger(R->ID);
       Mark.Parameters.ParamByName("Offen").SetAsBoolean(false);
+      if (fw::TParam* Nein = Mark.Parameters.FindParam("Bankwechsel_Nein")) Nein->SetAsBoolean(false);
       long long Affected = 0;
       Mark.Execute(Affected);
       if (Affected != 1)
@@ -263,6 +266,10 @@ int RunXml(const TArgs& Args) {
     if (Progress && Read % 1000 == 0) std::fprintf(stderr, "\rBelege gelesen: %d", Read);
   }
   if (Progress && Read >= 1000) std::fprintf(stderr, "\rBelege gelesen: %d\n", Read);
+  // A direct debit carries the mandate's amendment once; marked executed, the amended mandate is
+  // the current one.
+  const std::string ClearAmendment =
+      Kind == nvx_SEPA::skUeberweisung ? std::string() : nvx_SEPA::ClearAmendmentAssignments(Tbl);
   S.DataSet = nullptr;
   Tbl.Close();
   if (Read <= 0) return 1;
@@ -293,7 +300,7 @@ int RunXml(const TArgs& Args) {
       WriteErrLine("sepatool xml: wegen der Warnungen sind die Belege nicht als ausgef\xFChrt markiert");
     } else {
       try {
-        MarkExecuted(Connection, S);
+        MarkExecuted(Connection, S, ClearAmendment);
       } catch (const fw::Exception& E) {
         WriteErrLine(
             "sepatool xml: die Datei ist geschrieben, aber die Belege sind nicht als "

@@ -70,6 +70,60 @@ void WriteInitiatingPartyName(TDocWriter& W, const TDocument& D) {
     W.Text(D.B.Blocks.front().Name);
 }
 
+void WriteAmendmentIndicator(TDocWriter& W, const TSEPA& R) {
+  if (R.HasAmendment())
+    W.Lit("true");
+  else
+    W.Escaped(R.AmendmentIndicator);
+}
+
+void WriteAmendmentDetails(TDocWriter& W, int Indent, int Step, const TSEPA& R, bool Current) {
+  if (!R.HasAmendment()) return;
+  const size_t IdLength = Current ? kIdLength : std::numeric_limits<size_t>::max();
+  W.Line(Indent, "<AmdmntInfDtls>");
+  const int In = Indent + Step;
+  if (HasEscapedText(R.MandatAlt)) {
+    W.Open(In, "<OrgnlMndtId>");
+    W.EscapedWithoutBlanks(R.MandatAlt, IdLength);
+    W.Close("</OrgnlMndtId>");
+  }
+  if (HasEscapedText(R.GlaeubigerIDAlt)) {
+    W.Line(In, "<OrgnlCdtrSchmeId>");
+    W.Line(In + Step, "<Id>");
+    W.Line(In + 2 * Step, "<PrvtId>");
+    W.Line(In + 3 * Step, "<Othr>");
+    W.Open(In + 4 * Step, "<Id>");
+    W.Escaped(R.GlaeubigerIDAlt, IdLength);
+    W.Close("</Id>");
+    W.Line(In + 4 * Step, "<SchmeNm>");
+    W.Line(In + 5 * Step, "<Prtry>SEPA</Prtry>");
+    W.Line(In + 4 * Step, "</SchmeNm>");
+    W.Line(In + 3 * Step, "</Othr>");
+    W.Line(In + 2 * Step, "</PrvtId>");
+    W.Line(In + Step, "</Id>");
+    W.Line(In, "</OrgnlCdtrSchmeId>");
+  }
+  if (!R.Bankwechsel && HasEscapedText(R.IBANAlt)) {
+    W.Line(In, "<OrgnlDbtrAcct>");
+    W.Line(In + Step, "<Id>");
+    W.Open(In + 2 * Step, "<IBAN>");
+    W.Escaped(R.IBANAlt);
+    W.Close("</IBAN>");
+    W.Line(In + Step, "</Id>");
+    W.Line(In, "</OrgnlDbtrAcct>");
+  }
+  if (R.Bankwechsel) {
+    W.Line(In, "<OrgnlDbtrAgt>");
+    W.Line(In + Step, "<FinInstnId>");
+    W.Line(In + 2 * Step, "<Othr>");
+    W.Line(In + 3 * Step, "<Id>SMNDA</Id>");
+    W.Line(In + 2 * Step, "</Othr>");
+    W.Line(In + Step, "</FinInstnId>");
+    W.Line(In, "</OrgnlDbtrAgt>");
+  }
+  W.Line(Indent, "</AmdmntInfDtls>");
+}
+
 bool WritesAddress(const TAnschrift& A, const TEscapeTable& Names) {
   return HasEscapedText(A.Ort, Names) && HasEscapedText(A.Land);
 }
@@ -89,7 +143,8 @@ size_t BlockBound(const TDocument& D, const TBlock& B) {
 size_t TransactionBound(const TSEPA& R) {
   return kTransactionFixed + Room(R.Referenz) + kIdLength + Room(R.BIC) + Room(R.Name, kNameLength) + Room(R.IBAN) +
          Room(R.Mandat) + Room(R.AmendmentIndicator) + kRemittanceLength + kAmountBound + kDateBound +
-         AddressBound(R.Anschrift);
+         AddressBound(R.Anschrift) +
+         (R.HasAmendment() ? 1000 + Room(R.MandatAlt) + Room(R.GlaeubigerIDAlt) + Room(R.IBANAlt) : 0);
 }
 
 std::string_view RemittanceText(const TDocument& D, const TSEPA& R, char* Buf) {

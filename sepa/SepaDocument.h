@@ -155,6 +155,16 @@ void WriteInitiatingPartyName(TDocWriter& W, const TDocument& D);
 // table of the names), never in address lines.
 bool WritesAddress(const TAnschrift& A, const TEscapeTable& Names);
 
+// The mandate's amendment indicator of R: "true" when R has an amendment, else R's own text.
+void WriteAmendmentIndicator(TDocWriter& W, const TSEPA& R);
+
+// The details of R's mandate amendment at Indent, each level Step spaces deeper, when R has one:
+// the former mandate id, creditor id (scheme "SEPA") and debtor's account, or "SMNDA" as the
+// debtor's former bank when the debtor moved to another bank (the account is then not named, as
+// it belongs to the old bank). The former mandate id is written without blanks, as identifiers
+// have none; Current: a 2019 document, which cuts the ids to 35.
+void WriteAmendmentDetails(TDocWriter& W, int Indent, int Step, const TSEPA& R, bool Current);
+
 // Bytes a postal address may take, its tags included.
 size_t AddressBound(const TAnschrift& A);
 

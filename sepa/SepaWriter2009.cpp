@@ -241,8 +241,9 @@ void WriteTransaction2009(const TDocument& D, const TEntry& E) {
     W.Date(R.MandatDatum);
     W.Close("</DtOfSgntr>");
     W.Open(8, "<AmdmntInd>");
-    W.Escaped(R.AmendmentIndicator);
+    WriteAmendmentIndicator(W, R);
     W.Close("</AmdmntInd>");
+    WriteAmendmentDetails(W, 8, 1, R, false);
     W.Line(7, "</MndtRltdInf>");
     W.Line(6, "</DrctDbtTx>");
     W.Line(6, "<DbtrAgt>");

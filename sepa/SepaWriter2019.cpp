@@ -295,11 +295,12 @@ void WriteTransaction2019(const TDocument& D, const TEntry& E) {
     W.Open(12, "<DtOfSgntr>");
     W.Date(R.MandatDatum);
     W.Close("</DtOfSgntr>");
-    if (!R.AmendmentIndicator.empty()) {
+    if (!R.AmendmentIndicator.empty() || R.HasAmendment()) {
       W.Open(12, "<AmdmntInd>");
-      W.Escaped(R.AmendmentIndicator);
+      WriteAmendmentIndicator(W, R);
       W.Close("</AmdmntInd>");
     }
+    WriteAmendmentDetails(W, 12, 2, R, true);
     W.Line(10, "</MndtRltdInf>");
     W.Line(8, "</DrctDbtTx>");
     W.Line(8, "<DbtrAgt>");

@@ -54,6 +54,10 @@ void TSEPA::Assign(const TSEPA& Source) {
   BIC2 = Source.BIC2;
   Anschrift = Source.Anschrift;
   Anschrift2 = Source.Anschrift2;
+  MandatAlt = Source.MandatAlt;
+  GlaeubigerIDAlt = Source.GlaeubigerIDAlt;
+  IBANAlt = Source.IBANAlt;
+  Bankwechsel = Source.Bankwechsel;
 }
 
 const TAnschrift& SenderAddressOf(const TNVX_SEPA& S, const TSEPA& R) {

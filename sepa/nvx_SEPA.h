@@ -89,7 +89,17 @@ class TSEPA : public fw::TComponent {
   std::string IBAN2;         // the sender's IBAN; empty: the component's IBAN
   std::string BIC2;          // the sender's BIC; empty: see SenderOf
   TAnschrift Anschrift;      // the counterparty's postal address
-  TAnschrift Anschrift2;     // the sender's, for a record with a sender of its own (SenderAddressOf)
+  // What changed in the mandate since the last collection (any set: AmendmentIndicator "true"):
+  // the former mandate id, creditor id and debtor's IBAN (same bank), or the debtor moved to
+  // another bank (Bankwechsel).
+  std::string MandatAlt;
+  std::string GlaeubigerIDAlt;
+  std::string IBANAlt;
+  bool Bankwechsel = false;
+  bool HasAmendment() const {
+    return !MandatAlt.empty() || !GlaeubigerIDAlt.empty() || !IBANAlt.empty() || Bankwechsel;
+  }
+  TAnschrift Anschrift2;  // the sender's, for a record with a sender of its own (SenderAddressOf)
 };
 
 // The identifiers and totals of a document as WriteSepaXml wrote them, for a journal of the run
@@ -153,6 +163,12 @@ class TNVX_SEPA : public fw::TComponent {
   std::string Field_PLZ;
   std::string Field_Ort;
   std::string Field_Land;
+  // Columns of a mandate's amendment (former mandate id, creditor id, IBAN; the Boolean "debtor's
+  // new bank"). Optional as the address columns.
+  std::string Field_MandatAlt;
+  std::string Field_GlaeubigerIDAlt;
+  std::string Field_IBANAlt;
+  std::string Field_Bankwechsel;
   // The sender's postal address (the 2019 documents write it for the block's own party).
   TAnschrift Anschrift;
   // The block leaves batch booking out, so that the bank's own default applies; Kontoauszug_Sammler
@@ -224,6 +240,12 @@ struct TSender {
 // pays from the component's IBAN, and stays empty for an IBAN2 of its own. The views refer to S
 // and R.
 TSender SenderOf(const TNVX_SEPA& S, const TSEPA& R);
+
+// The BELEGE columns of a mandate's amendment that Table has, of "MandatsID_alt",
+// "GlaeubigerID_alt", "IBAN_alt" and "Bankwechsel", and the SQL assignments that clear them once
+// the run is executed ("MandatsID_alt = NULL, ..., Bankwechsel = :Bankwechsel_Nein", the parameter
+// to be set false); empty when Table has none of them.
+std::string ClearAmendmentAssignments(const fw::TDataSet& Table);
 
 // The sender's address of R's block: R's Anschrift2 when R has a sender of its own (Name2, IBAN2
 // or BIC2 set), else the component's Anschrift.

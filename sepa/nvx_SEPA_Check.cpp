@@ -229,6 +229,10 @@ std::vector<std::string> PaymentWarnings(TNVX_SEPA& S, int Kind, int SenderId) {
         Add(R->ID, Text);
       }
       if (HasSlashFault(Mandat)) Add(R->ID, "die Mandats-ID \"" + R->Mandat + "\"" + kSlashFault);
+      if (!R->GlaeubigerIDAlt.empty() && !S.CheckCreditorId(R->GlaeubigerIDAlt))
+        Add(R->ID, "die fr\xFChere Gl\xE4ubiger-ID \"" + R->GlaeubigerIDAlt + "\" ist ung\xFCltig");
+      if (!R->IBANAlt.empty() && !R->Bankwechsel && !S.CheckIban(R->IBANAlt))
+        Add(R->ID, "die fr\xFChere IBAN \"" + R->IBANAlt + "\" ist ung\xFCltig");
       if (!InCalendarRange(R->MandatDatum))
         Add(R->ID, "das Datum der Mandatsunterschrift " + DateForMessage(R->MandatDatum) +
                        " liegt nicht zwischen 1900 und 9999");

@@ -70,6 +70,15 @@ struct TAddressColumns {
 
 }  // namespace
 
+std::string ClearAmendmentAssignments(const fw::TDataSet& Table) {
+  std::string Set;
+  for (const char* C : {"MandatsID_alt", "GlaeubigerID_alt", "IBAN_alt"})
+    if (Table.FindField(C) != nullptr) Set += std::string(Set.empty() ? "" : ", ") + C + " = NULL";
+  if (Table.FindField("Bankwechsel") != nullptr)
+    Set += std::string(Set.empty() ? "" : ", ") + "Bankwechsel = :Bankwechsel_Nein";
+  return Set;
+}
+
 TAnschrift BelegeSenderAddress(const TNVX_SEPA& S) {
   if (S.DataSet == nullptr || !S.DataSet->Active() || S.DataSet->Eof()) return {};
   static const std::string Names[] = {"Strasse2", "Hausnummer2", "PLZ2", "Ort2", "Land2"};
@@ -97,6 +106,10 @@ void UseBelegeColumns(TNVX_SEPA& S) {
   S.Field_PLZ = "PLZ";
   S.Field_Ort = "Ort";
   S.Field_Land = "Land";
+  S.Field_MandatAlt = "MandatsID_alt";
+  S.Field_GlaeubigerIDAlt = "GlaeubigerID_alt";
+  S.Field_IBANAlt = "IBAN_alt";
+  S.Field_Bankwechsel = "Bankwechsel";
   S.Kontoauszug_Sammler = false;
   S.Default_Land = "DE";
 }
@@ -130,6 +143,8 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
       ColMandatDatum(Field_MandatDatum);
   TAddressColumns Address{TColumn(Field_Strasse), TColumn(Field_Hausnummer), TColumn(Field_PLZ), TColumn(Field_Ort),
                           TColumn(Field_Land)};
+  TColumn ColMandatAlt(Field_MandatAlt), ColGlaeubigerAlt(Field_GlaeubigerIDAlt), ColIbanAlt(Field_IBANAlt),
+      ColBankwechsel(Field_Bankwechsel);
   std::vector<TColumn> ZweckColumns;
   ZweckColumns.reserve(Names.size());
   for (const std::string& N : Names) ZweckColumns.emplace_back(N);
@@ -194,6 +209,12 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
     if (!Field_MandatDatum.empty()) Rec->MandatDatum = ColMandatDatum.Get(Data)->AsDateTime();
 
     Rec->Anschrift = Address.Read(Data, Latin);
+    Rec->MandatAlt = OptionalText(ColMandatAlt, Data, Latin);
+    Rec->GlaeubigerIDAlt = OptionalText(ColGlaeubigerAlt, Data, false);
+    Rec->IBANAlt = OptionalText(ColIbanAlt, Data, false);
+    if (const fw::TField* F = ColBankwechsel.Find(Data); F != nullptr && !F->IsNull())
+      Rec->Bankwechsel = F->AsBoolean();
+    if (Rec->HasAmendment()) Rec->AmendmentIndicator = "true";
 
     if (AddPayment(Rec)) ++Added;
     if (SingleRecord) break;

@@ -1,5 +1,5 @@
 // The documents as German banks take them today: the letters of names and remittance texts, batch
-// booking, instant transfers, postal addresses.
+// booking, instant transfers, postal addresses, mandate amendments.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -319,6 +319,50 @@ TEST_F(BankRules, TheOlderFormatWritesNoAddress) {
   std::string Xml;
   S.WriteSepaXml(10, Xml);
   EXPECT_EQ(Xml.find("PstlAdr"), std::string::npos);
+}
+
+TEST_F(BankRules, MandateAmendmentsInBothFormats) {
+  const std::string Creditor =
+      "<OrgnlCdtrSchmeId><Id><PrvtId><Othr><Id>DE98ZZZ09999999999</Id><SchmeNm><Prtry>SEPA</Prtry></SchmeNm></Othr>"
+      "</PrvtId></Id></OrgnlCdtrSchmeId>";
+  const std::string NewBank = "<OrgnlDbtrAgt><FinInstnId><Othr><Id>SMNDA</Id></Othr></FinInstnId></OrgnlDbtrAgt>";
+  const struct {
+    const char* What;
+    void (*Amend)(TSEPA& R);
+    std::string Details;  // compacted AmdmntInfDtls
+  } kCases[] = {
+      {"mandate id", [](TSEPA& R) { R.MandatAlt = "ALT 7"; }, "<OrgnlMndtId>ALT7</OrgnlMndtId>"},
+      {"creditor id", [](TSEPA& R) { R.GlaeubigerIDAlt = "DE98ZZZ09999999999"; }, Creditor},
+      {"account at the same bank", [](TSEPA& R) { R.IBANAlt = "DE89370400440532013000"; },
+       "<OrgnlDbtrAcct><Id><IBAN>DE89370400440532013000</IBAN></Id></OrgnlDbtrAcct>"},
+      {"another bank",
+       [](TSEPA& R) {
+         R.Bankwechsel = true;
+         R.IBANAlt = "DE89370400440532013000";  // of the old bank: not named
+       },
+       NewBank},
+      {"all at once",
+       [](TSEPA& R) {
+         R.MandatAlt = "ALT-7";
+         R.GlaeubigerIDAlt = "DE98ZZZ09999999999";
+         R.Bankwechsel = true;
+       },
+       "<OrgnlMndtId>ALT-7</OrgnlMndtId>" + Creditor + NewBank},
+  };
+  for (TSepaFormat Format : {TSepaFormat::Pain2019, TSepaFormat::Pain2009})
+    for (const auto& C : kCases) {
+      S.Format = Format;
+      S.ClearPayments();
+      Add("Anna Schmidt");
+      C.Amend(*Add("Bernd Bauer"));
+      std::string Xml;
+      S.WriteSepaXml(10, Xml);
+      const std::string Name = std::string(C.What) + (Format == TSepaFormat::Pain2019 ? " 2019" : " 2009");
+      EXPECT_EQ(Compact(Xml, "AmdmntInfDtls"), std::vector<std::string>{C.Details}) << Name;
+      // The record added last comes first.
+      EXPECT_EQ(Elements(Xml, "AmdmntInd"), (std::vector<std::string>{"true", "false"})) << Name;
+      EXPECT_EQ(SchemaErrorsOf(Xml, 10, Format), "") << Name << "\n" << Xml;
+    }
 }
 
 }  // namespace

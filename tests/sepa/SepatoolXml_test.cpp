@@ -259,6 +259,30 @@ TEST_F(SepatoolXml, TheSwissDebtorHasItsAddress) {
   EXPECT_EQ(SchemaErrors(Without.Out, true), "");
 }
 
+// A table with the amendment columns: the debit carries the change once, and marking the run
+// executed makes the amended mandate the current one.
+TEST_F(SepatoolXml, MandateAmendmentIsSentOnceAndThenCleared) {
+  for (const char* Column :
+       {"MandatsID_alt VARCHAR(35)", "GlaeubigerID_alt VARCHAR(35)", "IBAN_alt VARCHAR(34)", "Bankwechsel YESNO"})
+    Exec(std::string("ALTER TABLE BELEGE ADD COLUMN ") + Column, 0);
+  Exec("UPDATE BELEGE SET MandatsID_alt = 'MANDAT-0815', Bankwechsel = 1 WHERE ID = 8");
+  Exec("UPDATE BELEGE SET IBAN_alt = 'DE89370400440532013000' WHERE ID = 9");
+  const std::string File = Folder.Path() + "lastschrift.xml";
+  const TRun R = Run({"xml", "--datenbank", Db, "--id", "8", "--art", "basis", "--ausgabe", File, "--markieren"});
+  ASSERT_EQ(R.Rc, 0) << R.Err;
+  const std::string Xml = fw::ReadFileBytes(File);
+  EXPECT_EQ(Elements(Xml, "AmdmntInd"), std::vector<std::string>{"true"});
+  EXPECT_EQ(Elements(Xml, "OrgnlMndtId"), std::vector<std::string>{"MANDAT-0815"});
+  EXPECT_NE(Xml.find("<Id>SMNDA</Id>"), std::string::npos);
+  EXPECT_EQ(SchemaErrors(Xml, true), "");
+
+  EXPECT_EQ(Column("MandatsID_alt")[8], "");
+  EXPECT_EQ(Column("Bankwechsel")[8], "Falsch");
+  EXPECT_EQ(Column("IBAN_alt")[9], "DE89370400440532013000") << "not in the run";
+  const TRun Next = Run({"xml", "--datenbank", Db, "--id", "9", "--art", "basis"});
+  EXPECT_EQ(Elements(Next.Out, "OrgnlDbtrAcct").size(), 1u) << Next.Err;
+}
+
 TEST_F(SepatoolXml, DirectDebitsOfBothSchemes) {
   constexpr struct {
     const char* Art;
