@@ -110,14 +110,19 @@ void MakeEndToEndIds(const TNVX_SEPA& S, TBlocks& B) {
   if (Needed.empty()) return;
   const std::string Prefix = EscapeXmlText(S.MessageID, false);
   auto Make = [&](std::unordered_set<std::string>& Taken) {
+    // Records of one ID (records added in memory all have ID 0) go on from the round the last one
+    // took, so that many of them do not try every taken id again.
+    std::unordered_map<int, int> NextRound;
     for (const TEntry* E : Needed) {
-      for (int Round = 1;; ++Round) {
+      int& First = NextRound[E->Record->ID];
+      for (int Round = std::max(First, 1);; ++Round) {
         std::string Suffix = fw::IntToStr(E->Record->ID);
         if (!Prefix.empty()) Suffix = "-" + Suffix;
         if (Round > 1) Suffix += "-" + fw::IntToStr(Round);
         std::string Id = Cut(Prefix, kIdLength - Suffix.size()) + Suffix;
         if (Taken.insert(Id).second) {
           B.EndToEndIds[E->Index] = std::move(Id);
+          First = Round + 1;
           break;
         }
       }
