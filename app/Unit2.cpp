@@ -308,6 +308,70 @@ TForm2::TForm2(fw::TComponent* Owner) : fw::TForm(Owner) {
   LB_Rueckmeldung->SetRoom(10);
   LB_Rueckmeldung->SetFont(designer::Font("Arial", 9, fw::clGreen));
 
+  GB_Anschrift = Place<fw::TGroupBox>(this, this, "GB_Anschrift", 12, 528, 492, 88);
+  GB_Anschrift->SetCaption("Anschrift");
+  GB_Anschrift->SetTabOrder(20);
+  GB_Anschrift->SetAnchors({true, false, false, true});
+  LB_Strasse = MakeLabel(this, GB_Anschrift, "LB_Strasse", 90, 16, 60, 14,
+                         "Stra\xDF"
+                         "e",
+                         true);
+  LB_Hausnummer = MakeLabel(this, GB_Anschrift, "LB_Hausnummer", 250, 16, 40, 14, "Nr.", true);
+  LB_PLZ = MakeLabel(this, GB_Anschrift, "LB_PLZ", 300, 16, 40, 14, "PLZ", true);
+  LB_Ort = MakeLabel(this, GB_Anschrift, "LB_Ort", 360, 16, 40, 14, "Ort", true);
+  LB_Land = MakeLabel(this, GB_Anschrift, "LB_Land", 448, 16, 36, 14, "Land", true);
+  LB_Empfaenger = MakeLabel(this, GB_Anschrift, "LB_Empfaenger", 8, 35, 78, 14, "Empf\xE4nger", true);
+  LB_Auftraggeber = MakeLabel(this, GB_Anschrift, "LB_Auftraggeber", 8, 60, 78, 14, "Auftraggeber", true);
+  DBE_Strasse = MakeDBEdit(this, GB_Anschrift, "DBE_Strasse", 90, 32, 155, 22,
+                           "Stra\xDF"
+                           "e",
+                           "Strasse", 0);
+  DBE_Hausnummer = MakeDBEdit(this, GB_Anschrift, "DBE_Hausnummer", 250, 32, 45, 22, "Hausnummer", "Hausnummer", 1);
+  DBE_PLZ = MakeDBEdit(this, GB_Anschrift, "DBE_PLZ", 300, 32, 55, 22, "Postleitzahl", "PLZ", 2);
+  DBE_Ort = MakeDBEdit(this, GB_Anschrift, "DBE_Ort", 360, 32, 83, 22, "Ort", "Ort", 3);
+  DBE_Land = MakeDBEdit(this, GB_Anschrift, "DBE_Land", 448, 32, 36, 22, "L\xE4ndercode, z. B. DE oder CH", "Land", 4);
+  DBE_Strasse2 = MakeDBEdit(this, GB_Anschrift, "DBE_Strasse2", 90, 57, 155, 22,
+                            "Stra\xDF"
+                            "e des Auftraggebers",
+                            "Strasse2", 5);
+  DBE_Hausnummer2 = MakeDBEdit(this, GB_Anschrift, "DBE_Hausnummer2", 250, 57, 45, 22, "Hausnummer des Auftraggebers",
+                               "Hausnummer2", 6);
+  DBE_PLZ2 = MakeDBEdit(this, GB_Anschrift, "DBE_PLZ2", 300, 57, 55, 22, "Postleitzahl des Auftraggebers", "PLZ2", 7);
+  DBE_Ort2 = MakeDBEdit(this, GB_Anschrift, "DBE_Ort2", 360, 57, 83, 22, "Ort des Auftraggebers", "Ort2", 8);
+  DBE_Land2 =
+      MakeDBEdit(this, GB_Anschrift, "DBE_Land2", 448, 57, 36, 22, "L\xE4ndercode des Auftraggebers", "Land2", 9);
+
+  auto Choice = [this](fw::TGroupBox* Box, const char* Name, int Top, const char* Caption, int Width, int Tab) {
+    fw::TRadioButton* R = Place<fw::TRadioButton>(this, Box, Name, 10, Top, Width, 17);
+    R->SetCaption(Caption);
+    R->SetTabOrder(Tab);
+    return R;
+  };
+  GB_Echtzeit = Place<fw::TGroupBox>(this, this, "GB_Echtzeit", 510, 528, 150, 88);
+  GB_Echtzeit->SetCaption(
+      "\xDC"
+      "berweisung");
+  GB_Echtzeit->SetTabOrder(21);
+  GB_Echtzeit->SetAnchors({true, false, false, true});
+  RB_Standard = Choice(GB_Echtzeit, "RB_Standard", 18, "Standard", 130, 0);
+  RB_Echtzeit = Choice(GB_Echtzeit, "RB_Echtzeit", 38, "Echtzeit (INST)", 130, 1);
+  GB_Sammelbuchung = Place<fw::TGroupBox>(this, this, "GB_Sammelbuchung", 665, 528, 175, 88);
+  GB_Sammelbuchung->SetCaption("Sammelbuchung");
+  GB_Sammelbuchung->SetTabOrder(22);
+  GB_Sammelbuchung->SetAnchors({true, false, false, true});
+  RB_SammelNein = Choice(GB_Sammelbuchung, "RB_SammelNein", 18, "nein (einzeln)", 155, 0);
+  RB_SammelJa = Choice(GB_Sammelbuchung, "RB_SammelJa", 38, "ja (eine Summe)", 155, 1);
+  RB_SammelBank = Choice(GB_Sammelbuchung, "RB_SammelBank", 58, "wie mit der Bank vereinbart", 155, 2);
+  GB_Zeichensatz = Place<fw::TGroupBox>(this, this, "GB_Zeichensatz", 845, 528, 181, 88);
+  GB_Zeichensatz->SetCaption("Zeichensatz (2019)");
+  GB_Zeichensatz->SetTabOrder(23);
+  GB_Zeichensatz->SetAnchors({true, false, false, true});
+  RB_ZeichenSepa = Choice(GB_Zeichensatz, "RB_ZeichenSepa", 18, "SEPA", 160, 0);
+  RB_ZeichenDk = Choice(GB_Zeichensatz, "RB_ZeichenDk", 38, "DK (mit \xC4 \xD6 \xDC \xDF &)", 160, 1);
+  RB_Standard->SetChecked(true);
+  RB_SammelNein->SetChecked(true);
+  RB_ZeichenSepa->SetChecked(true);
+
   // The start choices, as the window definition stores them: they run no handler.
   fw::TNotifyEvent Click = RadioButton4->OnClick;
   RadioButton4->OnClick = nullptr;
@@ -379,6 +443,10 @@ void TForm2::Tbl_DTABeforeOpen(fw::TDataSet*) {
 
 // The amount shows and takes the German forms (FormatBetrag, TryParseBetrag).
 void TForm2::Tbl_DTAAfterOpen(fw::TDataSet*) {
+  // The address columns are optional: an edit without its column is read-only.
+  for (fw::TDBEdit* E : {DBE_Strasse, DBE_Hausnummer, DBE_PLZ, DBE_Ort, DBE_Land, DBE_Strasse2, DBE_Hausnummer2,
+                         DBE_PLZ2, DBE_Ort2, DBE_Land2})
+    E->SetReadOnly(Tbl_DTA->FindField(E->DataField()) == nullptr);
   fw::TField* Betrag = Tbl_DTA->FindField("Betrag");
   if (!Betrag || !fw::IsFloatFieldType(Betrag->DataType)) return;
   Betrag->OnGetText = [](fw::TField* F, std::string& Text, bool) {
@@ -440,6 +508,11 @@ void TForm2::Button1Click(fw::TComponent*) {
   int Kind = nvx_SEPA::skUeberweisung;
   if (RB_Lastschrift->Checked())
     Kind = RB_LA_B2B->Checked() ? nvx_SEPA::skLastschriftB2B : nvx_SEPA::skLastschriftBasis;
+  // The choice of instant transfer belongs to transfers; the writer refuses it for the 2009 format.
+  NVX_SEPA1->Echtzeit = Kind == nvx_SEPA::skUeberweisung && RB_Echtzeit->Checked();
+  NVX_SEPA1->Kontoauszug_Sammler = RB_SammelJa->Checked();
+  NVX_SEPA1->Sammelbuchung_Bank = RB_SammelBank->Checked();
+  NVX_SEPA1->Zeichensatz = RB_ZeichenDk->Checked() ? SepaLetters::TCharacterSet::Dk : SepaLetters::TCharacterSet::Sepa;
   if (!SepaFile::MayWriteDocument(*NVX_SEPA1, Kind, NVX_SEPA1->Payments().front()->ID)) return;
   std::string Xml;
   NVX_SEPA1->WriteSepaXml(Kind, Xml);
@@ -454,6 +527,9 @@ std::string TForm2::DocumentInputs() const {
       R += Tbl_DTA->Fields[I]->FieldName + "=" + Tbl_DTA->Fields[I]->AsString() + "\n";
   R += RB_Lastschrift->Checked() ? (RB_LA_B2B->Checked() ? "B2B\n" : "CORE\n") : "TRF\n";
   R += RB_Format2009->Checked() ? "2009\n" : "2019\n";
+  R += RB_Echtzeit->Checked() ? "INST\n" : "\n";
+  R += RB_SammelJa->Checked() ? "ja\n" : RB_SammelBank->Checked() ? "bank\n" : "nein\n";
+  R += RB_ZeichenDk->Checked() ? "dk\n" : "sepa\n";
   return R + ED_GL_ID->Text();
 }
 

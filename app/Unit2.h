@@ -80,6 +80,37 @@ class TForm2 : public fw::TForm {
   fw::TButton* Button3 = nullptr;
   fw::TOpenDialog* OpenDialog1 = nullptr;
   fw::TLabel* LB_Rueckmeldung = nullptr;
+  // "Anschrift": the postal addresses of the counterparty (Strasse ... Land) and of the sender
+  // (Strasse2 ... Land2), optional columns; an edit whose column the table lacks is read-only.
+  fw::TGroupBox* GB_Anschrift = nullptr;
+  fw::TLabel* LB_Strasse = nullptr;
+  fw::TLabel* LB_Hausnummer = nullptr;
+  fw::TLabel* LB_PLZ = nullptr;
+  fw::TLabel* LB_Ort = nullptr;
+  fw::TLabel* LB_Land = nullptr;
+  fw::TLabel* LB_Empfaenger = nullptr;
+  fw::TLabel* LB_Auftraggeber = nullptr;
+  fw::TDBEdit* DBE_Strasse = nullptr;
+  fw::TDBEdit* DBE_Hausnummer = nullptr;
+  fw::TDBEdit* DBE_PLZ = nullptr;
+  fw::TDBEdit* DBE_Ort = nullptr;
+  fw::TDBEdit* DBE_Land = nullptr;
+  fw::TDBEdit* DBE_Strasse2 = nullptr;
+  fw::TDBEdit* DBE_Hausnummer2 = nullptr;
+  fw::TDBEdit* DBE_PLZ2 = nullptr;
+  fw::TDBEdit* DBE_Ort2 = nullptr;
+  fw::TDBEdit* DBE_Land2 = nullptr;
+  // The writer's choices: instant transfer, batch booking, the letters of names and texts.
+  fw::TGroupBox* GB_Echtzeit = nullptr;
+  fw::TRadioButton* RB_Standard = nullptr;
+  fw::TRadioButton* RB_Echtzeit = nullptr;
+  fw::TGroupBox* GB_Sammelbuchung = nullptr;
+  fw::TRadioButton* RB_SammelNein = nullptr;
+  fw::TRadioButton* RB_SammelJa = nullptr;
+  fw::TRadioButton* RB_SammelBank = nullptr;
+  fw::TGroupBox* GB_Zeichensatz = nullptr;
+  fw::TRadioButton* RB_ZeichenSepa = nullptr;
+  fw::TRadioButton* RB_ZeichenDk = nullptr;
 
   void FormShow(fw::TComponent* Sender);
   void FormClose(fw::TComponent* Sender, fw::TCloseAction& Action);

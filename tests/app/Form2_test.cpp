@@ -533,12 +533,16 @@ TEST_F(Form2Test, TabSequenceFollowsTheWindowsOrder) {
       Chain.push_back(W->objectName().toStdString());
     W = W->nextInFocusChain();
   } while (W != Start && Chain.size() < 60);
-  EXPECT_EQ(Chain, (std::vector<std::string>{
-                       "DBEdit1",       "DBEdit2",       "DBEdit3",      "DBEdit5",        "DBEdit6",      "DBEdit7",
-                       "DBEdit8",       "DBEdit10",      "DBCB_Mandat",  "ED_GL_ID",       "DBEdit11",     "DBEdit12",
-                       "DBComboBox1",   "DBEdit4",       "DBNavigator1", "RB_Lastschrift", "RadioButton4", "DBEdit9",
-                       "RB_LA_B2B",     "RB_LABASIS",    "Memo1",        "Button1",        "Button2",      "DBEdit13",
-                       "RB_Format2019", "RB_Format2009", "Button3"}));
+  EXPECT_EQ(Chain,
+            (std::vector<std::string>{
+                "DBEdit1",        "DBEdit2",       "DBEdit3",      "DBEdit5",         "DBEdit6",        "DBEdit7",
+                "DBEdit8",        "DBEdit10",      "DBCB_Mandat",  "ED_GL_ID",        "DBEdit11",       "DBEdit12",
+                "DBComboBox1",    "DBEdit4",       "DBNavigator1", "RB_Lastschrift",  "RadioButton4",   "DBEdit9",
+                "RB_LA_B2B",      "RB_LABASIS",    "Memo1",        "Button1",         "Button2",        "DBEdit13",
+                "RB_Format2019",  "RB_Format2009", "Button3",      "DBE_Strasse",     "DBE_Hausnummer", "DBE_PLZ",
+                "DBE_Ort",        "DBE_Land",      "DBE_Strasse2", "DBE_Hausnummer2", "DBE_PLZ2",       "DBE_Ort2",
+                "DBE_Land2",      "RB_Standard",   "RB_Echtzeit",  "RB_SammelNein",   "RB_SammelJa",    "RB_SammelBank",
+                "RB_ZeichenSepa", "RB_ZeichenDk"}));
 }
 
 TEST_F(Form2Test, MemoFollowsTheWindowSize) {
@@ -579,6 +583,54 @@ TEST_F(Form2Test, FormatBanksTakeIsChosenAtStartAndTheOtherOneIsAClickAway) {
     EXPECT_EQ(SchemaErrors(X, nvx_test::SchemaFile(C.Namespace)), "") << C.Namespace;
   }
   EXPECT_TRUE(Boxes->Questions.empty()) << "nothing to warn about";
+  EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+// The address columns are optional; with them the group "Anschrift" edits them, and the choices
+// of instant transfer, batch booking and letters go into the document.
+TEST_F(Form2Test, AddressesAndTheWritersChoicesGoIntoTheDocument) {
+  OpenWith({Record17()});
+  EXPECT_TRUE(Form2->DBE_Ort->ReadOnly()) << "no such column";
+  Form2->Close();
+
+  WriteDatabase(DefaultDatabase(), {Record17()}, {});
+  for (const char* C : {"Strasse", "Hausnummer", "PLZ", "Ort", "Land"})
+    for (const std::string& Column : {std::string(C), std::string(C) + "2"})
+      ExecSql(DefaultDatabase(), "ALTER TABLE BELEGE ADD COLUMN " + Column + " VARCHAR(70)");
+  ExecSql(DefaultDatabase(),
+          "UPDATE BELEGE SET Strasse = 'Freie Strasse', Ort = 'Basel', Land = 'CH', Strasse2 = 'Am Sportpark', "
+          "Hausnummer2 = '7', Ort2 = :Ort2, Land2 = 'DE'",
+          {{"Ort2", fw::Variant(std::string("K\xF6ln"))}});
+  Click(Form1->Button5);
+  ASSERT_TRUE(Form2->Tbl_DTA->Active());
+  EXPECT_FALSE(Form2->DBE_Ort->ReadOnly());
+  EXPECT_EQ(Form2->DBE_Ort->Text(), "Basel");
+  EXPECT_EQ(Form2->DBE_Ort2->Text(), "K\xF6ln");
+
+  EXPECT_TRUE(Form2->RB_Standard->Checked());
+  EXPECT_TRUE(Form2->RB_SammelNein->Checked());
+  EXPECT_TRUE(Form2->RB_ZeichenSepa->Checked());
+  Click(Form2->RB_Echtzeit);
+  Click(Form2->RB_SammelBank);
+  Click(Form2->RB_ZeichenDk);
+  Choose(TChoice::Transfer);
+  Click(Form2->Button1);
+  std::string X = Memo();
+  EXPECT_EQ(Count(X, "<Cd>INST</Cd>"), 1);
+  EXPECT_EQ(Count(X, "<BtchBookg>"), 0);
+  EXPECT_EQ(Count(X, "<Nm>M\xFCller &amp; S\xF6hne</Nm>"), 1) << X;
+  EXPECT_EQ(Count(X, "<TwnNm>K\xF6ln</TwnNm>"), 1);
+  EXPECT_EQ(Count(X, "<TwnNm>Basel</TwnNm>"), 1);
+  EXPECT_EQ(SchemaErrors(fw::Cp1252ToUtf8(X), nvx_test::SchemaFile("pain.001.001.09")), "");
+
+  // Instant transfer is a choice of transfers only; batch booking as asked.
+  Click(Form2->RB_SammelJa);
+  Choose(TChoice::Basis);
+  Click(Form2->Button1);
+  X = Memo();
+  EXPECT_EQ(Count(X, "INST"), 0);
+  EXPECT_EQ(Element(X, "BtchBookg"), "false") << "a single payment";
+  EXPECT_EQ(SchemaErrors(fw::Cp1252ToUtf8(X), nvx_test::SchemaFile("pain.008.001.08")), "");
   EXPECT_TRUE(Boxes->Errors.empty());
 }
 
