@@ -3,7 +3,13 @@
 // run both alternately and give the ratio in the counter "Verhaeltnis" (writer to baseline,
 // 100,000 records to 10,000 records). The writer's arguments are the number of records, the kind
 // of document and the format (2009: pain.001.002.03/pain.008.002.02, 2019:
-// pain.001.001.09/pain.008.001.08).
+// pain.001.001.09/pain.008.001.08), and for BM_WriteSepaXml and BM_AppendBaseline how the records
+// spread over blocks (TSpread).
+//
+// Run alternately, the baseline starts right after the writer has written its tens of megabytes
+// and takes longer than alone, which makes "Verhaeltnis" of the writer against the baseline look
+// better than it is; the time of BM_WriteSepaXml over that of BM_AppendBaseline with the same
+// arguments is the writer's ratio to quote.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -95,7 +101,7 @@ void AppendFixed(std::string& Out, size_t Bytes) {
 void BM_WriteSepaXml(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const int Kind = static_cast<int>(State.range(1));
-  auto S = MakeComponent(N, State.range(2));
+  auto S = MakeComponent(N, State.range(2), State.range(3));
   std::string Xml;
   for (auto _ : State) {
     S->WriteSepaXml(Kind, Xml);
@@ -103,14 +109,18 @@ void BM_WriteSepaXml(benchmark::State& State) {
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Xml.size()));
 }
-BENCHMARK(BM_WriteSepaXml)->ArgsProduct({{10000, 100000}, {0, 10}, {2009, 2019}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSepaXml)
+    ->ArgsProduct({{10000, 100000}, {0, 10}, {2009, 2019}, {kOneBlock}})
+    ->ArgsProduct({{100000}, {10}, {2009, 2019}, {kDatesAndTypes}})
+    ->ArgsProduct({{100000}, {0, 10}, {2009, 2019}, {kDatesAndSenders}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_AppendBaseline(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   const int Kind = static_cast<int>(State.range(1));
   std::string Xml;
   {
-    auto S = MakeComponent(N, State.range(2));
+    auto S = MakeComponent(N, State.range(2), State.range(3));
     S->WriteSepaXml(Kind, Xml);
   }
   const size_t Bytes = Xml.size();
@@ -121,7 +131,11 @@ void BM_AppendBaseline(benchmark::State& State) {
   }
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Bytes));
 }
-BENCHMARK(BM_AppendBaseline)->ArgsProduct({{10000, 100000}, {0, 10}, {2009, 2019}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendBaseline)
+    ->ArgsProduct({{10000, 100000}, {0, 10}, {2009, 2019}, {kOneBlock}})
+    ->ArgsProduct({{100000}, {10}, {2009, 2019}, {kDatesAndTypes}})
+    ->ArgsProduct({{100000}, {0, 10}, {2009, 2019}, {kDatesAndSenders}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_EscapeXmlText(benchmark::State& State) {
   size_t Bytes = 0;
