@@ -124,6 +124,34 @@ void WriteAmendmentDetails(TDocWriter& W, int Indent, int Step, const TSEPA& R, 
   W.Line(Indent, "</AmdmntInfDtls>");
 }
 
+void WriteAddress(TDocWriter& W, int Indent, int Step, const TAnschrift& A, const TEscapeTable& Names) {
+  if (!WritesAddress(A, Names)) return;
+  const int In = Indent + Step;
+  W.Line(Indent, "<PstlAdr>");
+  if (HasEscapedText(A.Strasse, Names)) {
+    W.Open(In, "<StrtNm>");
+    W.Name(A.Strasse, kStreetLength);
+    W.Close("</StrtNm>");
+  }
+  if (HasEscapedText(A.Hausnummer)) {
+    W.Open(In, "<BldgNb>");
+    W.Escaped(A.Hausnummer, kPostCodeLength);
+    W.Close("</BldgNb>");
+  }
+  if (HasEscapedText(A.PLZ)) {
+    W.Open(In, "<PstCd>");
+    W.Escaped(A.PLZ, kPostCodeLength);
+    W.Close("</PstCd>");
+  }
+  W.Open(In, "<TwnNm>");
+  W.Name(A.Ort, kTownLength);
+  W.Close("</TwnNm>");
+  W.Open(In, "<Ctry>");
+  W.Escaped(A.Land);
+  W.Close("</Ctry>");
+  W.Line(Indent, "</PstlAdr>");
+}
+
 bool WritesAddress(const TAnschrift& A, const TEscapeTable& Names) {
   return HasEscapedText(A.Ort, Names) && HasEscapedText(A.Land);
 }

@@ -86,6 +86,13 @@ class TDocWriter {
   void Escaped(std::string_view S, size_t MaxLen = std::numeric_limits<size_t>::max()) {
     P_ = WriteEscaped(P_, S, *T_, MaxLen);
   }
+  // S as it stands when it is Written already, else escaped.
+  void Value(std::string_view S, bool Written) {
+    if (Written)
+      Text(S);
+    else
+      Escaped(S);
+  }
   // A name or free text in the letters of the document.
   void Name(std::string_view S, size_t MaxLen = std::numeric_limits<size_t>::max()) {
     P_ = WriteEscaped(P_, S, *N_, MaxLen);
@@ -154,6 +161,78 @@ void WriteInitiatingPartyName(TDocWriter& W, const TDocument& D);
 // Whether the 2019 documents write A: only with a town and a country once escaped (Names: the
 // table of the names), never in address lines.
 bool WritesAddress(const TAnschrift& A, const TEscapeTable& Names);
+
+// ---------------------------------------------------------------------------------------------
+// The elements both message versions write alike: parties, accounts, agents and amounts. Each
+// starts at Indent and goes Step spaces deeper per level (1 in the 2009 documents, 2 in the 2019
+// ones); Open and Close are the party's, account's or agent's tags ("<Dbtr>", "</Dbtr>").
+
+// The structured postal address A at Indent, when WritesAddress, in schema order.
+void WriteAddress(TDocWriter& W, int Indent, int Step, const TAnschrift& A, const TEscapeTable& Names);
+
+// A party with its name and, when Address is given (the 2019 documents), its postal address. The
+// name is Name escaped by the document's letters and cut, or, when Written, Name as it stands.
+template <size_t N1, size_t N2>
+void WriteParty(TDocWriter& W, int Indent, int Step, const char (&Open)[N1], const char (&Close)[N2],
+                std::string_view Name, bool Written, const TAnschrift* Address, const TEscapeTable& Names) {
+  W.Line(Indent, Open);
+  W.Open(Indent + Step, "<Nm>");
+  if (Written)
+    W.Text(Name);
+  else
+    W.Name(Name, kNameLength);
+  W.Close("</Nm>");
+  if (Address != nullptr) WriteAddress(W, Indent + Step, Step, *Address, Names);
+  W.Line(Indent, Close);
+}
+
+// An account by its IBAN: escaped, or, when Written, as it stands.
+template <size_t N1, size_t N2>
+void WriteAccount(TDocWriter& W, int Indent, int Step, const char (&Open)[N1], const char (&Close)[N2],
+                  std::string_view Iban, bool Written) {
+  W.Line(Indent, Open);
+  W.Line(Indent + Step, "<Id>");
+  W.Open(Indent + 2 * Step, "<IBAN>");
+  W.Value(Iban, Written);
+  W.Close("</IBAN>");
+  W.Line(Indent + Step, "</Id>");
+  W.Line(Indent, Close);
+}
+
+// An agent by its BIC (escaped, or as it stands when Written). The 2009 documents (not Current)
+// write it as BIC, also empty; the 2019 ones as BICFI, or "NOTPROVIDED" for a BIC of which
+// nothing is left.
+template <size_t N1, size_t N2>
+void WriteAgent(TDocWriter& W, int Indent, int Step, const char (&Open)[N1], const char (&Close)[N2],
+                std::string_view Bic, bool Written, bool Current) {
+  W.Line(Indent, Open);
+  W.Line(Indent + Step, "<FinInstnId>");
+  const int In = Indent + 2 * Step;
+  if (!Current) {
+    W.Open(In, "<BIC>");
+    W.Value(Bic, Written);
+    W.Close("</BIC>");
+  } else if (Written ? !Bic.empty() : HasEscapedText(Bic)) {
+    W.Open(In, "<BICFI>");
+    W.Value(Bic, Written);
+    W.Close("</BICFI>");
+  } else {
+    W.Line(In, "<Othr>");
+    W.Line(In + Step, "<Id>NOTPROVIDED</Id>");
+    W.Line(In, "</Othr>");
+  }
+  W.Line(Indent + Step, "</FinInstnId>");
+  W.Line(Indent, Close);
+}
+
+// The instructed amount of E in euro; a transfer's (Wrapped) inside Amt.
+inline void WriteInstructedAmount(TDocWriter& W, int Indent, int Step, const TEntry& E, bool Wrapped) {
+  if (Wrapped) W.Line(Indent, "<Amt>");
+  W.Open(Wrapped ? Indent + Step : Indent, "<InstdAmt Ccy=\"EUR\">");
+  W.Amount(E);
+  W.Close("</InstdAmt>");
+  if (Wrapped) W.Line(Indent, "</Amt>");
+}
 
 // The mandate's amendment indicator of R: "true" when R has an amendment, else R's own text.
 void WriteAmendmentIndicator(TDocWriter& W, const TSEPA& R);

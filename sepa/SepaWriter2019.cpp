@@ -17,64 +17,6 @@ void WriteEndToEndId(TDocWriter& W, const TDocument& D, const TEntry& E) {
   NoteEndToEndId(D, E, From, W.End());
 }
 
-// The financial-institution part of an agent at Indent: the BIC as written, or "NOTPROVIDED".
-void WriteWrittenAgent2019(TDocWriter& W, int Indent, std::string_view WrittenBic) {
-  W.Line(Indent, "<FinInstnId>");
-  if (!WrittenBic.empty()) {
-    W.Open(Indent + 2, "<BICFI>");
-    W.Text(WrittenBic);
-    W.Close("</BICFI>");
-  } else {
-    W.Line(Indent + 2, "<Othr>");
-    W.Line(Indent + 4, "<Id>NOTPROVIDED</Id>");
-    W.Line(Indent + 2, "</Othr>");
-  }
-  W.Line(Indent, "</FinInstnId>");
-}
-
-// The same for a BIC of a record, escaped while it is written.
-void WriteAgent2019(TDocWriter& W, int Indent, const std::string& Bic) {
-  W.Line(Indent, "<FinInstnId>");
-  if (HasEscapedText(Bic)) {
-    W.Open(Indent + 2, "<BICFI>");
-    W.Escaped(Bic);
-    W.Close("</BICFI>");
-  } else {
-    W.Line(Indent + 2, "<Othr>");
-    W.Line(Indent + 4, "<Id>NOTPROVIDED</Id>");
-    W.Line(Indent + 2, "</Othr>");
-  }
-  W.Line(Indent, "</FinInstnId>");
-}
-
-// The structured postal address A of a party at Indent, when WritesAddress, in schema order.
-void WriteAddress2019(TDocWriter& W, int Indent, const TAnschrift& A, const TEscapeTable& Names) {
-  if (!WritesAddress(A, Names)) return;
-  W.Line(Indent, "<PstlAdr>");
-  if (HasEscapedText(A.Strasse, Names)) {
-    W.Open(Indent + 2, "<StrtNm>");
-    W.Name(A.Strasse, kStreetLength);
-    W.Close("</StrtNm>");
-  }
-  if (HasEscapedText(A.Hausnummer)) {
-    W.Open(Indent + 2, "<BldgNb>");
-    W.Escaped(A.Hausnummer, kPostCodeLength);
-    W.Close("</BldgNb>");
-  }
-  if (HasEscapedText(A.PLZ)) {
-    W.Open(Indent + 2, "<PstCd>");
-    W.Escaped(A.PLZ, kPostCodeLength);
-    W.Close("</PstCd>");
-  }
-  W.Open(Indent + 2, "<TwnNm>");
-  W.Name(A.Ort, kTownLength);
-  W.Close("</TwnNm>");
-  W.Open(Indent + 2, "<Ctry>");
-  W.Escaped(A.Land);
-  W.Close("</Ctry>");
-  W.Line(Indent, "</PstlAdr>");
-}
-
 void WriteHead2019(const TDocument& D) {
   TDocWriter W = D.Parts.Begin(kHeadFixed + D.B.MsgId.size() + kNameLength + kAmountBound + kCountBound + kDateBound);
   W.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -177,43 +119,19 @@ void WriteBlockHead2019(const TDocument& D, const TBlock& B) {
     W.Text(B.Date);
     W.Close("</Dt>");
     W.Line(6, "</ReqdExctnDt>");
-    W.Line(6, "<Dbtr>");
-    W.Open(8, "<Nm>");
-    W.Text(B.Name);
-    W.Close("</Nm>");
-    WriteAddress2019(W, 8, SenderAddressOf(S, *B.Entries.front().Record), D.Parts.Names());
-    W.Line(6, "</Dbtr>");
-    W.Line(6, "<DbtrAcct>");
-    W.Line(8, "<Id>");
-    W.Open(10, "<IBAN>");
-    W.Text(B.IBAN);
-    W.Close("</IBAN>");
-    W.Line(8, "</Id>");
-    W.Line(6, "</DbtrAcct>");
-    W.Line(6, "<DbtrAgt>");
-    WriteWrittenAgent2019(W, 8, B.BIC);
-    W.Line(6, "</DbtrAgt>");
+    WriteParty(W, 6, 2, "<Dbtr>", "</Dbtr>", B.Name, true, &SenderAddressOf(S, *B.Entries.front().Record),
+               D.Parts.Names());
+    WriteAccount(W, 6, 2, "<DbtrAcct>", "</DbtrAcct>", B.IBAN, true);
+    WriteAgent(W, 6, 2, "<DbtrAgt>", "</DbtrAgt>", B.BIC, true, true);
     W.Line(6, "<ChrgBr>SLEV</ChrgBr>");
   } else {
     W.Open(6, "<ReqdColltnDt>");
     W.Text(B.Date);
     W.Close("</ReqdColltnDt>");
-    W.Line(6, "<Cdtr>");
-    W.Open(8, "<Nm>");
-    W.Text(B.Name);
-    W.Close("</Nm>");
-    WriteAddress2019(W, 8, SenderAddressOf(S, *B.Entries.front().Record), D.Parts.Names());
-    W.Line(6, "</Cdtr>");
-    W.Line(6, "<CdtrAcct>");
-    W.Line(8, "<Id>");
-    W.Open(10, "<IBAN>");
-    W.Text(B.IBAN);
-    W.Close("</IBAN>");
-    W.Line(8, "</Id>");
-    W.Line(6, "</CdtrAcct>");
-    W.Line(6, "<CdtrAgt>");
-    WriteWrittenAgent2019(W, 8, B.BIC);
-    W.Line(6, "</CdtrAgt>");
+    WriteParty(W, 6, 2, "<Cdtr>", "</Cdtr>", B.Name, true, &SenderAddressOf(S, *B.Entries.front().Record),
+               D.Parts.Names());
+    WriteAccount(W, 6, 2, "<CdtrAcct>", "</CdtrAcct>", B.IBAN, true);
+    WriteAgent(W, 6, 2, "<CdtrAgt>", "</CdtrAgt>", B.BIC, true, true);
     W.Line(6, "<ChrgBr>SLEV</ChrgBr>");
     W.Line(6, "<CdtrSchmeId>");
     W.Line(8, "<Id>");
@@ -245,30 +163,11 @@ void WriteTransaction2019(const TDocument& D, const TEntry& E) {
     WriteEndToEndId(W, D, E);
     W.Close("</EndToEndId>");
     W.Line(8, "</PmtId>");
-    W.Line(8, "<Amt>");
-    W.Open(10, "<InstdAmt Ccy=\"EUR\">");
-    W.Amount(E);
-    W.Close("</InstdAmt>");
-    W.Line(8, "</Amt>");
+    WriteInstructedAmount(W, 8, 2, E, true);
     // Without a BIC the creditor's bank is found from the IBAN.
-    if (HasEscapedText(R.BIC)) {
-      W.Line(8, "<CdtrAgt>");
-      WriteAgent2019(W, 10, R.BIC);
-      W.Line(8, "</CdtrAgt>");
-    }
-    W.Line(8, "<Cdtr>");
-    W.Open(10, "<Nm>");
-    W.Name(R.Name, kNameLength);
-    W.Close("</Nm>");
-    WriteAddress2019(W, 10, R.Anschrift, D.Parts.Names());
-    W.Line(8, "</Cdtr>");
-    W.Line(8, "<CdtrAcct>");
-    W.Line(10, "<Id>");
-    W.Open(12, "<IBAN>");
-    W.Escaped(R.IBAN);
-    W.Close("</IBAN>");
-    W.Line(10, "</Id>");
-    W.Line(8, "</CdtrAcct>");
+    if (HasEscapedText(R.BIC)) WriteAgent(W, 8, 2, "<CdtrAgt>", "</CdtrAgt>", R.BIC, false, true);
+    WriteParty(W, 8, 2, "<Cdtr>", "</Cdtr>", R.Name, false, &R.Anschrift, D.Parts.Names());
+    WriteAccount(W, 8, 2, "<CdtrAcct>", "</CdtrAcct>", R.IBAN, false);
     if (!Ustrd.empty()) {
       W.Line(8, "<RmtInf>");
       W.Open(10, "<Ustrd>");
@@ -284,9 +183,7 @@ void WriteTransaction2019(const TDocument& D, const TEntry& E) {
     WriteEndToEndId(W, D, E);
     W.Close("</EndToEndId>");
     W.Line(8, "</PmtId>");
-    W.Open(8, "<InstdAmt Ccy=\"EUR\">");
-    W.Amount(E);
-    W.Close("</InstdAmt>");
+    WriteInstructedAmount(W, 8, 2, E, false);
     W.Line(8, "<DrctDbtTx>");
     W.Line(10, "<MndtRltdInf>");
     W.Open(12, "<MndtId>");
@@ -303,22 +200,9 @@ void WriteTransaction2019(const TDocument& D, const TEntry& E) {
     WriteAmendmentDetails(W, 12, 2, R, true);
     W.Line(10, "</MndtRltdInf>");
     W.Line(8, "</DrctDbtTx>");
-    W.Line(8, "<DbtrAgt>");
-    WriteAgent2019(W, 10, R.BIC);
-    W.Line(8, "</DbtrAgt>");
-    W.Line(8, "<Dbtr>");
-    W.Open(10, "<Nm>");
-    W.Name(R.Name, kNameLength);
-    W.Close("</Nm>");
-    WriteAddress2019(W, 10, R.Anschrift, D.Parts.Names());
-    W.Line(8, "</Dbtr>");
-    W.Line(8, "<DbtrAcct>");
-    W.Line(10, "<Id>");
-    W.Open(12, "<IBAN>");
-    W.Escaped(R.IBAN);
-    W.Close("</IBAN>");
-    W.Line(10, "</Id>");
-    W.Line(8, "</DbtrAcct>");
+    WriteAgent(W, 8, 2, "<DbtrAgt>", "</DbtrAgt>", R.BIC, false, true);
+    WriteParty(W, 8, 2, "<Dbtr>", "</Dbtr>", R.Name, false, &R.Anschrift, D.Parts.Names());
+    WriteAccount(W, 8, 2, "<DbtrAcct>", "</DbtrAcct>", R.IBAN, false);
     if (!Ustrd.empty()) {
       W.Line(8, "<RmtInf>");
       W.Open(10, "<Ustrd>");
