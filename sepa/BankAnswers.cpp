@@ -519,6 +519,7 @@ class TApplier {
     const std::string Memo = D == fw::ado::TDialect::MySql ? "LONGTEXT" : D == fw::ado::TDialect::Jet ? "MEMO" : "TEXT";
     auto Add = [this](const std::string& Column, const std::string& Type) {
       P_->Execute("ALTER TABLE BELEGE ADD " + Column + " " + Type, {});
+      AddedColumns_.push_back(Column);
     };
     for (const std::string& C : MissingAnswerColumns_) {
       if (C == kColumnStatus) Add(C, "VARCHAR(30)");
@@ -534,6 +535,19 @@ class TApplier {
     }
   }
 
+  // A reading that fails takes the columns it added away again, so that the table is as it was.
+  // When the connection is gone they stay, empty.
+  void DropAddedColumns() noexcept {
+    for (auto It = AddedColumns_.rbegin(); It != AddedColumns_.rend(); ++It) {
+      try {
+        P_->Execute("ALTER TABLE BELEGE DROP COLUMN " + *It, {});
+      } catch (const fw::Exception&) {
+        // Left as it is: an empty column does no harm, and the next reading uses it.
+      }
+    }
+    AddedColumns_.clear();
+  }
+
   void Write(std::vector<TChange>& Changes) {
     bool NameTaken = false;
     for (const TChange& C : Changes) NameTaken = NameTaken || C.NameTaken;
@@ -542,6 +556,7 @@ class TApplier {
       // transaction.
       AddColumns(NameTaken);
     } catch (const fw::Exception& Ex) {
+      DropAddedColumns();
       throw fw::Exception(
           "Die R\xFC"
           "ckmeldung " +
@@ -561,6 +576,7 @@ class TApplier {
       } catch (const fw::Exception&) {
         // The connection is gone: the server has dropped the transaction with it.
       }
+      DropAddedColumns();
       throw fw::Exception(
           "Die R\xFC"
           "ckmeldung " +
@@ -609,6 +625,7 @@ class TApplier {
   bool HasJournal_ = false, HasAusgabe_ = false, HasChangeLog_ = false;
   int NameSize_ = 0;
   std::vector<std::string> MissingAnswerColumns_;
+  std::vector<std::string> AddedColumns_;  // by this reading
   std::map<std::string, std::vector<TJournalRecord>> ByMessage_;
   std::vector<std::pair<size_t, std::string>> Lines_;
   int Unmatched_ = 0;

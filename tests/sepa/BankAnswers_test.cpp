@@ -311,15 +311,10 @@ TEST_P(BankAnswers, EntriesWithoutARecordAreNamedAndEndWithExitCode3) {
 TEST_P(BankAnswers, AnErrorOfTheDatabaseLeavesEveryRecordAsItWas) {
   AddRecords(3);
   const TBankSimulator Bank(Upload("ueberweisung"));
-  // The columns exist already, so that the check can name them.
-  Db->Exec("ALTER TABLE BELEGE ADD Status VARCHAR(30)");
-  Db->Exec("ALTER TABLE BELEGE ADD Grund VARCHAR(255)");
-  Db->Exec("ALTER TABLE BELEGE ADD Rueckmeldung DATETIME");
-  Db->Exec("ALTER TABLE BELEGE ADD Name_Bank VARCHAR(140)");
-  // The record the bank names last cannot be written, after the others are.
+  // The record the bank names last cannot be opened again, after the others are.
   const std::string Last = Bank.Payments().back().EndToEndId;
   if (MySql())
-    Db->Exec("ALTER TABLE BELEGE ADD CONSTRAINT belege_gesperrt CHECK (MandatsID <> '" + Last + "' OR Status IS NULL)");
+    Db->Exec("ALTER TABLE BELEGE ADD CONSTRAINT belege_gesperrt CHECK (MandatsID <> '" + Last + "' OR Gebucht = 1)");
   else
     Db->Provider().Execute("CREATE TRIGGER belege_gesperrt BEFORE UPDATE ON BELEGE WHEN NEW.MandatsID = '" + Last +
                                "' BEGIN SELECT RAISE(ABORT, 'belege_gesperrt'); END",
@@ -330,10 +325,21 @@ TEST_P(BankAnswers, AnErrorOfTheDatabaseLeavesEveryRecordAsItWas) {
   EXPECT_EQ(R.Out, "");
   EXPECT_TRUE(Contains(fw::Utf8ToCp1252(R.Err), "ist nicht eingelesen, die Datenbank bleibt unver\xE4ndert")) << R.Err;
   EXPECT_TRUE(Contains(R.Err, "belege_gesperrt")) << R.Err;
-  for (long long Id : {1, 2, 3}) {
-    EXPECT_EQ(Row(Id).at("Status"), "") << Id;
-    EXPECT_EQ(Row(Id).at("Gebucht"), "1") << Id;
-  }
+  for (long long Id : {1, 2, 3})
+    EXPECT_EQ(Db->Scalar("SELECT Gebucht FROM BELEGE WHERE ID = " + std::to_string(Id)).AsBool(), true) << Id;
+  // The columns this reading added are gone again.
+  EXPECT_THROW(Db->Query("SELECT Status FROM BELEGE"), fw::Exception);
+  EXPECT_THROW(Db->Query("SELECT Name_Bank FROM BELEGE"), fw::Exception);
+
+  // Columns that were there before stay, with what they held.
+  Db->Exec("ALTER TABLE BELEGE ADD Status VARCHAR(30)");
+  const std::string First = Bank.Payments().front().EndToEndId;
+  Db->Exec("UPDATE BELEGE SET Status = 'angenommen' WHERE MandatsID = '" + First + "'");
+  const TProcessResult Again = Answer(Bank.StatusReport(
+      ByReference(Bank, {{"REF-1", {"RJCT", "AC01"}}, {"REF-2", {"RJCT", "AC01"}}, {"REF-3", {"RJCT", "AC01"}}})));
+  EXPECT_EQ(Again.Exit, 1) << Again.Out;
+  EXPECT_EQ(Db->Scalar("SELECT Status FROM BELEGE WHERE MandatsID = '" + First + "'").AsString(), "angenommen");
+  EXPECT_THROW(Db->Query("SELECT Grund FROM BELEGE"), fw::Exception);
 }
 
 TEST_P(BankAnswers, AReportNamingEtcPasswdAsAnEntityChangesNothingAndShowsNothingOfIt) {
