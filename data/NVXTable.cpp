@@ -451,6 +451,7 @@ void TNVXTable::DoBeforeOpen() {
 
 void TNVXTable::DoAfterOpen() {
   RecNoCacheValid = false;
+  FindKeyCacheValid = false;
   CheckAfterOpen();
   if (FirstFieldIsAutoInc() && !IsEmpty()) {
     IgnoreError("a first field that holds no number leaves MaxKeyValue at 0",
@@ -463,6 +464,7 @@ bool TNVXTable::FirstFieldIsAutoInc() const { return FieldCount() > 0 && Fields[
 
 void TNVXTable::DoBeforeScroll() {
   RecNoCacheValid = false;
+  FindKeyCacheValid = false;
   fw::TADOTable::DoBeforeScroll();
 }
 
@@ -675,7 +677,7 @@ bool TNVXTable::FindKey(const TArgs& KeyValues, bool NoRange, bool ShowSteps) {
           V.emplace_back(Text);
         }
         const std::string S = Keys + "|" + T;
-        if (S == FindKeyCache && !NoRange) Found = Fields[0]->AsString() == FindKeyFirstValue;
+        if (S == FindKeyCache && !NoRange && FindKeyCacheValid) Found = Fields[0]->AsString() == FindKeyFirstValue;
         FindKeyCache = S;
         if (!Found) {
           Keys = ReplaceText(Keys, ",", ";", ReplaceAll);
@@ -716,6 +718,7 @@ bool TNVXTable::FindKey(const TArgs& KeyValues, bool NoRange, bool ShowSteps) {
   try {
     if (Found) {
       FindKeyFirstValue = Fields[0]->AsString();
+      FindKeyCacheValid = true;
     } else {
       FindKeyCache.clear();
       FindKeyFirstValue.clear();
@@ -988,7 +991,9 @@ void TNVXTable::WriteChangeLog() {
 }
 
 void TNVXTable::DoBeforePost() {
-  RecNoCacheValid = false;  // a post can move the record or put another before it
+  // A post can move the record, put another before it or change its key.
+  RecNoCacheValid = false;
+  FindKeyCacheValid = false;
   const TProviderKind Kind = DetectProvider();
   if (!ExplicitKey && (FirstFieldIsAutoInc() || FirstFieldIsKey)) {
     IgnoreError("a first field that holds no number leaves MaxKeyValue as it is", [&] {

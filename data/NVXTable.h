@@ -177,6 +177,9 @@ class TNVXTable : public fw::TADOTable {
   std::string IndexCacheNames;  // the IndexFieldNames the cached fields were found for
   std::string FindKeyCache;
   std::string FindKeyFirstValue;
+  // The last search's record is still current: set by a search that found it, dropped by every
+  // move, post and open (another record can share the first column's text).
+  bool FindKeyCacheValid = false;
   std::string RecNoCacheKey;
   std::string RecNoCacheValue = "0";
   // The cached number stands for the current record: set by a count, dropped by every move, post

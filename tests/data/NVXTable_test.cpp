@@ -319,9 +319,9 @@ TEST_P(TableOnDb, RecordNumbersWithRepeatedFirstColumns) {
   EXPECT_EQ(T->RecNo(), 4);
 }
 
-// Random moves, and refreshes after another connection added or removed rows, on a cursor that
-// cannot count and a first column that repeats: the record number and the current record agree
-// with a model of the ordered rows after every step.
+// Random moves, key searches, and refreshes after another connection added or removed rows, on a
+// cursor that cannot count and a first column that repeats: the record number and the current
+// record agree with a model of the ordered rows after every step.
 TEST_P(TableOnDb, RecordNumbersFollowRandomMovesAndRefreshes) {
   Db->Exec("CREATE TABLE W (K VARCHAR(5), N INT PRIMARY KEY)");
   std::mt19937 Rng(4711);
@@ -343,7 +343,7 @@ TEST_P(TableOnDb, RecordNumbersFollowRandomMovesAndRefreshes) {
   for (int Step = 0; Step < 400; ++Step) {
     const int Last = static_cast<int>(Model.size()) - 1;
     std::string Op;
-    switch (Pick(8)) {
+    switch (Pick(9)) {
       case 0:
         Op = "First";
         T->First();
@@ -382,6 +382,13 @@ TEST_P(TableOnDb, RecordNumbersFollowRandomMovesAndRefreshes) {
         const int I = Pick(Last + 1);
         Op = "Locate " + std::to_string(Model[I]);
         ASSERT_TRUE(T->Locate("N", fw::Variant(Model[I]), {})) << Op;
+        Pos = I;
+        break;
+      }
+      case 7: {
+        const int I = Pick(Last + 1);
+        Op = "FindKey " + std::to_string(Model[I]);
+        ASSERT_TRUE(T->FindKey({TArg::Integer(Model[I])})) << Op;
         Pos = I;
         break;
       }
@@ -490,6 +497,24 @@ TEST_P(TableOnDb, RefreshKeepingTheRowOfARecordDeletedElsewhere) {
       EXPECT_EQ(Names(T), (std::vector<std::string>{"Berg", "Zander"}));
     }
   }
+}
+
+// A search repeated after a move to another record with the same first column searches again.
+TEST_P(TableOnDb, FindKeyRepeatedOnAnotherRecordSharingTheFirstColumn) {
+  Db->Exec("CREATE TABLE W (K VARCHAR(5), N INT PRIMARY KEY)");
+  for (const char* Row : {"'A', 1", "'A', 2", "'B', 3", "'A', 4"})
+    Db->Exec(std::string("INSERT INTO W (K, N) VALUES (") + Row + ")");
+  TNVXTable* T = NewTable("W");
+  T->SetIndexFieldNames("N");
+  T->SetActive(true);
+  ASSERT_TRUE(T->FindKey({TArg::Integer(4)}));
+  ASSERT_EQ(T->FieldByName("N")->AsInteger(), 4);
+  T->First();
+  ASSERT_TRUE(T->FindKey({TArg::Integer(4)}));
+  EXPECT_EQ(T->FieldByName("N")->AsInteger(), 4);
+  // Without a move in between the record found last is still the one.
+  ASSERT_TRUE(T->FindKey({TArg::Integer(4)}));
+  EXPECT_EQ(T->FieldByName("N")->AsInteger(), 4);
 }
 
 // The key columns follow IndexFieldNames: a search after they changed looks in the new columns.
