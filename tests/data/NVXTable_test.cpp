@@ -108,6 +108,13 @@ class TableOnDb : public nvx_test::TDbTest {
     EXPECT_EQ(T->FieldByName("NAME")->AsString(), "Meier");
     return T;
   }
+  // Table W whose first column K repeats: (A, 1), (A, 2), (B, 3), (A, 4), X 0 in every row; the
+  // column N of type NType.
+  void CreateRepeatingFirstColumn(const std::string& NType) {
+    Db->Exec("CREATE TABLE W (K VARCHAR(5), N " + NType + ", X INT)");
+    for (const char* Row : {"'A', 1", "'A', 2", "'B', 3", "'A', 4"})
+      Db->Exec(std::string("INSERT INTO W (K, N, X) VALUES (") + Row + ", 0)");
+  }
   std::vector<std::string> Names(TNVXTable* T) {
     std::vector<std::string> R;
     for (T->First(); !T->Eof(); T->Next()) R.push_back(T->FieldByName("NAME")->AsString());
@@ -294,9 +301,7 @@ TEST_P(TableOnDb, RecordNumbersOnAServerCursorWalkBackAndAreCached) {
 // The first column need not be unique: on a cursor that cannot count, every record still has its
 // own number, reading it leaves the record current, and setting it goes back to the same record.
 TEST_P(TableOnDb, RecordNumbersWithRepeatedFirstColumns) {
-  Db->Exec("CREATE TABLE W (K VARCHAR(5), N INT)");
-  for (const char* Row : {"'A', 1", "'A', 2", "'B', 3", "'A', 4"})
-    Db->Exec(std::string("INSERT INTO W (K, N) VALUES (") + Row + ")");
+  CreateRepeatingFirstColumn("INT");
   TNVXTable* T = NewTable("W");
   T->SetIndexFieldNames("N");
   T->BeforeOpen = [](fw::TDataSet* D) { static_cast<TNVXTable*>(D)->CursorLocation = fw::clUseServer; };
@@ -422,9 +427,7 @@ TEST_P(TableOnDb, RecordNumbersFollowRandomMovesAndRefreshes) {
 // The first column repeats and the key is another: a refresh returns to the very record by its
 // key, and a record that left the condition is shown alone by its key.
 TEST_P(TableOnDb, RefreshFindsTheRecordByItsKeyWhenTheFirstColumnRepeats) {
-  Db->Exec("CREATE TABLE W (K VARCHAR(5), N INT PRIMARY KEY, X INT)");
-  for (const char* Row : {"'A', 1, 0", "'A', 2, 0", "'B', 3, 0", "'A', 4, 0"})
-    Db->Exec(std::string("INSERT INTO W (K, N, X) VALUES (") + Row + ")");
+  CreateRepeatingFirstColumn("INT PRIMARY KEY");
   TNVXTable* T = NewTable("W");
   T->SetIndexFieldNames("N");
   T->ExtraWhere = "X=0";
@@ -501,9 +504,7 @@ TEST_P(TableOnDb, RefreshKeepingTheRowOfARecordDeletedElsewhere) {
 
 // A search repeated after a move to another record with the same first column searches again.
 TEST_P(TableOnDb, FindKeyRepeatedOnAnotherRecordSharingTheFirstColumn) {
-  Db->Exec("CREATE TABLE W (K VARCHAR(5), N INT PRIMARY KEY)");
-  for (const char* Row : {"'A', 1", "'A', 2", "'B', 3", "'A', 4"})
-    Db->Exec(std::string("INSERT INTO W (K, N) VALUES (") + Row + ")");
+  CreateRepeatingFirstColumn("INT PRIMARY KEY");
   TNVXTable* T = NewTable("W");
   T->SetIndexFieldNames("N");
   T->SetActive(true);
