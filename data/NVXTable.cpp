@@ -600,6 +600,7 @@ void TNVXTable::RefreshTable(bool Force, bool KeepRow) {
     return;
   }
   std::string K;
+  bool BackOnIt = false;  // the record current before the refresh is current again
   try {
     {
       TAfterScrollAway Away(this);
@@ -625,7 +626,8 @@ void TNVXTable::RefreshTable(bool Force, bool KeepRow) {
           GotoFirst();
         }
       };
-      if (Active() && !Place.LocateIn(*this) && !KeyText.empty() && !HasText(CommandText(), ":")) {
+      BackOnIt = Active() && Place.LocateIn(*this);
+      if (Active() && !BackOnIt && !KeyText.empty() && !HasText(CommandText(), ":")) {
         BeforeItsPlace();
         if (KeepRow) {
           const std::string C = CommandText();
@@ -634,7 +636,7 @@ void TNVXTable::RefreshTable(bool Force, bool KeepRow) {
             SetCommandTextKeepOpen(SingleRecordText(C, KeyName, KeyLiteral, DetectProvider()));
             RequeryWithRetry(ExecuteOptions);
             Deleted = Active() && RecordCount() == 0;
-            if (!Deleted && Active()) Place.LocateIn(*this);  // a first field shared by several rows
+            if (!Deleted && Active()) BackOnIt = Place.LocateIn(*this);  // a first field shared by several rows
           } catch (...) {
             SetCommandTextKeepOpen(C);
             throw;
@@ -649,7 +651,8 @@ void TNVXTable::RefreshTable(bool Force, bool KeepRow) {
         }
       }
     }
-    if (Active() && FieldCount() > 0 && Fields[0]->AsString() != K) DoAfterScroll();
+    // Another record is current, or the same one with another first field.
+    if (Active() && FieldCount() > 0 && (!BackOnIt || Fields[0]->AsString() != K)) DoAfterScroll();
   } catch (const std::exception&) {
     GotoLast();
   }

@@ -445,6 +445,20 @@ TEST_P(TableOnDb, RefreshFindsTheRecordByItsKeyWhenTheFirstColumnRepeats) {
   EXPECT_EQ(T->FieldByName("N")->AsInteger(), 2);
   EXPECT_EQ(T->FieldByName("X")->AsInteger(), 1);
   EXPECT_EQ(T->CommandText(), Before);
+
+  // Back on its record a refresh runs no after-scroll step; when the record was deleted elsewhere
+  // the one before it is current, and the step runs although both share the first column's text.
+  T->RefreshTable(true, false);
+  ASSERT_TRUE(T->Locate("N", fw::Variant(1), {}));
+  int Scrolls = 0;
+  T->AfterScroll = [&Scrolls](fw::TDataSet*) { ++Scrolls; };
+  T->RefreshTable(true, false);
+  EXPECT_EQ(T->FieldByName("N")->AsInteger(), 1);
+  EXPECT_EQ(Scrolls, 0);
+  Db->Exec("DELETE FROM W WHERE N=1");
+  T->RefreshTable(true, false);
+  EXPECT_EQ(T->FieldByName("N")->AsInteger(), 0);
+  EXPECT_EQ(Scrolls, 1);
 }
 
 // After a refresh the record can stand elsewhere: its number is counted anew.
