@@ -205,7 +205,12 @@ fw::ado::TRowWrite UpdateStatement(TProviderKind Kind, const std::string& Table,
   W.Head = "UPDATE " + QuotedIdent(Kind, Table) + " SET " + S;
   W.HeadParams = Sets;
   for (const auto& K : Key) W.Key.Add(QuotedIdent(Kind, K.Name), K.Name, K.Value, K.DataType);
-  for (const auto& C : Compared) W.Compared.Add(QuotedIdent(Kind, C.Name), C.Name, C.Value, C.DataType);
+  const fw::ado::TDialect Dialect = Kind == pkMySql       ? fw::ado::TDialect::MySql
+                                    : Kind == pkJet       ? fw::ado::TDialect::Jet
+                                    : Kind == pkSqlServer ? fw::ado::TDialect::SqlServer
+                                                          : fw::ado::TDialect::Other;
+  for (const auto& C : Compared)
+    W.Compared.AddUnchanged(QuotedIdent(Kind, C.Name), C.Name, C.Value, C.DataType, Dialect);
   return W;
 }
 

@@ -90,7 +90,7 @@ TWriteStatement InsertStatement(TProviderKind Kind, std::string_view Table,
                                 const std::vector<fw::ado::TBindValue>& Values);
 // "UPDATE " + OQ + Table + CQ + " SET " + OQ + column + CQ + "=?,..." for the new values of
 // Sets, found by the row's Key as it was read and by the Compared columns as they were read
-// (each "=?", or " IS NULL" for NULL).
+// (each "=?", or " IS NULL" for NULL; a text compared exactly, TRowMatch::AddUnchanged).
 fw::ado::TRowWrite UpdateStatement(TProviderKind Kind, const std::string& Table,
                                    const std::vector<fw::ado::TBindValue>& Sets,
                                    const std::vector<fw::ado::TBindValue>& Key,

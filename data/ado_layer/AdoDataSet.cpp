@@ -875,8 +875,8 @@ void TCustomADODataSet::WriteUpdate(const TBaseTable& B, const std::vector<TFiel
       if (std::find(B.KeyColumns.begin(), B.KeyColumns.end(), static_cast<int>(I)) != B.KeyColumns.end()) continue;
       const bool IsChanged = std::find(ChangedCols.begin(), ChangedCols.end(), I) != ChangedCols.end();
       if (Criteria == adCriteriaAllCols || IsChanged)
-        W.Compared.Add(P->QuoteName(Columns_[I].BaseColumn), Columns_[I].BaseColumn, ByColumn[I]->OldValue(),
-                       FieldDefs[static_cast<int>(I)].DataType);
+        W.Compared.AddUnchanged(P->QuoteName(Columns_[I].BaseColumn), Columns_[I].BaseColumn, ByColumn[I]->OldValue(),
+                                FieldDefs[static_cast<int>(I)].DataType, P->Dialect());
     }
   }
   ExecuteRow(W);
@@ -942,8 +942,9 @@ void TCustomADODataSet::InternalDelete() {
       if (OfBaseTable(I) &&
           std::find(B.KeyColumns.begin(), B.KeyColumns.end(), static_cast<int>(I)) == B.KeyColumns.end() &&
           !IsBlobFieldType(FieldDefs[static_cast<int>(I)].DataType))
-        W.Compared.Add(P->QuoteName(Columns_[I].BaseColumn), Columns_[I].BaseColumn,
-                       ByColumn[I] ? ByColumn[I]->Value() : Variant::Null(), FieldDefs[static_cast<int>(I)].DataType);
+        W.Compared.AddUnchanged(P->QuoteName(Columns_[I].BaseColumn), Columns_[I].BaseColumn,
+                                ByColumn[I] ? ByColumn[I]->Value() : Variant::Null(),
+                                FieldDefs[static_cast<int>(I)].DataType, P->Dialect());
   ExecuteRow(W);
   TDataSet::InternalDelete();
 }

@@ -70,6 +70,28 @@ void TRowMatch::Add(const std::string& Quoted, const std::string& Column, const 
   Params.push_back({Column, Value, Type});
 }
 
+void TRowMatch::AddUnchanged(const std::string& Quoted, const std::string& Column, const Variant& Value,
+                             TFieldType Type, TDialect Dialect) {
+  const bool Text = Type == ftString || Type == ftFixedChar || Type == ftWideString;
+  if (!Text || Value.IsNullOrEmpty() || (Dialect != TDialect::Jet && Dialect != TDialect::MySql)) {
+    Add(Quoted, Column, Value, Type);
+    return;
+  }
+  if (!this->Text.empty()) this->Text += " AND ";
+  if (Dialect == TDialect::Jet) {
+    // Text columns are created without regard to case; the explicit collation of the value wins.
+    this->Text += Quoted + "=? COLLATE BINARY";
+  } else {
+    // Both sides in one character set under its binary collation; the appended character keeps
+    // trailing blanks from being padded away.
+    const auto Exact = [](const std::string& Operand) {
+      return "CONVERT(CONCAT(" + Operand + ",'.') USING utf8mb4) COLLATE utf8mb4_bin";
+    };
+    this->Text += Exact(Quoted) + "=" + Exact("?");
+  }
+  Params.push_back({Column, Value, Type});
+}
+
 bool ValueChanged(const Variant& Old, const Variant& New) {
   if (Old.IsNullOrEmpty() || New.IsNullOrEmpty()) return Old.IsNullOrEmpty() != New.IsNullOrEmpty();
   return !(Old == New) || VarToStr(Old) != VarToStr(New);

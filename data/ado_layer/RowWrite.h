@@ -26,8 +26,13 @@ std::string NoRowKeyReason(const std::string& Table);
 struct TRowMatch {
   std::string Text;  // e.g. "[A]=? AND [B] IS NULL"; empty without tests
   std::vector<TBindValue> Params;
-  // Appends the test of Column, written as Quoted.
+  // Appends the test of Column, written as Quoted, under the column's own comparison rules.
   void Add(const std::string& Quoted, const std::string& Column, const Variant& Value, TFieldType Type);
+  // Appends the test that Column still holds exactly Value: a text compares character for
+  // character, so that a change of case or of trailing blanks counts, which the databases'
+  // usual text comparisons ignore.
+  void AddUnchanged(const std::string& Quoted, const std::string& Column, const Variant& Value, TFieldType Type,
+                    TDialect Dialect);
 };
 
 // Whether an edit changed a value: NULL against a value, or values that differ as values or as

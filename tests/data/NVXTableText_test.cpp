@@ -509,7 +509,10 @@ TEST(WriteBackText, StatementsBindTheirValuesAndFindTheRowAsItWasRead) {
       UpdateStatement(pkMySql, "KUNDEN", {{"ORT", fw::Variant("Bonn"), fw::ftString}},
                       {{"MANDANT", fw::Variant(1LL), fw::ftInteger}, {"NR", fw::Variant("a`b"), fw::ftString}},
                       {{"ORT", fw::Variant("Aachen"), fw::ftString}});
-  EXPECT_EQ(M.Sql(), "UPDATE `KUNDEN` SET `ORT`=? WHERE `MANDANT`=? AND `NR`=? AND `ORT`=?");
+  // A text as read is compared exactly: case and trailing blanks count.
+  EXPECT_EQ(M.Sql(),
+            "UPDATE `KUNDEN` SET `ORT`=? WHERE `MANDANT`=? AND `NR`=? AND CONVERT(CONCAT(`ORT`,'.') USING utf8mb4) "
+            "COLLATE utf8mb4_bin=CONVERT(CONCAT(?,'.') USING utf8mb4) COLLATE utf8mb4_bin");
   EXPECT_EQ(M.Params().size(), 4u);
   EXPECT_EQ(DeleteStatement(pkSqlServer, "KUN]DEN", {{"ID", fw::Variant(17LL), fw::ftInteger}}).Sql(),
             "DELETE FROM [KUN]]DEN] WHERE [ID]=?");

@@ -1005,8 +1005,12 @@ TEST_P(TableOnDb, OverflowRecoveryThatCannotPostFailsThePost) {
   EXPECT_EQ(Recovery->State(), fw::dsBrowse);  // its edit was given up
   const std::string Log = ErrorLog();
   EXPECT_NE(Log.find(": SQLFehler: "), std::string::npos) << Log;
+  // The changed text is compared exactly as it was read.
+  const std::string OrtAsRead = MySql() ? "CONVERT(CONCAT(`ORT`,'.') USING utf8mb4) COLLATE utf8mb4_bin="
+                                          "CONVERT(CONCAT(?,'.') USING utf8mb4) COLLATE utf8mb4_bin"
+                                        : "[ORT]=? COLLATE BINARY";
   EXPECT_NE(
-      Log.find(": UPDATE " + Q("PLAIN") + " SET " + Q("ORT") + "=? WHERE " + Q("ID") + "=? AND " + Q("ORT") + "=?"),
+      Log.find(": UPDATE " + Q("PLAIN") + " SET " + Q("ORT") + "=? WHERE " + Q("ID") + "=? AND " + OrtAsRead + "\r\n"),
       std::string::npos)
       << Log;
 }

@@ -360,38 +360,42 @@ TEST_P(WriteBackModel, ATableWithoutKeyIsRefusedInGermanAndNothingIsWritten) {
 TEST_P(WriteBackModel, AChangeByAnotherConnectionIsNeverOverwritten) {
   Db->Exec("CREATE TABLE KD (ID INT NOT NULL PRIMARY KEY, NAME VARCHAR(20), TEL VARCHAR(20), ORT VARCHAR(40))");
   const std::string Select = "SELECT NAME, TEL FROM KD";
-  for (TWriter W : kWriters) {
-    SCOPED_TRACE(WriterName(W));
-    Db->Exec("DELETE FROM KD");
-    Db->Exec("INSERT INTO KD (ID, NAME, TEL, ORT) VALUES (1, 'Meier', NULL, 'Bonn')");
-    fw::TCustomADODataSet* D = Open(W, "KD");
-    // The fixture's own connection is the other user: it renames the customer after we read it.
-    Db->Exec("UPDATE KD SET NAME = 'Meyer' WHERE ID = 1");
-    D->Edit();
-    D->FieldByName("NAME")->SetAsString("Maier");
-    const auto Changed = RaisedOf<fw::ERowChanged>([&] { D->Post(); });
-    ASSERT_TRUE(Changed);
-    EXPECT_EQ(Changed->Message, fw::RowChangedByOtherUserText);
-    EXPECT_EQ(D->State(), fw::dsEdit);
-    EXPECT_EQ(D->FieldByName("NAME")->AsString(), "Maier");  // the user's value is kept
-    D->Cancel();
-    EXPECT_EQ(Rows(Select), std::vector<std::string>{"Meyer|"});
-    // A column the other user left alone is written, and the other user's name stays.
-    D->Edit();
-    D->FieldByName("TEL")->SetAsString("0228 1");
-    D->Post();
-    EXPECT_EQ(Rows(Select), std::vector<std::string>{"Meyer|0228 1"});
-    // A row the other user deleted is not written again.
-    Db->Exec("DELETE FROM KD");
-    D->Edit();
-    D->FieldByName("TEL")->SetAsString("0228 2");
-    const auto Gone = RaisedOf<fw::ERowChanged>([&] { D->Post(); });
-    ASSERT_TRUE(Gone);
-    EXPECT_EQ(Gone->Message, fw::RowChangedOrDeletedText);
-    D->Cancel();
-    EXPECT_EQ(Db->Count("KD"), 0);
-    D->Close();
-  }
+  // The other user's new name; a change of case or of a trailing blank counts as well, although
+  // the databases compare texts without regard to them.
+  const std::string Theirs[] = {"Meyer", "MEIER", "Meier "};
+  for (TWriter W : kWriters)
+    for (const std::string& Name : Theirs) {
+      SCOPED_TRACE(WriterName(W) + ", " + Name);
+      Db->Exec("DELETE FROM KD");
+      Db->Exec("INSERT INTO KD (ID, NAME, TEL, ORT) VALUES (1, 'Meier', NULL, 'Bonn')");
+      fw::TCustomADODataSet* D = Open(W, "KD");
+      // The fixture's own connection is the other user: it renames the customer after we read it.
+      Db->ExecWith("UPDATE KD SET NAME = ? WHERE ID = 1", {fw::Variant(Name)});
+      D->Edit();
+      D->FieldByName("NAME")->SetAsString("Maier");
+      const auto Changed = RaisedOf<fw::ERowChanged>([&] { D->Post(); });
+      ASSERT_TRUE(Changed);
+      EXPECT_EQ(Changed->Message, fw::RowChangedByOtherUserText);
+      EXPECT_EQ(D->State(), fw::dsEdit);
+      EXPECT_EQ(D->FieldByName("NAME")->AsString(), "Maier");  // the user's value is kept
+      D->Cancel();
+      EXPECT_EQ(Rows(Select), std::vector<std::string>{Name + "|"});
+      // A column the other user left alone is written, and the other user's name stays.
+      D->Edit();
+      D->FieldByName("TEL")->SetAsString("0228 1");
+      D->Post();
+      EXPECT_EQ(Rows(Select), std::vector<std::string>{Name + "|0228 1"});
+      // A row the other user deleted is not written again.
+      Db->Exec("DELETE FROM KD");
+      D->Edit();
+      D->FieldByName("TEL")->SetAsString("0228 2");
+      const auto Gone = RaisedOf<fw::ERowChanged>([&] { D->Post(); });
+      ASSERT_TRUE(Gone);
+      EXPECT_EQ(Gone->Message, fw::RowChangedOrDeletedText);
+      D->Cancel();
+      EXPECT_EQ(Db->Count("KD"), 0);
+      D->Close();
+    }
 }
 
 TEST_P(WriteBackModel, ValuesArriveExactlyWithNulBytesAndMilliseconds) {
