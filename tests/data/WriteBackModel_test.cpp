@@ -5,7 +5,8 @@
 // the table. A step either saves exactly what the data set shows or raises and leaves the user's
 // values in the data set; no other row ever changes and no change of the other connection is
 // overwritten. Beside it the directed cases: the key from the catalog, a table without key, a
-// conflict with another connection, values with NUL bytes and milliseconds.
+// conflict with another connection, values with NUL bytes and milliseconds, texts longer than
+// their column.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -451,6 +452,40 @@ TEST_P(WriteBackModel, ARecordWrittenButNotReadBackSaysSo) {
         << Error;
     EXPECT_NE(D->State(), fw::dsEdit);  // nothing is left to post a second time
     EXPECT_EQ(Db->Scalar("SELECT NAME FROM KD WHERE ID = 1").AsString(), "Maier");
+    D->Close();
+  }
+}
+
+TEST_P(WriteBackModel, ATextLongerThanItsColumnIsRefusedAndNeverCut) {
+  Db->Exec("CREATE TABLE KD (ID INT NOT NULL PRIMARY KEY, NAME VARCHAR(20), ORT VARCHAR(40))");
+  const std::string Fits =
+      "M\xFCller-L\xFC"
+      "denscheidt.";  // 20 characters, one byte each as the program holds them
+  ASSERT_EQ(Fits.size(), 20u);
+  const std::string TooLong = Fits + "!";
+  long long Id = 0;
+  for (TWriter W : kWriters) {
+    SCOPED_TRACE(WriterName(W));
+    ++Id;
+    fw::TCustomADODataSet* D = Open(W, "KD");
+    D->Append();
+    D->FieldByName("ID")->SetAsInteger(static_cast<int>(Id));
+    D->FieldByName("ORT")->SetAsString("Bonn");
+    D->FieldByName("NAME")->SetAsString("Meier");
+    const auto Refused = RaisedOf<fw::EDatabaseError>([&] { D->FieldByName("NAME")->SetAsString(TooLong); });
+    ASSERT_TRUE(Refused);
+    EXPECT_NE(Refused->Message.find("zu lang: 21 Zeichen, erlaubt sind 20"), std::string::npos) << Refused->Message;
+    EXPECT_EQ(D->FieldByName("NAME")->AsString(), "Meier");
+    D->FieldByName("NAME")->SetAsString(Fits);
+    D->Post();
+    const std::string Where = " FROM KD WHERE ID = " + fw::IntToStr(Id);
+    EXPECT_EQ(Db->Scalar("SELECT NAME" + Where).AsString(), Fits);
+    // An edit: the longer text never reaches the row.
+    ASSERT_TRUE(D->Locate("ID", fw::Variant(Id)));
+    D->Edit();
+    EXPECT_TRUE(RaisedOf<fw::EDatabaseError>([&] { D->FieldByName("NAME")->SetAsString(TooLong); }));
+    D->Post();
+    EXPECT_EQ(Db->Scalar("SELECT NAME" + Where).AsString(), Fits);
     D->Close();
   }
 }
