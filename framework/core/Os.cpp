@@ -1,6 +1,8 @@
 #include "framework/core/Os.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -12,8 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <thread>
 
 #include "framework/core/Exceptions.h"
@@ -172,10 +174,44 @@ std::string FolderOf(const std::string& Path) {
   return Slash == 0 ? std::string("/") : Path.substr(0, Slash);
 }
 
-// A new file beside Path, opened for writing; Temp receives its name.
+constexpr char kTempPrefix[] = ".nvx-tmp-";
+
+// The process that made a temporary file of ours, from its name ".nvx-tmp-PID-XXXXXX" (and
+// names the database engine derives from it); 0 for another name.
+pid_t TempOwner(const char* Name) {
+  if (std::strncmp(Name, kTempPrefix, sizeof kTempPrefix - 1) != 0) return 0;
+  const char* P = Name + sizeof kTempPrefix - 1;
+  long long Pid = 0;
+  const char* Digits = P;
+  while (*P >= '0' && *P <= '9' && Pid < 1LL << 31) Pid = Pid * 10 + (*P++ - '0');
+  if (P == Digits || *P != '-' || Pid <= 0 || Pid >= 1LL << 31) return 0;
+  return static_cast<pid_t>(Pid);
+}
+
+// Removes the temporary files of processes that have ended from Folder: a process killed while
+// it wrote leaves its (possibly confidential) part of a file behind. Errors are not reported;
+// what cannot be removed stays for the next time.
+void RemoveStaleTemps(const std::string& Folder) {
+  DIR* D = opendir(Folder.c_str());
+  if (D == nullptr) return;
+  const pid_t Self = getpid();
+  std::vector<std::string> Stale;
+  while (const dirent* E = readdir(D)) {
+    const pid_t Owner = TempOwner(E->d_name);
+    if (Owner == 0 || Owner == Self) continue;
+    if (kill(Owner, 0) == 0 || errno != ESRCH) continue;  // running, or not ours to judge
+    Stale.emplace_back(E->d_name);
+  }
+  closedir(D);
+  for (const std::string& N : Stale) unlinkat(AT_FDCWD, (Folder + "/" + N).c_str(), 0);
+}
+
+// A new file beside Path (mode 600), opened for writing; Temp receives its name, which carries
+// the process id so that another process can tell a stale one.
 int CreateTempBeside(const std::string& Path, std::string& Temp) {
   const std::string Folder = FolderOf(Path);
-  std::string Pattern = Folder + (Folder == "/" ? "" : "/") + ".nvx-tmp-XXXXXX";
+  RemoveStaleTemps(Folder);
+  std::string Pattern = Folder + (Folder == "/" ? "" : "/") + kTempPrefix + std::to_string(getpid()) + "-XXXXXX";
   const int Fd = mkostemp(Pattern.data(), O_CLOEXEC);
   if (Fd < 0) WriteFailed(Path, errno);
   Temp = Pattern;
@@ -200,20 +236,26 @@ void SyncFolder(const std::string& Path) {
   close(Fd);
 }
 
-// Flushes Fd, closes it, gives it Mode and renames Temp to Target; removes Temp on failure.
-void FinishTemp(int Fd, const std::string& Temp, const std::string& Target, const std::string& Path, bool Replace) {
+// Gives Fd its mode, flushes it to the disk and closes it; 0 or the errno of the failed step.
+int SyncTemp(int Fd, const std::string& Target) {
   int Error = 0;
   if (fchmod(Fd, NewFileMode(Target)) != 0) Error = errno;
   if (Error == 0 && fsync(Fd) != 0) Error = errno;
   if (close(Fd) != 0 && Error == 0) Error = errno;
+  return Error;
+}
+
+// Renames the synced Temp to Target (with Replace false: links it, which never replaces a name);
+// removes Temp on failure and raises for Path.
+void RenameTemp(const std::string& Temp, const std::string& Target, const std::string& Path, bool Replace) {
+  int Error = 0;
   // A folder is never replaced by the file (renaming onto "folder/" would name the wrong reason).
   struct stat St {};
-  if (Error == 0 && Replace && stat(Target.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) Error = EISDIR;
+  if (Replace && stat(Target.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) Error = EISDIR;
   if (Error == 0) {
     if (Replace) {
       if (rename(Temp.c_str(), Target.c_str()) != 0) Error = errno;
     } else if (link(Temp.c_str(), Target.c_str()) != 0) {
-      // A hard link never replaces an existing name.
       Error = errno;
     } else {
       unlink(Temp.c_str());
@@ -230,37 +272,82 @@ void FinishTemp(int Fd, const std::string& Temp, const std::string& Target, cons
   SyncFolder(Target);
 }
 
+// Flushes Fd, closes it, gives it its mode and renames Temp to Target; removes Temp on failure.
+void FinishTemp(int Fd, const std::string& Temp, const std::string& Target, const std::string& Path, bool Replace) {
+  if (const int Error = SyncTemp(Fd, Target); Error != 0) {
+    unlink(Temp.c_str());
+    WriteFailed(Path, Error);
+  }
+  RenameTemp(Temp, Target, Path, Replace);
+}
+
 }  // namespace
 
-void WriteFileAtomic(const std::string& Path, const std::string& Bytes) {
+TAtomicFile::TAtomicFile(const std::string& Path) : Path_(Path) {
   if (Path.empty()) WriteFailed(Path, ENOENT);
-  const std::string Target = WriteTarget(Path);
+  Target_ = WriteTarget(Path);
   struct stat St {};
-  if (stat(Target.c_str(), &St) == 0) {
+  if (stat(Target_.c_str(), &St) == 0) {
     if (S_ISDIR(St.st_mode)) WriteFailed(Path, EISDIR);
     if (!S_ISREG(St.st_mode)) {
       // A device or a pipe (/dev/stdout) takes the bytes as they come; it cannot be replaced.
-      WriteFileBytes(Target, Bytes);
+      Fd_ = open(Target_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (Fd_ < 0) WriteFailed(Path, errno);
       return;
     }
   }
-  std::string Temp;
-  const int Fd = CreateTempBeside(Target, Temp);
+  Fd_ = CreateTempBeside(Target_, Temp_);
+}
+
+TAtomicFile::~TAtomicFile() {
+  if (Fd_ >= 0) close(Fd_);
+  if (!Temp_.empty() && !Committed_) unlink(Temp_.c_str());
+}
+
+void TAtomicFile::Write(std::string_view Bytes) {
+  if (Fd_ < 0) WriteFailed(Path_, EBADF);
   const char* P = Bytes.data();
   size_t Left = Bytes.size();
   while (Left > 0) {
-    const ssize_t N = write(Fd, P, Left);
+    const ssize_t N = write(Fd_, P, Left);
     if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) {
-      const int Error = N < 0 ? errno : ENOSPC;
-      close(Fd);
-      unlink(Temp.c_str());
-      WriteFailed(Path, Error);
-    }
+    if (N <= 0) Fail(N < 0 ? errno : ENOSPC);
     P += N;
     Left -= static_cast<size_t>(N);
   }
-  FinishTemp(Fd, Temp, Target, Path, true);
+  Size_ += Bytes.size();
+}
+
+void TAtomicFile::Sync() {
+  if (Fd_ < 0) return;
+  const int Fd = Fd_;
+  Fd_ = -1;
+  if (Temp_.empty()) {
+    close(Fd);
+    return;
+  }
+  if (const int Error = SyncTemp(Fd, Target_); Error != 0) Fail(Error);
+}
+
+void TAtomicFile::Commit() {
+  Sync();
+  if (Temp_.empty() || Committed_) return;
+  Committed_ = true;  // RenameTemp removes the temporary file itself when it fails
+  RenameTemp(Temp_, Target_, Path_, true);
+}
+
+void TAtomicFile::Fail(int Error) {
+  if (Fd_ >= 0) close(Fd_);
+  Fd_ = -1;
+  if (!Temp_.empty()) unlink(Temp_.c_str());
+  Committed_ = true;
+  WriteFailed(Path_, Error);
+}
+
+void WriteFileAtomic(const std::string& Path, const std::string& Bytes) {
+  TAtomicFile File(Path);
+  File.Write(Bytes);
+  File.Commit();
 }
 
 std::string NewTempFileBeside(const std::string& Path) {

@@ -2,6 +2,7 @@
 // Operating-system services: the program's folder, files as bytes and lines, and the clock
 // (tick counter, sleep, local time), which tests can replace with a simulated one.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/core/DateTime.h"
@@ -34,6 +35,35 @@ void AppendTextFile(const std::string& Path, const std::string& Text);   // EInO
 // keeps the mode of the file it replaces. A device or pipe at Path (/dev/stdout) is written to
 // directly.
 void WriteFileAtomic(const std::string& Path, const std::string& Bytes);
+
+// WriteFileAtomic in steps, for a file written in pieces: the constructor creates the temporary
+// file (mode 600, named ".nvx-tmp-PID-XXXXXX" after the process, in the folder of Path, where the
+// temporary files of ended processes are removed first) or opens a device or pipe at Path; Write
+// appends; Sync gives the file its mode and flushes it to the disk; Commit renames it to Path
+// (syncing first). Every failure raises EInOutError naming Path and removes the temporary file,
+// as does destroying an uncommitted one.
+class TAtomicFile {
+ public:
+  explicit TAtomicFile(const std::string& Path);
+  ~TAtomicFile();
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+  void Write(std::string_view Bytes);
+  void Sync();
+  void Commit();
+  // The temporary file; empty for a device or pipe, which is written directly.
+  const std::string& TempPath() const { return Temp_; }
+  // Bytes written so far.
+  unsigned long long Size() const { return Size_; }
+
+ private:
+  [[noreturn]] void Fail(int Error);
+  std::string Path_, Target_, Temp_;
+  int Fd_ = -1;
+  bool Committed_ = false;
+  unsigned long long Size_ = 0;
+};
 
 // The two halves of WriteFileAtomic for files written by other means (a database): NewTempFileBeside
 // returns the name of a temporary file that does not exist yet, in the folder of Path;

@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -253,4 +254,52 @@ TEST_F(OsFiles, FileErrorsNameThePathAsText) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(Dir + "ordner"));
   EXPECT_EQ(FilesIn(Dir), std::vector<std::string>{"ordner"});
+}
+
+TEST_F(OsFiles, TemporaryFilesArePrivateAndThoseOfEndedProcessesGo) {
+  // A process that has ended, and one that runs (init).
+  const pid_t Ended = fork();
+  if (Ended == 0) _exit(0);
+  ASSERT_GT(Ended, 0);
+  waitpid(Ended, nullptr, 0);
+  const std::string Stale = ".nvx-tmp-" + std::to_string(Ended) + "-abcdef";
+  const std::string StaleJournal = Stale + "-journal";
+  const std::string Running = ".nvx-tmp-1-ghijkl";
+  const std::string Foreign = ".nvx-tmp-xyzuvw";  // no process named: not ours to judge
+  for (const std::string& N : {Stale, StaleJournal, Running, Foreign}) fw::WriteFileBytes(Dir + N, "Zahlungsdaten");
+
+  const std::string Path = Dir + "zahlung.xml";
+  {
+    fw::TAtomicFile File(Path);
+    const std::string Temp = File.TempPath();
+    EXPECT_EQ(Temp.rfind(Dir + ".nvx-tmp-" + std::to_string(getpid()) + "-", 0), 0u) << Temp;
+    struct stat St {};
+    ASSERT_EQ(stat(Temp.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fw::FileExists(Dir + Stale));
+    EXPECT_FALSE(fw::FileExists(Dir + StaleJournal));
+    EXPECT_TRUE(fw::FileExists(Dir + Running));
+    EXPECT_TRUE(fw::FileExists(Dir + Foreign));
+    File.Write("<Document>");
+    File.Write("</Document>");
+    EXPECT_EQ(File.Size(), 21u);
+    EXPECT_FALSE(fw::FileExists(Path)) << "not before Commit";
+  }
+  // Given up before Commit: nothing under the name, no temporary file.
+  EXPECT_FALSE(fw::FileExists(Path));
+  EXPECT_EQ(FilesIn(Dir), (std::vector<std::string>{Running, Foreign}));
+
+  fw::TAtomicFile File(Path);
+  File.Write("<Document>");
+  File.Write("</Document>");
+  File.Sync();
+  EXPECT_FALSE(fw::FileExists(Path));
+  File.Commit();
+  EXPECT_EQ(fw::ReadFileBytes(Path), "<Document></Document>");
+  struct stat St {};
+  ASSERT_EQ(stat(Path.c_str(), &St), 0);
+  const mode_t Mask = umask(0);
+  umask(Mask);
+  EXPECT_EQ(St.st_mode & 0777, 0666u & ~Mask) << "the finished file has the usual mode";
+  EXPECT_EQ(FilesIn(Dir), (std::vector<std::string>{Running, Foreign, "zahlung.xml"}));
 }
