@@ -52,6 +52,7 @@ struct TSample {
   const char* Zweck2;
   const char* MandatsID;       // the end-to-end reference of a transfer, the mandate of a debit
   const char* Lastschriftart;  // sequence type when the record is written as a direct debit
+  const char* Belegart;        // "U" transfer, "L" direct debit
   int Tage;
   int MandatJahr, MandatMonat, MandatTag;
   int TerminJahr, TerminMonat, TerminTag;  // 0: no date
@@ -66,32 +67,33 @@ struct TSample {
 
 // Transfers first, then direct debits; the sender is the same club for all. Every record holds a
 // reference or mandate, a sequence type and a mandate date, so that the SEPA window can write any
-// kind of document for any of them; every account passes the check digits of its bank.
+// kind of document for any of them (asking, when it is not the record's kind); every account
+// passes the check digits of its bank.
 constexpr TSample kSamples[] = {
     {"Stadtwerke K\xF6ln GmbH", "DE89370400440532013000", "COBADEFFXXX", 1234.50, "Rechnung 2014-0311",
-     "Kundennr. 4711", "RE-2014-0311", "OOFF", 0, 2014, 3, 1, 2014, 3, 20, false},
+     "Kundennr. 4711", "RE-2014-0311", "OOFF", "U", 0, 2014, 3, 1, 2014, 3, 20, false},
     {"M\xFCller & S\xF6hne Elektro", "DE02120300000000202051", "BYLADEM1001", 389.90, "Rechnung 815",
-     "Reparatur Flutlicht", "RE-815", "OOFF", 5, 2014, 3, 1, 0, 0, 0, false},
+     "Reparatur Flutlicht", "RE-815", "OOFF", "U", 5, 2014, 3, 1, 0, 0, 0, false},
     {"B\xE4"
      "ckerei Wei\xDF",
-     "DE08100500001234567895", "BELADEBEXXX", 86.40, "Sommerfest Br\xF6tchen", "", "SF-2014-01", "OOFF", 0, 2014, 3, 1,
-     2014, 6, 30, false},
+     "DE08100500001234567895", "BELADEBEXXX", 86.40, "Sommerfest Br\xF6tchen", "", "SF-2014-01", "OOFF", "U", 0, 2014,
+     3, 1, 2014, 6, 30, false},
     {"Hamburger Sportartikel KG", "DE39200505501234567897", "HASPDEHHXXX", 2150.00, "Trikots Saison 2014/15",
-     "Auftrag 2014-77", "AUF-2014-77", "OOFF", 10, 2014, 3, 1, 0, 0, 0, false},
+     "Auftrag 2014-77", "AUF-2014-77", "OOFF", "U", 10, 2014, 3, 1, 0, 0, 0, false},
     {"Gro\xDF"
      "e Reisen GmbH",
-     "DE59250501809876543210", "SPKHDE2HXXX", 4780.00, "Busfahrt Turnier", "Anzahlung", "RE-2014-0401", "OOFF", 0, 2014,
-     3, 1, 2014, 4, 1, true},
-    {"Caf\xE9 am Rhein", "DE37300501101122334459", "DUSSDEDDXXX", 57.25, "Bewirtung Vorstand", "", "RE-57", "OOFF", 0,
-     2014, 3, 1, 0, 0, 0, false},
+     "DE59250501809876543210", "SPKHDE2HXXX", 4780.00, "Busfahrt Turnier", "Anzahlung", "RE-2014-0401", "OOFF", "U", 0,
+     2014, 3, 1, 2014, 4, 1, true},
+    {"Caf\xE9 am Rhein", "DE37300501101122334459", "DUSSDEDDXXX", 57.25, "Bewirtung Vorstand", "", "RE-57", "OOFF", "U",
+     0, 2014, 3, 1, 0, 0, 0, false},
     {"Anna Schmidt", "DE02500105170137075030", "INGDDEFFXXX", 48.00, "Mitgliedsbeitrag 2014", "Mitglied 1001",
-     "MANDAT-1001", "FRST", 0, 2013, 11, 5, 2014, 3, 15, false},
+     "MANDAT-1001", "FRST", "L", 0, 2013, 11, 5, 2014, 3, 15, false},
     {"J\xFCrgen Kr\xE4mer", "DE02100100100006820101", "PBNKDEFFXXX", 48.00, "Mitgliedsbeitrag 2014", "Mitglied 1002",
-     "MANDAT-1002", "RCUR", 0, 2012, 1, 10, 2014, 3, 15, false},
+     "MANDAT-1002", "RCUR", "L", 0, 2012, 1, 10, 2014, 3, 15, false},
     {"Familie \xD6zdemir", "DE14701500001000123461", "SSKMDEMMXXX", 96.00, "Familienbeitrag 2014", "Mitglied 1003",
-     "MANDAT-1003", "RCUR", 5, 2012, 2, 1, 0, 0, 0, false},
+     "MANDAT-1003", "RCUR", "L", 5, 2012, 2, 1, 0, 0, 0, false},
     {"Lena O'Brien", "DE96600501012345678906", "SOLADEST600", 24.00, "Jugendbeitrag 2014", "Mitglied 1004",
-     "MANDAT-1004", "OOFF", 0, 2014, 2, 20, 2014, 3, 15, false},
+     "MANDAT-1004", "OOFF", "L", 0, 2014, 2, 20, 2014, 3, 15, false},
     // A debtor in Switzerland, outside the EEA: the bank needs the address.
     {"Zahnarztpraxis Dr. Meier",
      "CH9300762011623852957",
@@ -101,6 +103,7 @@ constexpr TSample kSamples[] = {
      "",
      "MANDAT-2001",
      "FNAL",
+     "L",
      0,
      2011,
      5,
@@ -115,7 +118,7 @@ constexpr TSample kSamples[] = {
      "Basel",
      "CH"},
     {"Getr\xE4nke Hoffmann e.K.", "DE72370400445566778906", "COBADEFFXXX", 130.00, "Standmiete Sommerfest",
-     "Vertrag 12", "MANDAT-3001", "FRST", 7, 2014, 1, 15, 0, 0, 0, false},
+     "Vertrag 12", "MANDAT-3001", "FRST", "L", 7, 2014, 1, 15, 0, 0, 0, false},
 };
 
 constexpr const char* kSenderName = "TSV Blau-Wei\xDF K\xF6ln e.V.";
@@ -166,7 +169,7 @@ void FillSampleDatabase(const std::string& Path) {
       "Lastschriftart VARCHAR(4), Tage INTEGER, Mandatsdatum DATETIME, Termin DATETIME, "
       "Datum DATETIME, Gebucht YESNO, Strasse VARCHAR(70), Hausnummer VARCHAR(16), PLZ VARCHAR(16), "
       "Ort VARCHAR(35), Land VARCHAR(2), Strasse2 VARCHAR(70), Hausnummer2 VARCHAR(16), PLZ2 VARCHAR(16), "
-      "Ort2 VARCHAR(35), Land2 VARCHAR(2))",
+      "Ort2 VARCHAR(35), Land2 VARCHAR(2), Belegart VARCHAR(1), SEPA_Ausgabe VARCHAR(35))",
       Affected);
   Db.Execute(
       "CREATE TABLE BLZ (BLZ VARCHAR(8) PRIMARY KEY, BIC VARCHAR(11), Bezeichnung VARCHAR(70), "
@@ -189,10 +192,10 @@ void FillSampleDatabase(const std::string& Path) {
   Beleg.SetCommandText(
       "INSERT INTO BELEGE (Name, IBAN, BIC, Betrag, Verwendungszweck1, Verwendungszweck2, Name2, "
       "IBAN2, BIC2, MandatsID, Lastschriftart, Tage, Mandatsdatum, Termin, Datum, Gebucht, Strasse, "
-      "Hausnummer, PLZ, Ort, Land, Strasse2, Hausnummer2, PLZ2, Ort2, Land2) VALUES "
+      "Hausnummer, PLZ, Ort, Land, Strasse2, Hausnummer2, PLZ2, Ort2, Land2, Belegart) VALUES "
       "(:Name, :IBAN, :BIC, :Betrag, :VZ1, :VZ2, :Name2, :IBAN2, :BIC2, :MandatsID, :Art, :Tage, "
       ":Mandatsdatum, :Termin, :Datum, :Gebucht, :Strasse, :Hausnummer, :PLZ, :Ort, :Land, :Strasse2, "
-      ":Hausnummer2, :PLZ2, :Ort2, :Land2)");
+      ":Hausnummer2, :PLZ2, :Ort2, :Land2, :Belegart)");
   const fw::TDateTime Created = fw::Date();
   fw::TParams& P = Beleg.Parameters;
   // A parameter without a value needs its type, or the layer cannot hand it over.
@@ -225,6 +228,7 @@ void FillSampleDatabase(const std::string& Path) {
       P.ParamByName(kAddress[I]).SetValue(TextOrNull(Address[I]));
       P.ParamByName(std::string(kAddress[I]) + "2").SetAsString(kSenderAddress[I]);
     }
+    P.ParamByName("Belegart").SetAsString(S.Belegart);
     Beleg.Execute(Affected);
   }
   Db.Close();

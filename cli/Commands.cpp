@@ -66,6 +66,12 @@ const std::vector<TCommand>& Commands() {
        RunXml},
       {"beispieldatenbank", "PFAD", "Legt die Beispieldatenbank an (Tabellen BELEGE und BLZ mit Beispielzahlungen).",
        RunBeispieldatenbank},
+      {"spalten-ergaenzen", "(--datenbank PFAD | --verbindung VERBINDUNG)",
+       "Erg\xE4nzt BELEGE um die Spalten Belegart (U \xDC"
+       "berweisung, L Lastschrift) und SEPA_Ausgabe\n"
+       "(die Ausgabe, die den Beleg zuletzt geschrieben hat). Die Belegart tr\xE4gt man danach\n"
+       "je Beleg ein.",
+       RunSpaltenErgaenzen},
       {"blz-import", "DATEI --datenbank PFAD",
        "Liest die Bankleitzahlendatei der Bundesbank (S\xE4tze zu 168 Zeichen) in die Tabelle BLZ\n"
        "der Datenbank: je Bankleitzahl BIC, Name, Ort, Pr\xFC"

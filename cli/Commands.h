@@ -93,5 +93,11 @@ int RunXml(const TArgs& Args);
 int RunBeispieldatenbank(const TArgs& Args);
 int RunBlzImport(const TArgs& Args);
 int RunRueckmeldung(const TArgs& Args);
+int RunSpaltenErgaenzen(const TArgs& Args);
+
+// The connection string of "--datenbank PFAD" (P converted, Native in the file system's bytes) or
+// "--verbindung VERBINDUNG"; a wrong combination or a path the database layer cannot hold is a
+// usage error. CmdXml.cpp.
+std::string DatabaseConnection(const TParsedArgs& P, const TParsedArgs& Native);
 
 }  // namespace sepatool

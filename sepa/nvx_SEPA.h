@@ -141,6 +141,9 @@ class TNVX_SEPA : public fw::TComponent {
   std::string Field_Ausgefuehrt;               // executed flag column (Boolean), stored only
   std::string Field_Mandat;                    // mandate id column
   std::string Field_MandatDatum;               // mandate signature date column
+  std::string Field_Name2;                     // sender columns into Name2, IBAN2, BIC2 (a value
+  std::string Field_IBAN2;                     // equal to the component's stays empty in the
+  std::string Field_BIC2;                      // record); empty property: not read
   std::string MessageID;                       // message id and payment-information id
   std::string GlaeubigerID;                    // the sender's creditor identifier (direct debits)
   std::string Kontoinhaber;                    // the sender's account holder name

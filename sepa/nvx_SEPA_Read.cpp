@@ -140,7 +140,7 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
   TColumn ColID(Field_ID), ColArt(Field_lArt), ColName(Field_Name), ColIban(Field_IBAN), ColBic(Field_BIC),
       ColReferenz(Field_Referenz), ColZweck(Field_Verwendungszweck), ColBetrag(Field_Betrag), ColTermin(Field_Termin),
       ColDatum(Field_Datum), ColTage(Field_Tage), ColAusgefuehrt(Field_Ausgefuehrt), ColMandat(Field_Mandat),
-      ColMandatDatum(Field_MandatDatum);
+      ColMandatDatum(Field_MandatDatum), ColName2(Field_Name2), ColIban2(Field_IBAN2), ColBic2(Field_BIC2);
   TAddressColumns Address{TColumn(Field_Strasse), TColumn(Field_Hausnummer), TColumn(Field_PLZ), TColumn(Field_Ort),
                           TColumn(Field_Land)};
   TColumn ColMandatAlt(Field_MandatAlt), ColGlaeubigerAlt(Field_GlaeubigerIDAlt), ColIbanAlt(Field_IBANAlt),
@@ -215,6 +215,19 @@ int TNVX_SEPA::ReadPayments(bool SingleRecord) {
     if (const fw::TField* F = ColBankwechsel.Find(Data); F != nullptr && !F->IsNull())
       Rec->Bankwechsel = F->AsBoolean();
     if (Rec->HasAmendment()) Rec->AmendmentIndicator = "true";
+    // A sender equal to the component's stays empty in the record: a long list of one sender
+    // keeps one copy of it. The BIC goes with its IBAN: a record that pays from an IBAN of its
+    // own keeps its BIC as read.
+    auto ReadSender = [&Data](TColumn& Col, const std::string& Column, const std::string* Own, std::string& Into) {
+      if (Column.empty()) return;
+      fw::TField* F = Col.Get(Data);
+      if (F->IsNull()) return;
+      std::string Value = F->AsString();
+      if (Own == nullptr || Value != *Own) Into = std::move(Value);
+    };
+    ReadSender(ColName2, Field_Name2, &Kontoinhaber, Rec->Name2);
+    ReadSender(ColIban2, Field_IBAN2, &IBAN, Rec->IBAN2);
+    ReadSender(ColBic2, Field_BIC2, Rec->IBAN2.empty() ? &BIC : nullptr, Rec->BIC2);
 
     if (AddPayment(Rec)) ++Added;
     if (SingleRecord) break;

@@ -679,18 +679,19 @@ TEST_F(SepatoolBankTest, XmlWarnsForAGermanIbanWhoseAccountFailsItsCheckDigits) 
   long long Affected = 0;
   // The one sample record marked as paid would draw a warning of its own.
   C.Execute("UPDATE BELEGE SET Gebucht = 0", Affected);
-  const TProcessResult Clean = Run({"xml", "--datenbank", Db, "--alle"});
+  const TProcessResult Clean = Run({"xml", "--datenbank", Db, "--alle", "--art", "ueberweisung"});
   ASSERT_EQ(Clean.Exit, 0) << Clean.Err;
   // Right IBAN check digits, but account 1234567890 fails the method of bank code 10050000; the
   // first record also gives the sender's IBAN.
   C.Execute("UPDATE BELEGE SET IBAN = 'DE46100500001234567890' WHERE ID = 3", Affected);
   C.Execute("UPDATE BELEGE SET IBAN2 = 'DE46100500001234567890' WHERE ID = 1", Affected);
   C.Close();
-  const TProcessResult R = Run({"xml", "--datenbank", Db, "--alle"});
+  const TProcessResult R = Run({"xml", "--datenbank", Db, "--alle", "--art", "ueberweisung"});
   EXPECT_EQ(R.Exit, 3);
   EXPECT_EQ(R.Err,
             nvx_test::LibraryAgeHint() +
-                U("Warnung: Beleg 1: die Kontonummer der IBAN des Auftraggebers \"DE46100500001234567890\" passt "
+                U("sepatool xml: 6 Lastschriften (Belegart L) sind nicht dabei.\n"
+                  "Warnung: Beleg 1: die Kontonummer der IBAN des Auftraggebers \"DE46100500001234567890\" passt "
                   "nicht zur Bankleitzahl (Pr\xFC"
                   "fziffer)\n"
                   "Warnung: Beleg 3: die Kontonummer der IBAN \"DE46100500001234567890\" passt nicht zur "
@@ -706,9 +707,10 @@ TEST_F(SepatoolBankTest, XmlWarnsForAGermanIbanWhoseAccountFailsItsCheckDigits) 
       {"10050000", '1', "Landesbank Berlin", "10889", "Berlin", "LBB", "", "BELADEBEXXX", "09", 13}));
   ASSERT_EQ(Run({"blz-import", WriteFile("blz_20200420.txt", nvx_test::BlzFileText(Lines)), "--datenbank", Db}).Exit,
             0);
-  const TProcessResult Imported = Run({"xml", "--datenbank", Db, "--alle"});
+  const TProcessResult Imported = Run({"xml", "--datenbank", Db, "--alle", "--art", "ueberweisung"});
   EXPECT_EQ(Imported.Exit, 0) << Imported.Err;
-  EXPECT_EQ(Imported.Err, "Hinweis: Bankleitzahlendatei vom 20.04.2020 ist veraltet\n");
+  EXPECT_EQ(Imported.Err, "Hinweis: Bankleitzahlendatei vom 20.04.2020 ist veraltet\n" +
+                              U("sepatool xml: 6 Lastschriften (Belegart L) sind nicht dabei.\n"));
 }
 
 }  // namespace

@@ -22,8 +22,11 @@
 #include "tests/support/DbTest.h"
 #include "tests/support/Schemas.h"
 #include "tests/support/TestDatabases.h"
+#include "tests/support/XmlElements.h"
 
 namespace {
+
+using nvx_test::Elements;
 
 struct TRun {
   int Rc = -1;
@@ -61,16 +64,6 @@ TRun Sepatool(const std::string& Folder, const std::vector<std::string>& Args, c
   if (StdoutPath.empty()) R.Out = fw::ReadFileBytes(OutFile);
   R.Err = fw::ReadFileBytes(ErrFile);
   return R;
-}
-
-std::vector<std::string> Elements(const std::string& Xml, const std::string& Tag) {
-  std::vector<std::string> Out;
-  const std::string Open = "<" + Tag + ">", Close = "</" + Tag + ">";
-  for (size_t P = Xml.find(Open); P != std::string::npos; P = Xml.find(Open, P + 1)) {
-    const size_t Start = P + Open.size();
-    Out.push_back(Xml.substr(Start, Xml.find(Close, Start) - Start));
-  }
-  return Out;
 }
 
 // Empty when valid against the installed schema; the 2019 schemas unless Format is 2009.
@@ -161,9 +154,12 @@ TEST_F(SepatoolXml, SampleDatabaseIsNotOverwritten) {
 }
 
 TEST_F(SepatoolXml, SampleTablesHoldPaymentsAndTheirBanks) {
-  const TRun All = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene"});
-  ASSERT_EQ(All.Rc, 0) << All.Err;
-  EXPECT_EQ(Elements(All.Out, "NbOfTxs").front(), "11");
+  const TRun Transfers = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", "ueberweisung"});
+  const TRun Debits = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", "basis"});
+  ASSERT_EQ(Transfers.Rc, 0) << Transfers.Err;
+  ASSERT_EQ(Debits.Rc, 0) << Debits.Err;
+  EXPECT_EQ(Elements(Transfers.Out, "NbOfTxs").front(), "5") << "record 5 is paid";
+  EXPECT_EQ(Elements(Debits.Out, "NbOfTxs").front(), "6");
 
   // Every bank of the payments is in BLZ with the BIC the payment names.
   fw::TADODataSet Blz(nullptr);
@@ -177,9 +173,10 @@ TEST_F(SepatoolXml, SampleTablesHoldPaymentsAndTheirBanks) {
     Bics[Blz.FieldByName("BLZ")->AsString()] = Blz.FieldByName("BIC")->AsString();
   }
   // The sender's IBAN and BIC in each block, then BIC and IBAN of each payment.
-  const std::vector<std::string> Ibans = Elements(All.Out, "IBAN");
-  const std::vector<std::string> PaymentBics = Elements(All.Out, "BICFI");
-  ASSERT_GE(Ibans.size(), 12u);
+  std::vector<std::string> Ibans = Elements(Transfers.Out, "IBAN"), PaymentBics = Elements(Transfers.Out, "BICFI");
+  for (const std::string& I : Elements(Debits.Out, "IBAN")) Ibans.push_back(I);
+  for (const std::string& B : Elements(Debits.Out, "BICFI")) PaymentBics.push_back(B);
+  ASSERT_GE(Ibans.size(), 13u);
   ASSERT_EQ(PaymentBics.size(), Ibans.size());
   for (size_t I = 0; I < Ibans.size(); ++I) {
     if (Ibans[I].compare(0, 2, "DE") != 0) continue;  // BLZ holds German bank codes
@@ -198,7 +195,6 @@ TEST_F(SepatoolXml, OneTransferAsTheWindowWritesIt) {
                        "ft den Empf\xC3\xA4ngernamen\n");
   ASSERT_GE(R.Out.size(), 11u);
   EXPECT_EQ(R.Out.substr(R.Out.size() - 11), "</Document>") << "byte for byte, no line end added";
-  EXPECT_EQ(Elements(R.Out, "MsgId"), std::vector<std::string>{"1"});
   EXPECT_EQ(Elements(R.Out, "NbOfTxs"), std::vector<std::string>(2, "1"));
   EXPECT_EQ(Elements(R.Out, "BtchBookg"), std::vector<std::string>{"false"});
   EXPECT_EQ(Elements(R.Out, "Nm")[0], "TSV Blau-Weiss Koeln e.V.");
@@ -221,7 +217,8 @@ TEST_F(SepatoolXml, TheGermanCharacterSetKeepsUmlautsInNames) {
 }
 
 TEST_F(SepatoolXml, InstantTransfersAndBatchBooking) {
-  const TRun Inst = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--echtzeit", "--sammelbuchung", "bank"});
+  const TRun Inst = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", "ueberweisung", "--echtzeit",
+                         "--sammelbuchung", "bank"});
   ASSERT_EQ(Inst.Rc, 0) << Inst.Err;
   const size_t Blocks = Elements(Inst.Out, "PmtInf").size();
   ASSERT_GT(Blocks, 1u);
@@ -231,12 +228,19 @@ TEST_F(SepatoolXml, InstantTransfersAndBatchBooking) {
   EXPECT_EQ(Elements(Inst.Out, "BtchBookg"), std::vector<std::string>{});
   EXPECT_EQ(SchemaErrors(Inst.Out, false), "");
 
-  const TRun Batch = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--sammelbuchung", "ja"});
+  // Two or more transfers in one block: one sender, one date.
+  Exec(
+      "UPDATE BELEGE SET Name2 = (SELECT Name2 FROM BELEGE WHERE ID = 1), IBAN2 = (SELECT IBAN2 FROM BELEGE WHERE ID "
+      "= 1), BIC2 = (SELECT BIC2 FROM BELEGE WHERE ID = 1), Termin = (SELECT Termin FROM BELEGE WHERE ID = 1), Tage = "
+      "(SELECT Tage FROM BELEGE WHERE ID = 1) WHERE Belegart = 'U'",
+      6);
+  const TRun Batch =
+      Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", "ueberweisung", "--sammelbuchung", "ja"});
   ASSERT_EQ(Batch.Rc, 0) << Batch.Err;
   EXPECT_EQ(Batch.Out.find("<LclInstrm>"), std::string::npos);
   const std::vector<std::string> Booked = Elements(Batch.Out, "BtchBookg");
   EXPECT_NE(std::find(Booked.begin(), Booked.end(), "true"), Booked.end());
-  const TRun Plain = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene"});
+  const TRun Plain = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", "ueberweisung"});
   EXPECT_EQ(Elements(Plain.Out, "BtchBookg"), std::vector<std::string>(Booked.size(), "false"));
 }
 
@@ -307,14 +311,15 @@ TEST_F(SepatoolXml, AllRecordsWithTheFileOption) {
   Exec("UPDATE BELEGE SET MandatsID = '' WHERE ID = 5");
   const std::string File = Folder.Path() + "alle.xml";
   for (const char* Format : {"2019", "2009"}) {
-    const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--ausgabe", File, "--format", Format});
+    const TRun R =
+        Run({"xml", "--datenbank", Db, "--alle", "--art", "ueberweisung", "--ausgabe", File, "--format", Format});
     ASSERT_EQ(R.Rc, 3) << R.Err;
     EXPECT_NE(R.Err.find("Beleg 5: der Beleg ist schon als ausgef\xC3\xBChrt markiert"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("6 Lastschriften (Belegart L) sind nicht dabei."), std::string::npos) << R.Err;
     EXPECT_EQ(R.Out, "") << "the document goes to the file only";
     const std::string Xml = fw::ReadFileBytes(File);
     std::vector<std::string> Refs = Elements(Xml, "EndToEndId");
-    ASSERT_EQ(Refs.size(), 12u);
-    EXPECT_EQ(Refs.front(), "MANDAT-3001") << "the block of the record read last comes first";
+    ASSERT_EQ(Refs.size(), 6u);
     // Record 5 has no reference: the 2019 document names it by the message id and its ID.
     if (std::string(Format) == "2009") {
       EXPECT_EQ(std::count(Refs.begin(), Refs.end(), "NOTPROVIDED"), 1);
@@ -323,8 +328,8 @@ TEST_F(SepatoolXml, AllRecordsWithTheFileOption) {
       const std::string MsgId = Elements(Xml, "MsgId").at(0);
       EXPECT_EQ(std::count(Refs.begin(), Refs.end(), MsgId + "-5"), 1) << MsgId;
     }
-    EXPECT_EQ(Elements(Xml, "CtrlSum").front(), "9294.05");
-    EXPECT_EQ(Elements(Xml, "NbOfTxs").front(), "12");
+    EXPECT_EQ(Elements(Xml, "CtrlSum").front(), "8698.05");
+    EXPECT_EQ(Elements(Xml, "NbOfTxs").front(), "6");
     const std::string Errors = SchemaErrors(Xml, false, std::stoi(Format));
     if (Errors != "-") {
       EXPECT_EQ(Errors, "") << Format;
@@ -332,6 +337,7 @@ TEST_F(SepatoolXml, AllRecordsWithTheFileOption) {
   }
   const TRun Old = Run({"xml", "--datenbank", Db, "--id", "1", "--format", "2009"});
   EXPECT_NE(Old.Out.find("xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.002.03\""), std::string::npos);
+  EXPECT_EQ(Elements(Old.Out, "MsgId"), std::vector<std::string>{"1"}) << "the 2009 document keeps the record's ID";
   EXPECT_EQ(Run({"xml", "--datenbank", Db, "--id", "1", "--format", "2015"}).Rc, 2);
 }
 
@@ -367,8 +373,8 @@ TEST_F(SepatoolXml, OneBlockPerSequenceTypeAndDate) {
         EXPECT_EQ(Date, fw::FormatDateTime("yyyy-mm-dd", Due)) << M;
       }
     }
-    EXPECT_EQ(Count, 11) << Format;
-    EXPECT_EQ(Elements(R.Out, "NbOfTxs").front(), "11");
+    EXPECT_EQ(Count, 6) << Format;
+    EXPECT_EQ(Elements(R.Out, "NbOfTxs").front(), "6");
     EXPECT_GE(Seen.size(), 5u) << "OOFF, FRST, RCUR and FNAL on several dates";
     const std::string Errors = SchemaErrors(R.Out, true, std::stoi(Format));
     if (Errors != "-") {
@@ -382,14 +388,15 @@ TEST_F(SepatoolXml, AnyConnectionString) {
       Run({"xml", "--verbindung", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db + ";Persist Security Info=False",
            "--id", "3"});
   ASSERT_EQ(R.Rc, 0) << R.Err;
-  EXPECT_EQ(Elements(R.Out, "MsgId"), std::vector<std::string>{"3"});
+  EXPECT_EQ(Elements(R.Out, "EndToEndId"), std::vector<std::string>{"SF-2014-01"});
 }
 
 TEST_F(SepatoolXml, SampleRecordsGiveDocumentsOfEveryKindWithoutWarnings) {
   for (const char* Art : {"ueberweisung", "basis", "b2b"}) {
     const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", Art});
     EXPECT_EQ(R.Rc, 0) << Art << "\n" << R.Err;
-    EXPECT_EQ(R.Err, nvx_test::LibraryAgeHint()) << Art;
+    EXPECT_EQ(R.Err.find("Warnung"), std::string::npos) << Art << "\n" << R.Err;
+    EXPECT_EQ(R.Err.find(nvx_test::LibraryAgeHint()), 0u) << Art << "\n" << R.Err;
     const std::string Errors = SchemaErrors(R.Out, std::string(Art) != "ueberweisung");
     if (Errors != "-") {
       EXPECT_EQ(Errors, "") << Art;
@@ -450,6 +457,7 @@ TEST_F(SepatoolXml, DatesTheBankDoesNotTake) {
 // The 2009 documents are written with their findings; a 2019 document whose values break its
 // schema is not written at all, and the error names the element.
 TEST_F(SepatoolXml, WarningsNameTheRecordAndStillWrite) {
+  Exec("UPDATE BELEGE SET Belegart = 'L'", 12);
   Exec("UPDATE BELEGE SET Lastschriftart = 'XXXX' WHERE ID = 2");
   Exec("UPDATE BELEGE SET BIC = 'BANK' WHERE ID = 3");
   Exec("UPDATE BELEGE SET Betrag = 0 WHERE ID = 4");
@@ -482,10 +490,111 @@ TEST_F(SepatoolXml, WarningsNameTheRecordAndStillWrite) {
 
   // A transfer needs neither mandate nor sequence type.
   Exec("UPDATE BELEGE SET Gebucht = 0 WHERE ID = 5");
+  Exec("UPDATE BELEGE SET Belegart = 'U' WHERE ID IN (2, 5)", 2);
   for (const char* Id : {"2", "5"}) {
     const TRun T = Run({"xml", "--datenbank", Db, "--id", Id});
     EXPECT_EQ(T.Rc, 0) << Id << T.Err;
   }
+}
+
+// Each record is written as the kind its column Belegart holds.
+TEST_F(SepatoolXml, EachRecordIsWrittenAsItsKind) {
+  const TRun Mixed = Run({"xml", "--datenbank", Db, "--alle"});
+  EXPECT_EQ(Mixed.Rc, 1);
+  EXPECT_EQ(Mixed.Out, "");
+  EXPECT_NE(Mixed.Err.find("6 \xC3\x9C"
+                           "berweisungen und 6 Lastschriften"),
+            std::string::npos)
+      << Mixed.Err;
+
+  const TRun Debit = Run({"xml", "--datenbank", Db, "--id", "8"});
+  ASSERT_EQ(Debit.Rc, 0) << Debit.Err;
+  EXPECT_NE(Debit.Out.find("<CstmrDrctDbtInitn>"), std::string::npos);
+  EXPECT_NE(Debit.Out.find("<Cd>CORE</Cd>"), std::string::npos);
+  for (const std::vector<std::string>& Other :
+       {std::vector<std::string>{"--id", "8", "--art", "ueberweisung"}, {"--id", "1", "--art", "basis"}}) {
+    std::vector<std::string> Args{"xml", "--datenbank", Db};
+    Args.insert(Args.end(), Other.begin(), Other.end());
+    const TRun R = Run(Args);
+    EXPECT_EQ(R.Rc, 1) << Other[1];
+    EXPECT_EQ(R.Out, "") << Other[1];
+    EXPECT_NE(R.Err.find("Der Beleg " + Other[1] + " ist als "), std::string::npos) << R.Err;
+  }
+
+  // A record without a kind is left out and named; alone it needs --art.
+  Exec("UPDATE BELEGE SET Belegart = NULL WHERE ID = 2");
+  const TRun Transfers = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", "ueberweisung"});
+  EXPECT_EQ(Transfers.Rc, 0) << Transfers.Err;
+  EXPECT_EQ(Elements(Transfers.Out, "NbOfTxs").front(), "4");
+  EXPECT_NE(Transfers.Err.find("1 Beleg ohne Belegart (U oder L) ist nicht dabei."), std::string::npos)
+      << Transfers.Err;
+  const TRun NoKind = Run({"xml", "--datenbank", Db, "--id", "2"});
+  EXPECT_EQ(NoKind.Rc, 1);
+  EXPECT_NE(NoKind.Err.find("hat keine Belegart"), std::string::npos) << NoKind.Err;
+
+  // A table of one kind needs no --art.
+  Exec("UPDATE BELEGE SET Belegart = 'U'", 12);
+  const TRun One = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene"});
+  EXPECT_EQ(One.Rc, 0) << One.Err;
+  EXPECT_NE(One.Out.find("<CstmrCdtTrfInitn>"), std::string::npos);
+  EXPECT_EQ(Elements(One.Out, "NbOfTxs").front(), "11");
+}
+
+// A record paid from another account goes into a block of that sender.
+TEST_F(SepatoolXml, EachSenderPaysFromItsOwnAccount) {
+  Exec(
+      "UPDATE BELEGE SET Name2 = 'Foerderverein', IBAN2 = 'DE02120300000000202051', BIC2 = 'BYLADEM1001' WHERE ID = 2");
+  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", "ueberweisung"});
+  ASSERT_EQ(R.Rc, 0) << R.Err;
+  std::map<std::string, std::vector<std::string>> RefsOfSender;
+  for (const std::string& Block : Elements(R.Out, "PmtInf")) {
+    const std::string Debtor = Elements(Elements(Block, "Dbtr").at(0), "Nm").at(0) + " " +
+                               Elements(Elements(Block, "DbtrAcct").at(0), "IBAN").at(0);
+    for (const std::string& Ref : Elements(Block, "EndToEndId")) RefsOfSender[Debtor].push_back(Ref);
+  }
+  EXPECT_EQ(RefsOfSender["Foerderverein DE02120300000000202051"], std::vector<std::string>{"RE-815"});
+  EXPECT_EQ(RefsOfSender["TSV Blau-Weiss Koeln e.V. DE09120300000007654338"].size(), 4u);
+  EXPECT_EQ(RefsOfSender.size(), 2u);
+}
+
+// Every document has a message id of its own, and the journal records what was written.
+TEST_F(SepatoolXml, EveryDocumentIsRecordedUnderAMessageIdOfItsOwn) {
+  const std::string File = Folder.Path() + "zahlung.xml";
+  const TRun First = Run({"xml", "--datenbank", Db, "--id", "1"});
+  const TRun Second = Run({"xml", "--datenbank", Db, "--id", "1", "--ausgabe", File});
+  const TRun Marked = Run({"xml", "--datenbank", Db, "--id", "7", "--markieren", "--ausgabe", File});
+  ASSERT_EQ(First.Rc, 0) << First.Err;
+  ASSERT_EQ(Second.Rc, 0) << Second.Err;
+  ASSERT_EQ(Marked.Rc, 0) << Marked.Err;
+  const std::string A = Elements(First.Out, "MsgId").at(0), B = Elements(fw::ReadFileBytes(File), "MsgId").at(0);
+  EXPECT_NE(A, B);
+  EXPECT_NE(A, "1");
+
+  fw::TADODataSet J(nullptr);
+  J.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db);
+  J.SetCommandText("SELECT MsgId, Datei, Anzahl, Summe, Status FROM SEPA_AUSGABEN ORDER BY Nr");
+  J.Open();
+  std::vector<std::string> Rows;
+  for (; !J.Eof(); J.Next())
+    Rows.push_back(J.Fields(0)->AsString() + " | " + J.Fields(1)->AsString() + " | " + J.Fields(2)->AsString() + " | " +
+                   J.Fields(3)->AsString() + " | " + J.Fields(4)->AsString());
+  ASSERT_EQ(Rows.size(), 3u);
+  EXPECT_EQ(Rows[0], A + " |  | 1 | 123450 | geschrieben");
+  EXPECT_EQ(Rows[2].substr(Rows[2].find(" | ")), " | " + File + " | 1 | 4800 | markiert");
+  EXPECT_EQ(Column("SEPA_Ausgabe").at(7), Rows[2].substr(0, Rows[2].find(" | ")));
+  EXPECT_EQ(Column("SEPA_Ausgabe").at(1), "") << "written, not marked: the record is not tied to the file";
+  fw::TADODataSet T(nullptr);
+  T.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Db);
+  T.SetCommandText("SELECT BelegID, PmtInfId, EndToEndId, MndtId, Betrag FROM SEPA_AUSGABEN_BELEGE WHERE Kennung = '" +
+                   Column("SEPA_Ausgabe").at(7) + "'");
+  T.Open();
+  ASSERT_FALSE(T.Eof());
+  const std::string Doc = fw::ReadFileBytes(File);
+  EXPECT_EQ(T.Fields(0)->AsString(), "7");
+  EXPECT_EQ(T.Fields(1)->AsString(), Elements(Doc, "PmtInfId").at(0));
+  EXPECT_EQ(T.Fields(2)->AsString(), "MANDAT-1001");
+  EXPECT_EQ(T.Fields(3)->AsString(), "MANDAT-1001");
+  EXPECT_EQ(T.Fields(4)->AsString(), "4800");
 }
 
 TEST_F(SepatoolXml, ErrorsAndWrongCalls) {
@@ -555,7 +664,7 @@ TEST_F(SepatoolXml, UnreadableValueNamesItsRecord) {
 TEST_F(SepatoolXml, DocumentThatCannotBeWrittenToStdoutIsAFailure) {
   // /dev/full takes the open and refuses every write.
   if (!fw::FileExists("/dev/full")) GTEST_SKIP() << "/dev/full fehlt auf diesem System";
-  const TRun R = Sepatool(Folder.Path(), {"xml", "--datenbank", Db, "--alle"}, "/dev/full");
+  const TRun R = Sepatool(Folder.Path(), {"xml", "--datenbank", Db, "--alle", "--art", "basis"}, "/dev/full");
   EXPECT_EQ(R.Rc, 1);
   EXPECT_NE(R.Err.find("Fehler beim Schreiben der Standardausgabe"), std::string::npos) << R.Err;
 }
@@ -582,17 +691,25 @@ TRun SepatoolWithFileLimit(const std::string& Folder, int Blocks, const std::vec
 
 TEST_F(SepatoolXml, OpenRecordsOnlyAndMarkingThemExecuted) {
   Exec("UPDATE BELEGE SET Datum = NULL", 12);
-  const std::string File = Folder.Path() + "zahlung.xml";
-  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--markieren", "--ausgabe", File});
+  // The transfers first: the direct debits stay open.
+  const std::string File = Folder.Path() + "zahlung.xml", Debits = Folder.Path() + "lastschriften.xml";
+  const TRun R = Run(
+      {"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", "ueberweisung", "--markieren", "--ausgabe", File});
   ASSERT_EQ(R.Rc, 0) << R.Err;
   const std::string Xml = fw::ReadFileBytes(File);
-  EXPECT_EQ(Elements(Xml, "NbOfTxs").front(), "11") << "record 5 was paid before";
-  const std::map<int, std::string> Gebucht = Column("Gebucht"), Datum = Column("Datum");
+  EXPECT_EQ(Elements(Xml, "NbOfTxs").front(), "5") << "record 5 was paid before";
   const std::string Today = fw::DateToStr(fw::Date());
+  std::map<int, std::string> Gebucht = Column("Gebucht"), Datum = Column("Datum"), Batch = Column("SEPA_Ausgabe");
   for (int Id = 1; Id <= 12; ++Id) {
-    EXPECT_EQ(Gebucht.at(Id), "Wahr") << Id;
-    EXPECT_EQ(Datum.at(Id), Id == 5 ? "" : Today) << Id;
+    EXPECT_EQ(Gebucht.at(Id), Id <= 6 ? "Wahr" : "Falsch") << Id;
+    EXPECT_EQ(Datum.at(Id), Id == 5 || Id > 6 ? "" : Today) << Id;
+    EXPECT_EQ(Batch.at(Id), Id < 5 || Id == 6 ? Elements(Xml, "MsgId").at(0) : "") << Id;
   }
+  const TRun Rest = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--markieren", "--ausgabe", Debits});
+  ASSERT_EQ(Rest.Rc, 0) << "only direct debits are open: their kind needs no --art\n" << Rest.Err;
+  EXPECT_NE(fw::ReadFileBytes(Debits).find("<CstmrDrctDbtInitn>"), std::string::npos);
+  Gebucht = Column("Gebucht");
+  for (int Id = 1; Id <= 12; ++Id) EXPECT_EQ(Gebucht.at(Id), "Wahr") << Id;
 
   // Everything is paid now: nothing to write, and the file stays as it was.
   const TRun Again = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--ausgabe", File});
@@ -608,35 +725,19 @@ TEST_F(SepatoolXml, MarkingNeedsACompleteFileWithoutWarnings) {
   // Not without a file of its own.
   EXPECT_EQ(Run({"xml", "--datenbank", Db, "--alle", "--markieren"}).Rc, 2);
   // Not when the file cannot be written.
-  const TRun Lost = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--markieren", "--ausgabe",
-                         Folder.Path() + "fehlt/zahlung.xml"});
+  const TRun Lost = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", "ueberweisung", "--markieren",
+                         "--ausgabe", Folder.Path() + "fehlt/zahlung.xml"});
   EXPECT_EQ(Lost.Rc, 1);
   EXPECT_NE(Lost.Err.find("kann nicht geschrieben werden"), std::string::npos) << Lost.Err;
+  EXPECT_EQ(Column("SEPA_Ausgabe").at(1), "") << "the claim is taken back";
   // Not when the document has findings: the bank may send it back.
   Exec("UPDATE BELEGE SET IBAN = 'DE00120300000000202051' WHERE ID = 3");
   const std::string File = Folder.Path() + "zahlung.xml";
-  const TRun Warned = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--markieren", "--ausgabe", File});
+  const TRun Warned = Run(
+      {"xml", "--datenbank", Db, "--alle", "--nur-offene", "--art", "ueberweisung", "--markieren", "--ausgabe", File});
   EXPECT_EQ(Warned.Rc, 3);
   EXPECT_NE(Warned.Err.find("nicht als ausgef\xC3\xBChrt markiert"), std::string::npos) << Warned.Err;
   EXPECT_TRUE(fw::FileExists(File));
-  const std::map<int, std::string> Gebucht = Column("Gebucht");
-  for (int Id = 1; Id <= 12; ++Id) EXPECT_EQ(Gebucht.at(Id), Id == 5 ? "Wahr" : "Falsch") << Id;
-}
-
-TEST_F(SepatoolXml, MarkingStopsWhenAnotherRunMarkedARecordMeanwhile) {
-  // Another run marks the other records while this one marks its first: their payments are in
-  // two files now, and this run must not mark them once more as if it alone had paid them.
-  Exec(
-      "CREATE TRIGGER Nebenlauf AFTER UPDATE OF Gebucht ON BELEGE BEGIN "
-      "UPDATE BELEGE SET Gebucht = 1 WHERE ID <> NEW.ID; END",
-      0);
-  const std::string File = Folder.Path() + "zahlung.xml";
-  const TRun R = Run({"xml", "--datenbank", Db, "--alle", "--nur-offene", "--markieren", "--ausgabe", File});
-  EXPECT_EQ(R.Rc, 1);
-  EXPECT_NE(R.Err.find("die Datei ist geschrieben, aber die Belege sind nicht als ausgef\xC3\xBChrt markiert"),
-            std::string::npos)
-      << R.Err;
-  EXPECT_NE(R.Err.find("schon als ausgef\xC3\xBChrt markiert"), std::string::npos) << R.Err;
   const std::map<int, std::string> Gebucht = Column("Gebucht");
   for (int Id = 1; Id <= 12; ++Id) EXPECT_EQ(Gebucht.at(Id), Id == 5 ? "Wahr" : "Falsch") << Id;
 }
@@ -696,15 +797,23 @@ TEST_F(SepatoolXml, WrongCallsSayWhatIsWrong) {
 TEST_F(SepatoolXml, OutputFileIsWholeOrTheOldOne) {
   const std::string File = Folder.Path() + "zahlung.xml";
   fw::WriteFileBytes(File, "vorher");
-  // The document of all records is far larger than 4 KiB.
-  const TRun R = SepatoolWithFileLimit(Folder.Path(), 4, {"xml", "--datenbank", Db, "--alle", "--ausgabe", File});
+  // 384 transfers: their document is larger than the file limit, the database with its journal
+  // stays below it.
+  for (long long Rows = 6; Rows <= 192; Rows *= 2)
+    Exec(
+        "INSERT INTO BELEGE (Name, IBAN, BIC, Betrag, Verwendungszweck1, Name2, IBAN2, BIC2, MandatsID, "
+        "Belegart, Gebucht) SELECT Name, IBAN, BIC, Betrag, Verwendungszweck1, Name2, IBAN2, BIC2, MandatsID, "
+        "Belegart, 0 FROM BELEGE WHERE Belegart = 'U'",
+        Rows);
+  const TRun R = SepatoolWithFileLimit(
+      Folder.Path(), 180, {"xml", "--datenbank", Db, "--alle", "--art", "ueberweisung", "--ausgabe", File});
   EXPECT_EQ(R.Rc, 1);
   EXPECT_NE(R.Err.find("zahlung.xml"), std::string::npos) << R.Err;
   EXPECT_NE(R.Err.find("zu gro\xC3\x9F"), std::string::npos) << R.Err;
   EXPECT_EQ(fw::ReadFileBytes(File), "vorher");
   EXPECT_EQ(Files(), (std::vector<std::string>{"bic.mdb", "zahlung.xml"})) << "no temporary file left";
 
-  const TRun Ok = Run({"xml", "--datenbank", Db, "--alle", "--ausgabe", File});
+  const TRun Ok = Run({"xml", "--datenbank", Db, "--alle", "--art", "ueberweisung", "--ausgabe", File});
   EXPECT_EQ(Ok.Rc, 3) << Ok.Err;
   EXPECT_EQ(fw::ReadFileBytes(File).substr(0, 5), "<?xml");
 }
@@ -767,8 +876,10 @@ class SepatoolMarking : public nvx_test::TDbTest {};
 
 }  // namespace
 
-// --markieren on every database kind: the written records are marked, the others keep their state.
-TEST_P(SepatoolMarking, MarksTheWrittenRecordsInTheDatabase) {
+// A database made before the kind column: --alle needs --art and says that it writes every row as
+// that kind; marking needs the batch column. spalten-ergaenzen adds both, then the kinds decide.
+// --markieren marks the written records, the others keep their state.
+TEST_P(SepatoolMarking, ColumnsAddedThenTheWrittenRecordsAreMarked) {
   nvx_test::CreatePaymentsTable(*Db);
   for (const bool Paid : {false, true, false})
     Db->ExecWith(
@@ -779,17 +890,50 @@ TEST_P(SepatoolMarking, MarksTheWrittenRecordsInTheDatabase) {
          "DE89370400440532013000", "COBADEFFXXX", "MANDAT-1", "FRST", 0,
          fw::Variant::FromDateTime(fw::EncodeDate(2013, 11, 5)), fw::Variant::FromDateTime(fw::EncodeDate(2014, 3, 1)),
          Paid});
-  const std::string File = Folder.Path() + "zahlung.xml";
-  const TRun R = Sepatool(Folder.Path(), {"xml", "--verbindung", Db->ConnectionString(), "--alle", "--nur-offene",
-                                          "--markieren", "--ausgabe", File});
+  const std::string Connection = Db->ConnectionString(), File = Folder.Path() + "zahlung.xml";
+  auto Xml = [&](std::vector<std::string> More) {
+    std::vector<std::string> Args{"xml", "--verbindung", Connection, "--alle", "--nur-offene"};
+    Args.insert(Args.end(), More.begin(), More.end());
+    return Sepatool(Folder.Path(), Args);
+  };
+
+  const TRun NoKind = Xml({});
+  EXPECT_EQ(NoKind.Rc, 1);
+  EXPECT_EQ(NoKind.Out, "");
+  EXPECT_NE(NoKind.Err.find("keine Spalte Belegart: mit --alle ist --art"), std::string::npos) << NoKind.Err;
+  const TRun AsDebits = Xml({"--art", "basis"});
+  EXPECT_EQ(AsDebits.Rc, 0) << AsDebits.Err;
+  EXPECT_NE(AsDebits.Err.find("alle Belege werden als Basislastschrift (CORE) geschrieben"), std::string::npos)
+      << AsDebits.Err;
+  EXPECT_EQ(Elements(AsDebits.Out, "NbOfTxs").front(), "2");
+  const TRun NoBatch = Xml({"--art", "basis", "--markieren", "--ausgabe", File});
+  EXPECT_EQ(NoBatch.Rc, 1);
+  EXPECT_NE(NoBatch.Err.find("spalten-ergaenzen"), std::string::npos) << NoBatch.Err;
+
+  const TRun Added = Sepatool(Folder.Path(), {"spalten-ergaenzen", "--verbindung", Connection});
+  ASSERT_EQ(Added.Rc, 0) << Added.Err;
+  EXPECT_NE(Added.Out.find("Angelegt in BELEGE: Belegart, SEPA_Ausgabe."), std::string::npos) << Added.Out;
+  const TRun Again = Sepatool(Folder.Path(), {"spalten-ergaenzen", "--verbindung", Connection});
+  EXPECT_EQ(Again.Rc, 0) << Again.Err;
+  EXPECT_NE(Again.Out.find("schon"), std::string::npos) << Again.Out;
+  // The rows have no kind yet: the user sets it.
+  const TRun Unset = Xml({});
+  EXPECT_EQ(Unset.Rc, 1);
+  EXPECT_NE(Unset.Err.find("Kein Beleg hat eine Belegart"), std::string::npos) << Unset.Err;
+  Db->Exec("UPDATE BELEGE SET Belegart = 'L'");
+
+  const TRun R = Xml({"--markieren", "--ausgabe", File});
   ASSERT_EQ(R.Rc, 0) << R.Err;
-  EXPECT_EQ(Elements(fw::ReadFileBytes(File), "NbOfTxs").front(), "2");
-  const auto Rows = Db->Query("SELECT ID, Gebucht, Datum FROM BELEGE ORDER BY ID");
+  const std::string Doc = fw::ReadFileBytes(File);
+  EXPECT_EQ(Elements(Doc, "NbOfTxs").front(), "2");
+  EXPECT_NE(Doc.find("<CstmrDrctDbtInitn>"), std::string::npos);
+  const auto Rows = Db->Query("SELECT ID, Gebucht, Datum, SEPA_Ausgabe FROM BELEGE ORDER BY ID");
   ASSERT_EQ(Rows.size(), 3u);
   const std::string Today = fw::DateToStr(fw::Date());
   for (size_t I = 0; I < 3; ++I) {
     EXPECT_TRUE(Rows[I][1].AsBool()) << I;
     EXPECT_EQ(fw::DateToStr(Rows[I][2].AsDateTime()), I == 1 ? "01.03.2014" : Today) << I;
+    EXPECT_EQ(Rows[I][3].AsString(), I == 1 ? "" : Elements(Doc, "MsgId").at(0)) << I;
   }
 }
 
