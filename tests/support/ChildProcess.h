@@ -79,6 +79,10 @@ class TChildProcess {
   TChildProcess& operator=(const TChildProcess&) = delete;
 
   bool Started() const { return Pid_ > 0; }
+  // Sends Signal to the child while it runs (SIGKILL: a crash at this moment); Finish then reaps it.
+  void Kill(int Signal) {
+    if (Pid_ > 0 && !Reaped_) kill(Pid_, Signal);
+  }
   bool Write(const std::string& Bytes) {
     size_t Done = 0;
     while (Done < Bytes.size()) {
