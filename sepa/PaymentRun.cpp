@@ -437,9 +437,18 @@ bool TPaymentRun::Prepare() {
   const std::vector<std::string>& Columns = Columns_;
   HasKindColumn_ = Contains(Columns, kColumnBelegart);
   HasAusgabeColumn_ = Contains(Columns, kColumnAusgabe);
-  if (O_.Mark && !HasAusgabeColumn_)
-    throw fw::Exception(std::string("Zum Markieren braucht die Tabelle BELEGE die Spalte ") + kColumnAusgabe +
-                        " (sepatool spalten-ergaenzen legt sie an).");
+  if (O_.Mark && !HasAusgabeColumn_) {
+    // The column that ties a marked record to its file: the run keeps it itself.
+    try {
+      Db_->Exec(std::string("ALTER TABLE BELEGE ADD ") + kColumnAusgabe + " VARCHAR(35)");
+    } catch (const fw::Exception&) {
+      std::vector<std::string> Now;
+      if (!ColumnsOf(Db_->P(), "BELEGE", Now) || !Contains(Now, kColumnAusgabe)) throw;  // not a run beside us
+    }
+    HasAusgabeColumn_ = true;
+    Notes_.push_back(std::string("Die Spalte ") + kColumnAusgabe +
+                     " (die Ausgabe, die einen Beleg markiert hat) ist in BELEGE angelegt.");
+  }
   Db_->EnsureJournal();
   Recover();
   ChooseRows();

@@ -39,7 +39,8 @@
 //     MndtId      text 35    the mandate id as written (direct debits)
 //     Betrag      integer    the amount as written, in cents
 //
-// BELEGE gets two columns (spalten-ergaenzen, or the window after asking): "Belegart" and
+// BELEGE gets two columns (spalten-ergaenzen, or the window after asking; a marking run adds the
+// second itself): "Belegart" and
 // "SEPA_Ausgabe" (text 35: the Kennung of the marking run that wrote the record last; a run without
 // marking leaves it alone). While that run is "begonnen" or "Datei" the record is claimed by it,
 // and no other run takes it. A bank's answer names the message id: SEPA_AUSGABEN.MsgId gives the

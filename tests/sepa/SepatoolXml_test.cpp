@@ -892,7 +892,7 @@ TEST_P(SepatoolMarking, ColumnsAddedThenTheWrittenRecordsAreMarked) {
          Paid});
   const std::string Connection = Db->ConnectionString(), File = Folder.Path() + "zahlung.xml";
   auto Xml = [&](std::vector<std::string> More) {
-    std::vector<std::string> Args{"xml", "--verbindung", Connection, "--alle", "--nur-offene"};
+    std::vector<std::string> Args{"xml", "--verbindung", Connection, "--alle", "--nur-offene", "--termin-anpassen"};
     Args.insert(Args.end(), More.begin(), More.end());
     return Sepatool(Folder.Path(), Args);
   };
@@ -906,35 +906,36 @@ TEST_P(SepatoolMarking, ColumnsAddedThenTheWrittenRecordsAreMarked) {
   EXPECT_NE(AsDebits.Err.find("alle Belege werden als Basislastschrift (CORE) geschrieben"), std::string::npos)
       << AsDebits.Err;
   EXPECT_EQ(Elements(AsDebits.Out, "NbOfTxs").front(), "2");
-  const TRun NoBatch = Xml({"--art", "basis", "--markieren", "--ausgabe", File});
-  EXPECT_EQ(NoBatch.Rc, 1);
-  EXPECT_NE(NoBatch.Err.find("spalten-ergaenzen"), std::string::npos) << NoBatch.Err;
-
-  const TRun Added = Sepatool(Folder.Path(), {"spalten-ergaenzen", "--verbindung", Connection});
-  ASSERT_EQ(Added.Rc, 0) << Added.Err;
-  EXPECT_NE(Added.Out.find("Angelegt in BELEGE: Belegart, SEPA_Ausgabe."), std::string::npos) << Added.Out;
-  const TRun Again = Sepatool(Folder.Path(), {"spalten-ergaenzen", "--verbindung", Connection});
-  EXPECT_EQ(Again.Rc, 0) << Again.Err;
-  EXPECT_NE(Again.Out.find("schon"), std::string::npos) << Again.Out;
-  // The rows have no kind yet: the user sets it.
-  const TRun Unset = Xml({});
-  EXPECT_EQ(Unset.Rc, 1);
-  EXPECT_NE(Unset.Err.find("Kein Beleg hat eine Belegart"), std::string::npos) << Unset.Err;
-  Db->Exec("UPDATE BELEGE SET Belegart = 'L'");
-
-  const TRun R = Xml({"--markieren", "--ausgabe", File});
+  // Marking adds the batch column it needs and names it.
+  const TRun R = Xml({"--art", "basis", "--markieren", "--ausgabe", File});
   ASSERT_EQ(R.Rc, 0) << R.Err;
+  EXPECT_NE(R.Err.find("Spalte SEPA_Ausgabe"), std::string::npos) << R.Err;
   const std::string Doc = fw::ReadFileBytes(File);
   EXPECT_EQ(Elements(Doc, "NbOfTxs").front(), "2");
-  EXPECT_NE(Doc.find("<CstmrDrctDbtInitn>"), std::string::npos);
   const auto Rows = Db->Query("SELECT ID, Gebucht, Datum, SEPA_Ausgabe FROM BELEGE ORDER BY ID");
   ASSERT_EQ(Rows.size(), 3u);
   const std::string Today = fw::DateToStr(fw::Date());
   for (size_t I = 0; I < 3; ++I) {
     EXPECT_TRUE(Rows[I][1].AsBool()) << I;
     EXPECT_EQ(fw::DateToStr(Rows[I][2].AsDateTime()), I == 1 ? "01.03.2014" : Today) << I;
-    EXPECT_EQ(Rows[I][3].AsString(), I == 1 ? "" : Elements(Doc, "MsgId").at(0)) << I;
+    EXPECT_EQ(Rows[I][3].IsNullOrEmpty() ? "" : Rows[I][3].AsString(), I == 1 ? "" : Elements(Doc, "MsgId").at(0)) << I;
   }
+
+  const TRun Added = Sepatool(Folder.Path(), {"spalten-ergaenzen", "--verbindung", Connection});
+  ASSERT_EQ(Added.Rc, 0) << Added.Err;
+  EXPECT_NE(Added.Out.find("Angelegt in BELEGE: Belegart."), std::string::npos) << Added.Out;
+  const TRun Again = Sepatool(Folder.Path(), {"spalten-ergaenzen", "--verbindung", Connection});
+  EXPECT_EQ(Again.Rc, 0) << Again.Err;
+  EXPECT_NE(Again.Out.find("schon"), std::string::npos) << Again.Out;
+  // The rows have no kind yet: the user sets it.
+  const TRun Unset = Sepatool(Folder.Path(), {"xml", "--verbindung", Connection, "--alle"});
+  EXPECT_EQ(Unset.Rc, 1);
+  EXPECT_NE(Unset.Err.find("Kein Beleg hat eine Belegart"), std::string::npos) << Unset.Err;
+  Db->Exec("UPDATE BELEGE SET Belegart = 'L'");
+  const TRun Kinds = Sepatool(Folder.Path(), {"xml", "--verbindung", Connection, "--alle"});
+  EXPECT_EQ(Kinds.Rc, 3) << "executed records are warned about\n" << Kinds.Err;
+  EXPECT_NE(Kinds.Out.find("<CstmrDrctDbtInitn>"), std::string::npos);
+  EXPECT_EQ(Elements(Kinds.Out, "NbOfTxs").front(), "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SepatoolMarking, nvx_test::AllDbKinds, nvx_test::DbKindName);
