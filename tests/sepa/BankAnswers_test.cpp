@@ -256,6 +256,46 @@ TEST_P(BankAnswers, ReturnedDirectDebitsStayExecutedAndAreNotCollectedAgain) {
   EXPECT_EQ(Open.Exit, 1) << Open.Out;
 }
 
+TEST_P(BankAnswers, AnAnswerToAnEarlierFileLeavesARecordSentAgainSince) {
+  AddRecords(2);
+  const TBankSimulator First(Upload("ueberweisung", "erste.xml"));
+  const std::string FirstReport =
+      First.StatusReport(ByReference(First, {{"REF-1", {"RJCT", "AM04"}}, {"REF-2", {"ACCP"}}}));
+  ASSERT_EQ(Answer(FirstReport).Exit, 0);
+  ASSERT_EQ(Row(1).at("Gebucht"), "0");
+
+  // Paid again in a second file; a late copy of the first answer must not open it once more.
+  const TBankSimulator Second(Upload("ueberweisung", "zweite.xml", true));
+  ASSERT_EQ(Second.Payments().size(), 1u);
+  EXPECT_NE(Second.MsgId(), First.MsgId());
+  const TProcessResult Late = Answer(FirstReport);
+  EXPECT_EQ(Late.Exit, 0) << Late.Err;
+  ASSERT_EQ(LinesOf(Late.Out).size(), 1u) << Late.Out;
+  EXPECT_TRUE(Contains(fw::Utf8ToCp1252(Late.Out),
+                       "Beleg 1: die R\xFC"
+                       "ckmeldung gilt der Ausgabe " +
+                           First.MsgId()))
+      << Late.Out;
+  EXPECT_TRUE(Contains(fw::Utf8ToCp1252(Late.Out), "erneut ausgegeben und bleibt unver\xE4ndert")) << Late.Out;
+  EXPECT_EQ(Row(1).at("Gebucht"), "1");
+
+  // The whole first message rejected: its other record is open again, the one sent since is not.
+  const TProcessResult Group = Answer(First.StatusReport({}, {"RJCT", "FF01"}));
+  EXPECT_EQ(Group.Exit, 0) << Group.Out << Group.Err;
+  EXPECT_EQ(Row(2).at("Status"), "abgelehnt");
+  EXPECT_EQ(Row(2).at("Grund"), "FF01 Dateiformat ung\xFCltig");
+  EXPECT_EQ(Row(2).at("Gebucht"), "0");
+  EXPECT_EQ(Row(1).at("Gebucht"), "1");
+  EXPECT_EQ(Row(1).at("Grund"), "AM04 Deckung unzureichend");
+
+  // The answer to the second file is the record's.
+  const TProcessResult Accepted = Answer(Second.StatusReport({{"ACCP"}}));
+  EXPECT_EQ(Accepted.Exit, 0) << Accepted.Out << Accepted.Err;
+  EXPECT_EQ(Row(1).at("Status"), "angenommen");
+  EXPECT_EQ(Row(1).at("Grund"), "");
+  EXPECT_EQ(Row(1).at("Gebucht"), "1");
+}
+
 TEST_P(BankAnswers, AlikePaymentsAreToldApartByAmountOrIdsAndOtherwiseNotGuessed) {
   AddRecords(3);
   // Three debits of one mandate; the first two of the same amount.
