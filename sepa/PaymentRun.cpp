@@ -24,6 +24,7 @@
 #include "iban/NVX_Konto.h"
 #include "sepa/SepaDates.h"
 #include "sepa/SepaLetters.h"
+#include "sepa/nvx_SEPA_Status.h"
 
 namespace nvx_SEPA {
 
@@ -437,6 +438,7 @@ bool TPaymentRun::Prepare() {
   const std::vector<std::string>& Columns = Columns_;
   HasKindColumn_ = Contains(Columns, kColumnBelegart);
   HasAusgabeColumn_ = Contains(Columns, kColumnAusgabe);
+  HasStatusColumn_ = Contains(Columns, "Status");
   if (O_.Mark && !HasAusgabeColumn_) {
     // The column that ties a marked record to its file: the run keeps it itself.
     try {
@@ -535,6 +537,27 @@ void TPaymentRun::ChooseRows() {
   std::string Where = O_.All ? std::string("1 = 1") : "ID = " + fw::IntToStr(O_.Id);
   const bool Open = O_.OnlyOpen;
   if (Open) Where += " AND (Gebucht IS NULL OR Gebucht = 0)";
+  // A direct debit the payer's bank returned is not collected again by itself, even when it is
+  // open again: the user decides, and clears its status.
+  if (Open && HasStatusColumn_) {
+    const std::string Returned = "Status = '" + StatusText(TReportStatus::Zurueckgegeben) + "'";
+    const TRows R = Db_->Query("SELECT COUNT(*) FROM BELEGE WHERE " + Where + " AND " + Returned);
+    const long long N = R.empty() || R[0][0].IsNullOrEmpty() ? 0 : R[0][0].AsInt();
+    const std::string Clear = "; erneut ausgegeben wird erst, wenn der Status gel\xF6scht ist";
+    if (N > 0 && !O_.All) {
+      Nothing_ = "der Beleg " + fw::IntToStr(O_.Id) +
+                 " ist als zur\xFC"
+                 "ckgegebene Lastschrift vermerkt (Status)" +
+                 Clear;
+      return;
+    }
+    if (N > 0)
+      Notes_.push_back(Plural(N, "Beleg ist", "Belege sind") +
+                       " als zur\xFC"
+                       "ckgegeben vermerkt und nicht dabei" +
+                       Clear + ".");
+    Where += " AND (Status IS NULL OR NOT (" + Returned + "))";
+  }
   const std::string Kinds = HasKindColumn_
                                 ? std::string(
                                       "SUM(CASE WHEN Belegart = 'U' THEN 1 ELSE 0 END), SUM(CASE WHEN Belegart = 'L' "
@@ -641,7 +664,25 @@ void TPaymentRun::ChooseRows() {
       return;
     }
   }
+  if (Open && HasStatusColumn_) NoteRejected(Where);
   Where_ = Where;
+}
+
+void TPaymentRun::NoteRejected(const std::string& Where) {
+  // A payment the bank rejected is open again; the user sees that it goes out once more and why it
+  // came back.
+  constexpr size_t kNamed = 20;
+  const TRows R = Db_->Query("SELECT ID, Grund FROM BELEGE WHERE " + Where + " AND Status = '" +
+                             StatusText(TReportStatus::Abgelehnt) + "' ORDER BY ID");
+  for (size_t I = 0; I < R.size() && I < kNamed; ++I) {
+    const std::string Grund = R[I][1].AsString();
+    Notes_.push_back("Beleg " + fw::IntToStr(R[I][0].AsInt()) + " war von der Bank abgelehnt" +
+                     (Grund.empty() ? std::string() : " (" + Grund + ")") + " und ist wieder dabei.");
+  }
+  if (R.size() > kNamed)
+    Notes_.push_back(Plural(static_cast<long long>(R.size() - kNamed), "weiterer abgelehnter Beleg ist",
+                            "weitere abgelehnte Belege sind") +
+                     " wieder dabei.");
 }
 
 void TPaymentRun::Begin() {

@@ -92,8 +92,11 @@ struct TPaymentRunOptions {
   bool AskOnOtherKind = false;
   TSepaFormat Format = TSepaFormat::Pain2019;
   std::string GlaeubigerID = kDefaultCreditorId;
-  bool OnlyOpen = false;  // rows not yet marked as executed (and not claimed by a running run)
-  bool Mark = false;      // mark the written records as executed; needs OutputFile
+  // Rows not yet marked as executed, not claimed by a running run and not returned by the bank
+  // (BELEGE.Status "zur\xFC" "ckgegeben" until the user clears it); a rejected one that is open
+  // again is named in Notes().
+  bool OnlyOpen = false;
+  bool Mark = false;  // mark the written records as executed; needs OutputFile
   // Requested dates banks do not take move to the earliest one they take (AdjustDates), each move
   // named in Notes().
   bool AdjustDates = false;
@@ -148,6 +151,7 @@ class TPaymentRun {
   struct TDb;
   void Recover();
   void ChooseRows();
+  void NoteRejected(const std::string& Where);
   void Begin();
   void ReadRows();
   void CollectWarnings();
@@ -158,6 +162,8 @@ class TPaymentRun {
   std::unique_ptr<TDb> Db_;
   int Kind_ = -1;
   bool HasKindColumn_ = false, HasAusgabeColumn_ = false;
+  // BELEGE.Status: what the bank last answered about a record.
+  bool HasStatusColumn_ = false;
   std::vector<std::string> Columns_;  // of BELEGE
   std::string Where_;                 // the chosen rows, as the condition of a statement on BELEGE
   std::vector<std::string> Notes_, Warnings_;

@@ -77,12 +77,16 @@ class BankAnswers : public nvx_test::TDbTest {
   TProcessResult Tool(const std::vector<std::string>& Args) const { return nvx_test::RunProcess(NVX_SEPATOOL, Args); }
 
   // sepatool xml --alle of the kind ("ueberweisung", "basis"); with File the document is written
-  // there and its records marked. The document.
-  std::string Upload(const std::string& Art, const std::string& File = "lauf.xml", bool OnlyOpen = false) {
+  // there and its records marked.
+  TProcessResult Run(const std::string& Art, const std::string& File, bool OnlyOpen) const {
     std::vector<std::string> Args = {"xml", "--verbindung", Db->ConnectionString(), "--alle", "--art", Art};
     if (OnlyOpen) Args.push_back("--nur-offene");
     if (!File.empty()) Args.insert(Args.end(), {"--ausgabe", Folder.Path() + File, "--markieren"});
-    const TProcessResult R = Tool(Args);
+    return Tool(Args);
+  }
+  // The same, successful; the document.
+  std::string Upload(const std::string& Art, const std::string& File = "lauf.xml", bool OnlyOpen = false) {
+    const TProcessResult R = Run(Art, File, OnlyOpen);
     EXPECT_EQ(R.Exit, 0) << R.Err;
     return File.empty() ? R.Out : fw::ReadFileBytes(Folder.Path() + File);
   }
@@ -165,10 +169,18 @@ TEST_P(BankAnswers, RejectedPaymentsAreOpenAgainAndTheSecondReadingChangesNothin
   EXPECT_EQ(Row(1), One);
   EXPECT_EQ(Row(2), Two);
 
-  // The next run of the open records pays the rejected ones again.
-  std::vector<std::string> Open = EndToEndIds(Upload("ueberweisung", "", true));
+  // The next run of the open records pays the rejected ones again and says why they are there.
+  const TProcessResult Next = Run("ueberweisung", "", true);
+  EXPECT_EQ(Next.Exit, 0) << Next.Err;
+  std::vector<std::string> Open = EndToEndIds(Next.Out);
   std::sort(Open.begin(), Open.end());
   EXPECT_EQ(Open, (std::vector<std::string>{"REF-1", "REF-3"}));
+  const std::string Notes = fw::Utf8ToCp1252(Next.Err);
+  EXPECT_TRUE(Contains(Notes, "Beleg 1 war von der Bank abgelehnt (AM04 Deckung unzureichend) und ist wieder dabei."))
+      << Next.Err;
+  EXPECT_TRUE(Contains(Notes, "Beleg 3 war von der Bank abgelehnt (AC04 Konto aufgel\xF6st) und ist wieder dabei."))
+      << Next.Err;
+  EXPECT_FALSE(Contains(Notes, "Beleg 2 war")) << Next.Err;
 }
 
 TEST_P(BankAnswers, PayeeCheckStatusesAndTheNameOfTheBank) {
@@ -251,9 +263,27 @@ TEST_P(BankAnswers, ReturnedDirectDebitsStayExecutedAndAreNotCollectedAgain) {
   EXPECT_EQ(Row(2).at("Status"), "") << "gebucht, nicht zur\xFC"
                                         "ckgegeben";
 
-  const TProcessResult Open =
-      Tool({"xml", "--verbindung", Db->ConnectionString(), "--alle", "--art", "basis", "--nur-offene"});
-  EXPECT_EQ(Open.Exit, 1) << Open.Out;
+  EXPECT_EQ(Run("basis", "", true).Exit, 1) << "alle sind ausgef\xFChrt";
+
+  // Opened again by hand, the returned ones wait until their status is cleared.
+  Db->Exec("UPDATE BELEGE SET Gebucht = 0");
+  TProcessResult Open = Run("basis", "", true);
+  EXPECT_EQ(Open.Exit, 0) << Open.Err;
+  EXPECT_EQ(EndToEndIds(Open.Out), (std::vector<std::string>{"REF-2"}));
+  EXPECT_TRUE(Contains(fw::Utf8ToCp1252(Open.Err), "2 Belege sind als " + kReturned + " vermerkt und nicht dabei"))
+      << Open.Err;
+  const TProcessResult One =
+      Tool({"xml", "--verbindung", Db->ConnectionString(), "--id", "1", "--art", "basis", "--nur-offene"});
+  EXPECT_EQ(One.Exit, 1) << One.Out;
+  EXPECT_TRUE(Contains(fw::Utf8ToCp1252(One.Err),
+                       "der Beleg 1 ist als zur\xFC"
+                       "ckgegebene Lastschrift vermerkt"))
+      << One.Err;
+  Db->Exec("UPDATE BELEGE SET Status = NULL WHERE ID = 1");
+  Open = Run("basis", "", true);
+  std::vector<std::string> Ids = EndToEndIds(Open.Out);
+  std::sort(Ids.begin(), Ids.end());
+  EXPECT_EQ(Ids, (std::vector<std::string>{"REF-1", "REF-2"})) << Open.Err;
 }
 
 TEST_P(BankAnswers, AnAnswerToAnEarlierFileLeavesARecordSentAgainSince) {
