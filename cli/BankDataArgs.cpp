@@ -58,12 +58,11 @@ std::string UseBankDataOf(const TParsedArgs& P, const TParsedArgs& Native) {
 
 std::string BankDataAgeNote() { return NVX_Konto::BankDataAgeNote(NVX_Konto::BankDataValidFrom(), fw::Date()); }
 
-std::string GermanAccountNotes(std::string_view Account, std::string_view BankCode, std::string_view Iban,
-                               const std::string& Age) {
-  const std::string Notes = NVX_Konto::AccountNotes(Account, BankCode, Iban);
+void AppendGermanAccountNotes(std::string& Out, size_t From, std::string_view Account, std::string_view BankCode,
+                              std::string_view Iban, const std::string& Age) {
+  NVX_Konto::AppendAccountNotes(Out, From, Account, BankCode, Iban);
   // A German IBAN's account was checked against the bank data: they may be too old for it.
-  if (Iban.size() == 22 && Iban.substr(0, 2) == "DE") return NVX_Konto::JoinNotes(Notes, Age);
-  return Notes;
+  if (Iban.size() == 22 && Iban.substr(0, 2) == "DE") NVX_Konto::AppendNote(Out, From, Age);
 }
 
 void WriteNote(const std::string& Note) {

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,16 +27,18 @@ bool InputWaiting() {
   return poll(&Fd, 1, 0) > 0 && Fd.revents != 0;
 }
 
-// Field Index (0-based) of a TAB-separated line; missing fields are empty.
-std::string_view Field(std::string_view Line, int Index) {
+// The first Count fields of a TAB-separated line; missing fields are empty.
+template <size_t Count>
+std::array<std::string_view, Count> Fields(std::string_view Line) {
+  std::array<std::string_view, Count> F{};
   size_t Start = 0;
-  for (int I = 0; I < Index; ++I) {
+  for (size_t I = 0; I < Count; ++I) {
     const size_t Tab = Line.find('\t', Start);
-    if (Tab == std::string_view::npos) return {};
+    F[I] = Line.substr(Start, Tab == std::string_view::npos ? std::string_view::npos : Tab - Start);
+    if (Tab == std::string_view::npos) break;
     Start = Tab + 1;
   }
-  const size_t End = Line.find('\t', Start);
-  return Line.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start);
+  return F;
 }
 
 class TBatch {
@@ -50,40 +53,39 @@ class TBatch {
       Converted_ = fw::Utf8ToCp1252(Raw);
       L = Converted_;
     }
+    // The answer is made in Windows-1252: straight into the output, or first apart for UTF-8.
     Result_.clear();
-    const std::string_view Cmd = Field(L, 0);
+    std::string& R = Utf8_ ? Result_ : Out_;
+    const std::array<std::string_view, 4> F = Fields<4>(L);
+    const std::string_view Cmd = F[0];
     if (Cmd == "iban") {
-      std::string_view Land = Field(L, 1);
-      if (Land.empty()) Land = "DE";
-      const std::string_view Konto = Field(L, 2), Blz = Field(L, 3);
-      NVX_IBAN::ComputeIban(std::string(Land), std::string(Konto), std::string(Blz), Messages_, Iban_);
+      const std::string_view Land = F[1].empty() ? std::string_view("DE") : F[1];
+      NVX_IBAN::ComputeIban(std::string(Land), std::string(F[2]), std::string(F[3]), Messages_, Iban_);
+      R += Iban_;
+      R += '\t';
+      const size_t Notes = R.size();
+      R += Messages_;
       // The notes on a German account, as sepatool iban gives them.
-      Messages_ = NVX_Konto::JoinNotes(Messages_, GermanAccountNotes(Konto, Blz, Iban_, Age_));
-      Result_ += Iban_;
-      Result_ += '\t';
-      Result_ += Messages_;
+      AppendGermanAccountNotes(R, Notes, F[2], F[3], Iban_, Age_);
     } else if (Cmd == "pruefe-iban") {
-      const bool Ok = NVX_IBAN::CheckIban(Field(L, 1));
-      Result_ += Ok ? '1' : '0';
-      Result_ += '\t';
-      if (!Ok) Result_ += NVX_IBAN::IbanCheckMessage;
+      const bool Ok = NVX_IBAN::CheckIban(F[1]);
+      R += Ok ? '1' : '0';
+      R += '\t';
+      if (!Ok) R += NVX_IBAN::IbanCheckMessage;
     } else if (Cmd == "pruefe-glaeubiger-id") {
-      Result_ += NVX_IBAN::CheckCreditorId(Field(L, 1)) ? '1' : '0';
+      R += NVX_IBAN::CheckCreditorId(F[1]) ? '1' : '0';
     } else if (Cmd == "pruefe-konto") {
-      const NVX_Konto::TAccountCheck R = NVX_Konto::CheckAccount(fw::Trim(Field(L, 1)), fw::Trim(Field(L, 2)));
-      if (R == NVX_Konto::TAccountCheck::Valid) {
-        Result_ += '1';
+      const NVX_Konto::TAccountCheck C = NVX_Konto::CheckAccount(fw::Trim(F[1]), fw::Trim(F[2]));
+      if (C == NVX_Konto::TAccountCheck::Valid) {
+        R += '1';
       } else {
-        Result_ += "0\t";
-        Result_ += NVX_Konto::CheckReason(R);
+        R += "0\t";
+        R += NVX_Konto::CheckReason(C);
       }
     } else {
-      Result_.append("Fehler: unbekannter Befehl");
+      R.append("Fehler: unbekannter Befehl");
     }
-    if (Utf8_)
-      Out_ += fw::Cp1252ToUtf8(Result_);
-    else
-      Out_ += Result_;
+    if (Utf8_) Out_ += fw::Cp1252ToUtf8(Result_);
     Out_ += '\n';
     if (Out_.size() >= kChunk) Flush();
   }

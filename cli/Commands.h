@@ -73,9 +73,9 @@ std::string UseBankDataOf(const TParsedArgs& P, const TParsedArgs& Native);
 // "Bankleitzahlendatei vom TT.MM.JJJJ ist veraltet" when the bank data in use are more than six
 // months old today, else empty.
 std::string BankDataAgeNote();
-// NVX_Konto::AccountNotes, followed for a German IBAN by Age (BankDataAgeNote()).
-std::string GermanAccountNotes(std::string_view Account, std::string_view BankCode, std::string_view Iban,
-                               const std::string& Age);
+// NVX_Konto::AppendAccountNotes, followed for a German IBAN by Age (BankDataAgeNote()).
+void AppendGermanAccountNotes(std::string& Out, size_t From, std::string_view Account, std::string_view BankCode,
+                              std::string_view Iban, const std::string& Age);
 // "Hinweis: " + Note on stderr (UTF-8); nothing for an empty Note.
 void WriteNote(const std::string& Note);
 // The writer's choices of `sepatool xml` on S, whose Format is set, for a document of Kind:

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "framework/core/Exceptions.h"
@@ -150,6 +152,12 @@ TRuleFileScope::~TRuleFileScope() { --ScopeDepth; }
 
 namespace {
 
+// The answer of one question for a path, valid while the watch's epoch is the same.
+struct TExistsMemo {
+  std::uint64_t Epoch = 0;  // 0: nothing kept
+  bool Exists = false;
+};
+
 // Whether the files of one folder exist, kept current by change notification of that folder: a
 // file created, deleted or renamed there is seen by the next question, which costs one read of
 // the empty notification queue instead of a lookup of the whole path. A name that is a symbolic
@@ -162,7 +170,10 @@ class TFolderWatch {
   TFolderWatch& operator=(const TFolderWatch&) = delete;
   ~TFolderWatch() { Close(); }
 
-  bool Exists(const std::string& Path) {
+  // Memo: what the last question for Path answered; kept while the folder reported no change.
+  bool Exists(const std::string& Path, TExistsMemo& Memo) {
+    if (Memo.Epoch != 0 && Memo.Epoch == Epoch_ && Fd_ >= 0 && ScopeDepth > 0 && AskedInScope) return Memo.Exists;
+    Memo.Epoch = 0;
     const size_t Slash = Path.rfind('/');
     if (Slash == std::string::npos) return fw::FileExists(Path);
     if (Path.compare(0, Slash + 1, Folder_) != 0 || !Watching_) Watch(Path.substr(0, Slash + 1));
@@ -171,12 +182,16 @@ class TFolderWatch {
       AskedInScope = ScopeDepth > 0;
       if (!Quiet()) return fw::FileExists(Path);
     }
-    const std::string Name = Path.substr(Slash + 1);
-    if (const auto It = Known_.find(Name); It != Known_.end()) return It->second;
+    const std::string_view Name = std::string_view(Path).substr(Slash + 1);
+    if (const auto It = Known_.find(Name); It != Known_.end()) {
+      Memo = {Epoch_, It->second};
+      return It->second;
+    }
     struct stat St {};
     if (lstat(Path.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) return fw::FileExists(Path);
     const bool Exists = fw::FileExists(Path);
-    Known_.emplace(Name, Exists);
+    Known_.emplace(std::string(Name), Exists);
+    Memo = {Epoch_, Exists};
     return Exists;
   }
 
@@ -185,6 +200,7 @@ class TFolderWatch {
   // falls between a lookup and the watch.
   void Watch(const std::string& Folder) {
     Close();
+    ++Epoch_;
     Folder_ = Folder;
     Watching_ = true;
     Fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -218,21 +234,57 @@ class TFolderWatch {
         I += static_cast<ssize_t>(sizeof(inotify_event) + E->len);
       }
     }
-    if (Changed) Known_.clear();
+    if (Changed) {
+      Known_.clear();
+      ++Epoch_;
+    }
     return !Changed;
   }
 
+  // Looks names up without making a string of them.
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view S) const { return std::hash<std::string_view>{}(S); }
+  };
+
   int Fd_ = -1;
   bool Watching_ = false;
+  std::uint64_t Epoch_ = 0;  // counts the watches and the changes they reported; memos name it
   std::string Folder_;
-  std::unordered_map<std::string, bool> Known_;
+  std::unordered_map<std::string, bool, TNameHash, std::equal_to<>> Known_;
 };
 
 // Whether the rule file Path exists, as fw::FileExists answers it.
-bool RuleFileExists(const std::string& Path) {
+bool RuleFileExists(const std::string& Path, TExistsMemo& Memo) {
   static TFolderWatch Watch;
-  return Watch.Exists(Path);
+  return Watch.Exists(Path, Memo);
 }
+
+// The path of one kind of rule file (Suffix after the country code), made again only when the
+// country or the folder changed.
+class TRulePath {
+ public:
+  explicit TRulePath(const char* Suffix) : Suffix_(Suffix) {}
+  const std::string& For(const std::string& Country) {
+    const std::string& Folder = RuleFolder.empty() ? fw::ProgramFolder() : RuleFolder;
+    if (!Made_ || Country != Country_ || Folder != Folder_) {
+      Country_ = Country;
+      Folder_ = Folder;
+      Path_ = RuleFilePath(RuleFolder, Country + Suffix_);
+      Memo_ = {};
+      Made_ = true;
+    }
+    return Path_;
+  }
+  // Whether the file of the last For exists.
+  bool Exists() { return RuleFileExists(Path_, Memo_); }
+
+ private:
+  const char* Suffix_;
+  bool Made_ = false;
+  std::string Country_, Folder_, Path_;
+  TExistsMemo Memo_;
+};
 
 // Loads the list of Path into Slot when Slot holds none. The list is kept only when it was read
 // completely, so that a file that cannot be read is reported again by the next call.
@@ -255,8 +307,9 @@ bool IsRuleLine(const std::string& Line) {
 void ApplyBankCodeRule(const std::string& Country, const std::string& BankCode, const std::string& Account,
                        std::string& Messages, std::string& NewBankCode) {
   NewBankCode = BankCode;
-  const std::string Path = RuleFilePath(RuleFolder, Country + "_SONDERBLZ.csv");
-  if (!RuleFileExists(Path)) return;
+  static TRulePath BankCodeFile("_SONDERBLZ.csv");
+  const std::string& Path = BankCodeFile.For(Country);
+  if (!BankCodeFile.Exists()) return;
   try {
     EnsureLoaded(BankCodeRules, Path, Country);
     const int Index = FindLineContaining(*BankCodeRules, BankCode + ";");
@@ -290,8 +343,9 @@ void ApplyBankCodeRule(const std::string& Country, const std::string& BankCode, 
 void ApplyAccountRule(const std::string& Country, const std::string& BankCode, const std::string& Account,
                       std::string& Messages, std::string& NewAccount) {
   NewAccount = Account;
-  const std::string Path = RuleFilePath(RuleFolder, Country + "_SONDERKONTEN.csv");
-  if (!RuleFileExists(Path)) return;
+  static TRulePath AccountFile("_SONDERKONTEN.csv");
+  const std::string& Path = AccountFile.For(Country);
+  if (!AccountFile.Exists()) return;
   try {
     EnsureLoaded(AccountRules, Path, Country);
     // Every bank code holding "1005000" shares the rules written for "1005000".

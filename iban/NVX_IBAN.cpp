@@ -1,5 +1,6 @@
 #include "iban/NVX_IBAN.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <iterator>
@@ -173,46 +174,65 @@ const TIBAN* FindCountry(std::string_view Code) {
   return nullptr;
 }
 
+// RightChars(kZeros + Value, Count), without making the joined text.
 std::string Fill(std::string_view Value, int Count) {
-  std::string S;
-  S.reserve(kZeros.size() + Value.size());
-  S += kZeros;
+  if (Count <= 0) return {};
+  const size_t N = std::min(static_cast<size_t>(Count), kZeros.size() + Value.size());
+  if (N <= Value.size()) return std::string(Value.substr(Value.size() - N));
+  std::string S(N - Value.size(), '0');
   S += Value;
-  return RightChars(S, Count);
+  return S;
 }
 
-// TextModulo(LettersToDigits(A + B), Modulus) without building either text: trims the joined
-// text, takes its first 199 characters and feeds each character's digits into the remainder.
-// Mod is the remainder operation; a fixed modulus lets the compiler avoid a division per digit.
-template <class TMod>
-std::int32_t JoinedLettersModuloWith(std::string_view A, std::string_view B, TMod Mod) {
-  const size_t N = A.size() + B.size();
+// What TextModulo(LettersToDigits(A + B), ...) reads of the joined text: trimmed, its first 199
+// characters, given as the piece that lies in A and the piece that lies in B.
+std::pair<std::string_view, std::string_view> ReadPieces(std::string_view A, std::string_view B) {
   auto At = [&](size_t I) { return static_cast<unsigned char>(I < A.size() ? A[I] : B[I - A.size()]); };
-  size_t First = 0, End = N;
+  size_t First = 0, End = A.size() + B.size();
   while (First < End && At(First) <= ' ') ++First;
   while (End > First && At(End - 1) <= ' ') --End;
   if (End - First > 199) End = First + 199;
-  std::int64_t Value = 0;
-  for (size_t I = First; I < End; ++I) {
-    const unsigned C = At(I);
-    if (C >= 65) {
-      const unsigned V = C - 55;  // 10 .. 200, written in decimal
-      if (V >= 100) Value = Mod(Value * 10 + V / 100);
-      Value = Mod(Value * 10 + V / 10 % 10);
-      Value = Mod(Value * 10 + V % 10);
-    } else if (C >= '0' && C <= '9') {
-      Value = Mod(Value * 10 + (C - '0'));
-    } else {
-      return -99;
-    }
-  }
-  return static_cast<std::int32_t>(Value);
+  const std::string_view InA = First < A.size() ? A.substr(First, std::min(End, A.size()) - First) : std::string_view();
+  const size_t BFirst = std::max(First, A.size()) - A.size();
+  const std::string_view InB = End > A.size() ? B.substr(BFirst, End - A.size() - BFirst) : std::string_view();
+  return {InA, InB};
 }
 
-std::int32_t JoinedLettersModulo(std::string_view A, std::string_view B, std::int32_t Modulus) {
-  if (Modulus == 0) return -99;
-  if (Modulus == 97) return JoinedLettersModuloWith(A, B, [](std::int64_t V) { return V % 97; });
-  return JoinedLettersModuloWith(A, B, [Modulus](std::int64_t V) { return V % Modulus; });
+// Hands the decimal digits of each character of Piece, as LettersToDigits writes them, to Digit;
+// false at a character that has none (below 65 and no digit).
+template <class TDigit>
+bool FeedDigits(std::string_view Piece, TDigit&& Digit) {
+  for (const char Ch : Piece) {
+    const unsigned C = static_cast<unsigned char>(Ch);
+    if (C >= '0' && C <= '9') {
+      Digit(C - '0');
+    } else if (C >= 65) {
+      const unsigned V = C - 55;  // 10 .. 200, written in decimal
+      if (V >= 100) Digit(V / 100);
+      Digit(V / 10 % 10);
+      Digit(V % 10);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// TextModulo(LettersToDigits(A + B), 97) without building either text. The digits are gathered
+// into a 64-bit number, 15 at a time (staying below 98 * 10^15), before each remainder is taken.
+std::int32_t JoinedLettersModulo97(std::string_view A, std::string_view B) {
+  const auto [InA, InB] = ReadPieces(A, B);
+  std::uint64_t Value = 0;
+  int Gathered = 0;  // digits gathered into Value since its last remainder
+  auto Digit = [&](unsigned D) {
+    Value = Value * 10 + D;
+    if (++Gathered == 15) {
+      Value %= 97;
+      Gathered = 0;
+    }
+  };
+  if (!FeedDigits(InA, Digit) || !FeedDigits(InB, Digit)) return -99;
+  return static_cast<std::int32_t>(Value % 97);
 }
 
 // Text from its Index-th character (1-based) on, at most 255 characters, as a view.
@@ -270,22 +290,26 @@ int CountLetter(std::string_view Text, std::string_view Letter) {
   return N;
 }
 
-int BankCodeLength(const TIBAN& Row) {
-  const std::string_view Letters = From(Row.Pattern, 3);
-  return CountLetter(Letters, "b") + CountLetter(Letters, "s");
+namespace {
+// The number of characters of the pattern behind the country code that are A or B.
+int CountEither(const TIBAN& Row, char A, char B) {
+  int N = 0;
+  for (char C : From(Row.Pattern, 3)) N += C == A || C == B;
+  return N;
 }
+}  // namespace
 
-int AccountLength(const TIBAN& Row) {
-  const std::string_view Letters = From(Row.Pattern, 3);
-  return CountLetter(Letters, "k") + CountLetter(Letters, "K");
-}
+int BankCodeLength(const TIBAN& Row) { return CountEither(Row, 'b', 's'); }
+
+int AccountLength(const TIBAN& Row) { return CountEither(Row, 'k', 'K'); }
 
 std::string FilterDigits(std::string_view Text, bool KeepSigns) {
-  std::string R;
-  R.reserve(Text.size());
+  std::string R(Text.size(), '\0');
+  size_t N = 0;
   for (char C : Text) {
-    if ((C >= '0' && C <= '9') || (KeepSigns && (C == '(' || C == ')' || C == '+' || C == '-' || C == '.'))) R += C;
+    if ((C >= '0' && C <= '9') || (KeepSigns && (C == '(' || C == ')' || C == '+' || C == '-' || C == '.'))) R[N++] = C;
   }
+  R.resize(N);
   return R;
 }
 
@@ -327,13 +351,69 @@ std::int32_t TextModulo(std::string_view Text, std::int32_t Modulus) {
 
 namespace {
 
-// CheckIban without touching the message of the caller's last check.
-bool PassesCheck(std::string_view Iban, std::string& Reason) {
-  std::string Saved = std::move(IbanCheckMessage);
-  const bool Ok = CheckIban(Iban);
-  Reason = IbanCheckMessage;
-  IbanCheckMessage = std::move(Saved);
-  return Ok;
+// FilterDigits(S, false) in place.
+void KeepDigits(std::string& S) {
+  std::erase_if(S, [](char C) { return !IsDigit(C); });
+}
+
+void UpperCaseInPlace(std::string& S) {
+  for (char& C : S)
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 32);
+}
+
+// BankCodeLength and AccountLength of Row; counted again only when its pattern differs from the
+// one counted last.
+void PartLengths(const TIBAN& Row, int& Bank, int& Account) {
+  static std::string Counted;
+  static int CountedBank = 0, CountedAccount = 0;
+  if (Counted.empty() || Row.Pattern != Counted) {
+    CountedBank = BankCodeLength(Row);
+    CountedAccount = AccountLength(Row);
+    Counted = Row.Pattern;
+  }
+  Bank = CountedBank;
+  Account = CountedAccount;
+}
+
+// The tests of CheckIban before its arithmetic: the country, the length, the structure and check
+// digits from 02 to 98. Reason gets what IbanCheckMessage would say.
+bool HasIbanShape(std::string_view Iban, std::string& Reason) {
+  Reason.clear();
+  if (CountryTable.empty()) BuildCountryTable();
+  const TIBAN* Row = FindCountry(Iban.substr(0, 2));
+  if (!Row) {
+    Reason = "Land ist falsch";
+    return false;
+  }
+  // The stored length of the row: for the countries whose pattern holds national letters beside
+  // bank code and account it is longer than the two counted parts.
+  if (Iban.size() != static_cast<size_t>(Row->IbanLength)) {
+    Reason = "L\xE4nge ist falsch";
+    return false;
+  }
+  // The BBAN has the registry's structure; the countries the registry does not list hold capitals
+  // and digits at least. Without the registry no IBAN is taken for checked.
+  const std::string_view Bban = Iban.substr(4);
+  if (const NVX_Registry::TRegistryRow* Reg = NVX_Registry::RegistryRow(Row->CountryCode)) {
+    if (!NVX_Registry::MatchesStructure(*Reg, Bban)) {
+      Reason = "Aufbau ist falsch";
+      return false;
+    }
+  } else if (!NVX_Registry::RegistryError().empty()) {
+    Reason = NVX_Registry::RegistryError();
+    return false;
+  } else {
+    for (char C : Bban)
+      if (!IsDigit(C) && !(C >= 'A' && C <= 'Z')) {
+        Reason = "Aufbau ist falsch";
+        return false;
+      }
+  }
+  // Check digits are two digits from 02 to 98: 00, 01 and 99 give the same remainders as 97, 98
+  // and 02, and letters would be turned into numbers.
+  if (!IsDigit(Iban[2]) || !IsDigit(Iban[3])) return false;
+  const int CheckDigits = (Iban[2] - '0') * 10 + (Iban[3] - '0');
+  return CheckDigits >= 2 && CheckDigits <= 98;
 }
 
 }  // namespace
@@ -364,17 +444,19 @@ void ComputeIban(std::string Country, std::string Account, std::string BankCode,
 
   // An IBAN holds capitals only: small letters of a bank code or account ("nwbk") are the same
   // letters, and the check digits are computed from the capitals. The rule files match in either case.
-  Account = fw::UpperCase(Account);
+  UpperCaseInPlace(Account);
+  UpperCaseInPlace(BankCode);
   std::string NewBankCode;
-  NVX_BIC::ApplyBankCodeRule(Country, fw::UpperCase(BankCode), Account, Messages, NewBankCode);
-  BankCode = fw::UpperCase(NewBankCode);
+  NVX_BIC::ApplyBankCodeRule(Country, BankCode, Account, Messages, NewBankCode);
+  BankCode = std::move(NewBankCode);
+  UpperCaseInPlace(BankCode);
 
-  const int AccLength = AccountLength(*Row);
-  const int BankLength = BankCodeLength(*Row);
+  int BankLength = 0, AccLength = 0;
+  PartLengths(*Row, BankLength, AccLength);
 
   if (Country == "DE") {
-    Account = FilterDigits(Account, false);
-    BankCode = FilterDigits(BankCode, false);
+    KeepDigits(Account);
+    KeepDigits(BankCode);
     if (static_cast<int>(BankCode.size()) != BankLength) {
       Iban = "Fehler: BLZ hat eine falsche L\xE4nge soll:" + fw::IntToStr(BankLength) + "ist (" +
              fw::IntToStr(static_cast<long long>(BankCode.size())) + ")";
@@ -405,69 +487,45 @@ void ComputeIban(std::string Country, std::string Account, std::string BankCode,
 
   std::string NewAccount;
   NVX_BIC::ApplyAccountRule(Country, BankCode, Account, Messages, NewAccount);
-  Account = Fill(fw::UpperCase(NewAccount), AccLength);
+  UpperCaseInPlace(NewAccount);
+  Account = Fill(NewAccount, AccLength);
 
-  const std::string Bban = BankCode + Account;
-  const std::int32_t Remainder = JoinedLettersModulo(Bban, Country + "00", 97);
+  // The IBAN is built with "00" in place of its check digits, the text their remainder is taken of.
+  const size_t Head = Country.size() + 2;
+  Iban.reserve(Head + BankCode.size() + Account.size());
+  Iban += Country;
+  Iban += "00";
+  Iban += BankCode;
+  Iban += Account;
+  const std::string_view Whole(Iban);
+  const std::int32_t Remainder = JoinedLettersModulo97(Whole.substr(Head), Whole.substr(0, Head));
   const std::int32_t CheckValue = 98 - Remainder;
   if (CheckValue < 2 || CheckValue > 98)
     Messages = fw::Trim(Messages +
                         " Achtung Pr\xFC"
                         "fziffer liegt au\xDF"
                         "erhalb des erlaubten Bereichs!");
-
-  Iban = Country + RightChars("00" + fw::IntToStr(CheckValue), 2) + Bban;
+  // The last two digits of the check value (97 for the 197 of a text the arithmetic cannot read).
+  Iban[Head - 2] = static_cast<char>('0' + CheckValue / 10 % 10);
+  Iban[Head - 1] = static_cast<char>('0' + CheckValue % 10);
   if (static_cast<std::int32_t>(Iban.size()) != Row->IbanLength)
     Messages = fw::Trim(Messages +
                         " Achtung IBAN L\xE4nge stimmt nicht \xFC"
                         "berein! (" +
                         fw::IntToStr(Row->IbanLength) + ")");
-  else if (std::string Reason; fw::Pos("Achtung", Messages) == 0 && !PassesCheck(Iban, Reason))
+  else if (std::string Reason; fw::Pos("Achtung", Messages) == 0 && !HasIbanShape(Iban, Reason))
     // Characters other than capitals and digits, or a structure the IBAN registry does not know: the
     // result is no IBAN, and unless an earlier note warns already, this one names the check's reason.
+    // The arithmetic of the check holds for any IBAN of that shape, since its check digits were
+    // computed from these very characters.
     Messages = fw::Trim(Messages + " Achtung IBAN ist ung\xFCltig" + (Reason.empty() ? "" : " (" + Reason + ")") + "!");
 }
 
 bool CheckIban(std::string_view Iban) {
-  IbanCheckMessage.clear();
-  if (CountryTable.empty()) BuildCountryTable();
-  const TIBAN* Row = FindCountry(Iban.substr(0, 2));
-  if (!Row) {
-    IbanCheckMessage = "Land ist falsch";
-    return false;
-  }
-  // The stored length of the row: for the countries whose pattern holds national letters beside
-  // bank code and account it is longer than the two counted parts.
-  if (Iban.size() != static_cast<size_t>(Row->IbanLength)) {
-    IbanCheckMessage = "L\xE4nge ist falsch";
-    return false;
-  }
-  // The BBAN has the registry's structure; the countries the registry does not list hold capitals
-  // and digits at least. Without the registry no IBAN is taken for checked.
-  const std::string_view Bban = Iban.substr(4);
-  if (const NVX_Registry::TRegistryRow* Reg = NVX_Registry::RegistryRow(Row->CountryCode)) {
-    if (!NVX_Registry::MatchesStructure(*Reg, Bban)) {
-      IbanCheckMessage = "Aufbau ist falsch";
-      return false;
-    }
-  } else if (!NVX_Registry::RegistryError().empty()) {
-    IbanCheckMessage = NVX_Registry::RegistryError();
-    return false;
-  } else {
-    for (char C : Bban)
-      if (!IsDigit(C) && !(C >= 'A' && C <= 'Z')) {
-        IbanCheckMessage = "Aufbau ist falsch";
-        return false;
-      }
-  }
-  // Check digits are two digits from 02 to 98: 00, 01 and 99 give the same remainders as 97, 98
-  // and 02, and letters would be turned into numbers.
-  if (!IsDigit(Iban[2]) || !IsDigit(Iban[3])) return false;
-  const int CheckDigits = (Iban[2] - '0') * 10 + (Iban[3] - '0');
-  if (CheckDigits < 2 || CheckDigits > 98) return false;
-  return JoinedLettersModulo(From(Iban, 5), Iban.substr(0, 4), 97) == 1;
+  if (!HasIbanShape(Iban, IbanCheckMessage)) return false;
+  return JoinedLettersModulo97(From(Iban, 5), Iban.substr(0, 4)) == 1;
 }
 
-bool CheckCreditorId(std::string_view Id) { return JoinedLettersModulo(From(Id, 8), Id.substr(0, 4), 97) == 1; }
+bool CheckCreditorId(std::string_view Id) { return JoinedLettersModulo97(From(Id, 8), Id.substr(0, 4)) == 1; }
 
 }  // namespace NVX_IBAN

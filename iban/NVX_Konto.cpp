@@ -70,11 +70,39 @@ std::uint32_t BankNumber(std::string_view BankCode) {
   return N;
 }
 
-// The account length of the German row of the country table.
+// Text without the blanks and control characters at its ends, as fw::Trim.
+std::string_view Trimmed(std::string_view Text) {
+  size_t B = 0, E = Text.size();
+  while (B < E && static_cast<unsigned char>(Text[B]) <= ' ') ++B;
+  while (E > B && static_cast<unsigned char>(Text[E - 1]) <= ' ') --E;
+  return Text.substr(B, E - B);
+}
+
+// Whether the digits of Text, in their order, are Digits (FilterDigits(Text, false) == Digits).
+bool SameDigits(std::string_view Text, std::string_view Digits) {
+  size_t N = 0;
+  for (char C : Text)
+    if (C >= '0' && C <= '9') {
+      if (N == Digits.size() || Digits[N] != C) return false;
+      ++N;
+    }
+  return N == Digits.size();
+}
+
+// The account length of the German row of the country table; counted again only when the row's
+// pattern is not the one counted last.
 int GermanAccountLength() {
+  static std::string Counted;
+  static int Length = 10;
   if (NVX_IBAN::CountryTable.empty()) NVX_IBAN::BuildCountryTable();
   for (const NVX_IBAN::TIBAN& Row : NVX_IBAN::CountryTable)
-    if (Row.CountryCode == "DE") return NVX_IBAN::AccountLength(Row);
+    if (Row.CountryCode == "DE") {
+      if (Counted.empty() || Row.Pattern != Counted) {
+        Length = NVX_IBAN::AccountLength(Row);
+        Counted = Row.Pattern;
+      }
+      return Length;
+    }
   return 10;
 }
 
@@ -157,46 +185,62 @@ std::string CheckReason(TAccountCheck Result) {
   return "Verfahren unbekannt";
 }
 
-std::string AccountNotes(std::string_view Account, std::string_view BankCode, std::string_view Iban) {
-  if (Iban.substr(0, 2) != "DE") return {};
-  const std::string Given = fw::Trim(Account);
-  const std::string Digits = NVX_IBAN::FilterDigits(Given, false);
-  if (Digits.empty()) return "Achtung Kontonummer fehlt!";
-  std::string Notes;
-  if (Digits.size() != Given.size()) Notes = "Achtung Kontonummer enthielt andere Zeichen als Ziffern!";
-  // Leading zeros that fall away lose nothing.
-  const size_t First = Digits.find_first_not_of('0');
-  const size_t Significant = First == std::string::npos ? 0 : Digits.size() - First;
+void AppendAccountNotes(std::string& Out, size_t From, std::string_view Account, std::string_view BankCode,
+                        std::string_view Iban) {
+  if (Iban.substr(0, 2) != "DE") return;
+  // The digits of the account as typed, between blanks at its ends; leading zeros that fall away
+  // lose nothing.
+  const std::string_view Given = Trimmed(Account);
+  size_t Digits = 0, Significant = 0;
+  for (char C : Given)
+    if (C >= '0' && C <= '9') {
+      ++Digits;
+      if (Significant > 0 || C != '0') ++Significant;
+    }
+  if (Digits == 0) return AppendNote(Out, From, "Achtung Kontonummer fehlt!");
+  if (Digits != Given.size()) AppendNote(Out, From, "Achtung Kontonummer enthielt andere Zeichen als Ziffern!");
   const int Length = GermanAccountLength();
   if (Significant > static_cast<size_t>(Length))
-    return JoinNotes(
-        Notes, "Achtung Kontonummer ist l\xE4nger als " + fw::IntToStr(Length) + " Stellen und wurde gek\xFCrzt!");
-  if (Iban.size() != 22) return Notes;
+    return AppendNote(
+        Out, From, "Achtung Kontonummer ist l\xE4nger als " + fw::IntToStr(Length) + " Stellen und wurde gek\xFCrzt!");
+  if (Iban.size() != 22) return;
   // What is paid is the IBAN's own bank code and account: a rule or a bank's conversion may have
   // replaced what was typed.
-  const std::string IbanBank(Iban.substr(4, 8));
+  const std::string_view IbanBank = Iban.substr(4, 8);
   const std::string_view IbanAccount = Iban.substr(12);
-  const std::string Typed = NVX_IBAN::FilterDigits(BankCode, false);
-  if (Typed != IbanBank)
-    Notes = JoinNotes(Notes, "Achtung IBAN enth\xE4lt die Bankleitzahl " + IbanBank + " statt " + Typed + "!");
+  if (!SameDigits(BankCode, IbanBank))
+    AppendNote(Out, From,
+               "Achtung IBAN enth\xE4lt die Bankleitzahl " + std::string(IbanBank) + " statt " +
+                   NVX_IBAN::FilterDigits(BankCode, false) + "!");
   const size_t FirstOfIban = IbanAccount.find_first_not_of('0');
   const std::string_view Number =
       FirstOfIban == std::string_view::npos ? std::string_view("0") : IbanAccount.substr(FirstOfIban);
   switch (CheckAccount(IbanBank, Number)) {
     case TAccountCheck::Mismatch:
-      return JoinNotes(Notes,
-                       "Achtung Kontonummer passt nicht zur Bankleitzahl (Pr\xFC"
-                       "fziffer)!");
+      return AppendNote(Out, From,
+                        "Achtung Kontonummer passt nicht zur Bankleitzahl (Pr\xFC"
+                        "fziffer)!");
     case TAccountCheck::UnknownBank:
-      return JoinNotes(Notes, "Achtung Bankleitzahl unbekannt!");
+      return AppendNote(Out, From, "Achtung Bankleitzahl unbekannt!");
     case TAccountCheck::UnknownMethod:
-      return JoinNotes(Notes,
-                       "Achtung Kontonummer nicht pr\xFC"
-                       "fbar (Verfahren unbekannt)!");
+      return AppendNote(Out, From,
+                        "Achtung Kontonummer nicht pr\xFC"
+                        "fbar (Verfahren unbekannt)!");
     case TAccountCheck::Valid:
       break;
   }
+}
+
+std::string AccountNotes(std::string_view Account, std::string_view BankCode, std::string_view Iban) {
+  std::string Notes;
+  AppendAccountNotes(Notes, 0, Account, BankCode, Iban);
   return Notes;
+}
+
+void AppendNote(std::string& Out, size_t From, std::string_view Note) {
+  if (Note.empty()) return;
+  if (Out.size() > From) Out += ' ';
+  Out += Note;
 }
 
 std::string JoinNotes(const std::string& Messages, const std::string& Notes) {

@@ -49,6 +49,12 @@ std::string CheckReason(TAccountCheck Result);
 // bank code than BankCode; the IBAN's own bank code and account fail their check digits, the bank
 // code is unknown or its method is. Account and BankCode as the user gave them.
 std::string AccountNotes(std::string_view Account, std::string_view BankCode, std::string_view Iban);
+// The same notes appended to the notes that begin at From in Out (after a single blank when Out
+// holds some there).
+void AppendAccountNotes(std::string& Out, size_t From, std::string_view Account, std::string_view BankCode,
+                        std::string_view Iban);
+// Note appended to the notes that begin at From in Out, after a single blank when there are some.
+void AppendNote(std::string& Out, size_t From, std::string_view Note);
 // Messages followed by Notes, joined by a single blank; either may be empty.
 std::string JoinNotes(const std::string& Messages, const std::string& Notes);
 

@@ -1,6 +1,7 @@
 #include "iban/NVX_Registry.h"
 
 #include <exception>
+#include <array>
 #include <memory>
 
 #include "framework/core/Exceptions.h"
@@ -161,12 +162,21 @@ const std::string& RegistryError() { return TheRegistry().Error; }
 
 void FreeRegistry() { Registry.reset(); }
 
+namespace {
+// The class of each byte: kDigit, kLetter or 0.
+constexpr std::array<std::uint8_t, 256> kClassOf = [] {
+  std::array<std::uint8_t, 256> T{};
+  for (int C = '0'; C <= '9'; ++C) T[static_cast<size_t>(C)] = kDigit;
+  for (int C = 'A'; C <= 'Z'; ++C) T[static_cast<size_t>(C)] = kLetter;
+  return T;
+}();
+}  // namespace
+
 bool MatchesStructure(const TRegistryRow& Row, std::string_view Bban) {
   if (Bban.size() != Row.Positions.size()) return false;
-  for (size_t I = 0; I < Bban.size(); ++I) {
-    const std::uint8_t Class = IsDigit(Bban[I]) ? kDigit : IsCapital(Bban[I]) ? kLetter : 0;
-    if ((Row.Positions[I] & Class) == 0) return false;
-  }
+  const std::uint8_t* Allowed = Row.Positions.data();
+  for (size_t I = 0; I < Bban.size(); ++I)
+    if ((Allowed[I] & kClassOf[static_cast<unsigned char>(Bban[I])]) == 0) return false;
   return true;
 }
 

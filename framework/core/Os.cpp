@@ -30,7 +30,7 @@ std::string& FolderOverride() {
   return Folder;
 }
 
-std::string ExeFolder() {
+const std::string& ExeFolder() {
   static const std::string Folder = [] {
     char Buf[4096];
     ssize_t N = readlink("/proc/self/exe", Buf, sizeof Buf - 1);
@@ -104,7 +104,7 @@ std::string ErrnoText(int Err) {
   }
 }
 
-std::string ProgramFolder() {
+const std::string& ProgramFolder() {
   const std::string& O = FolderOverride();
   return O.empty() ? ExeFolder() : O;
 }

@@ -10,8 +10,8 @@
 namespace fw {
 
 // Folder of the running program with a trailing '/'. SetProgramFolder overrides it (tests, tools);
-// an empty text returns to the real folder.
-std::string ProgramFolder();
+// an empty text returns to the real folder. The text stays valid until the next SetProgramFolder.
+const std::string& ProgramFolder();
 void SetProgramFolder(std::string Folder);
 // Folder of the running program's file with a trailing '/', whatever SetProgramFolder says: where
 // the files installed with the program lie (the schemas, the IBAN registry).

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -299,47 +300,61 @@ TEST_F(RuleFileTest, AMissingFileIsNeverCached) {
 TEST_F(RuleFileTest, EveryWayAFileComesOrGoesIsSeenByTheNextLookup) {
   namespace fs = std::filesystem;
   const std::string Sub = Folder() + "regeln/";
-  fs::create_directory(Sub);
   RuleFolder = Sub;
-  const std::string File = Sub + "DE_SONDERBLZ.csv", Rule = "11111111;22222222\n";
-  const struct {
-    const char* Step;
-    std::function<void()> Change;
-    bool Applies;
-  } kSteps[] = {
-      {"none yet", [] {}, false},
-      {"written", [&] { fw::WriteFileBytes(File, Rule); }, true},
-      {"deleted", [&] { fs::remove(File); }, false},
-      {"renamed into place",
-       [&] {
-         fw::WriteFileBytes(Sub + "neu.tmp", Rule);
-         fs::rename(Sub + "neu.tmp", File);
-       },
-       true},
-      {"renamed away", [&] { fs::rename(File, Sub + "alt.csv"); }, false},
-      {"link to a missing file", [&] { fs::create_symlink(Sub + "ziel/regeln.csv", File); }, false},
-      {"link target written elsewhere",
-       [&] {
-         fs::create_directory(Sub + "ziel");
-         fw::WriteFileBytes(Sub + "ziel/regeln.csv", Rule);
-       },
-       true},
-      {"link target deleted", [&] { fs::remove(Sub + "ziel/regeln.csv"); }, false},
-      {"folder replaced",
-       [&] {
-         fs::remove_all(Sub);
-         fs::create_directory(Sub);
-         fw::WriteFileBytes(File, Rule);
-       },
-       true},
-      {"folder gone", [&] { fs::remove_all(Sub); }, false},
-      {"folder back without the file", [&] { fs::create_directory(Sub); }, false},
-      {"file in the new folder", [&] { fw::WriteFileBytes(File, Rule); }, true},
-  };
-  for (const auto& S : kSteps) {
-    S.Change();
-    for (int Again = 0; Again < 2; ++Again)
-      EXPECT_EQ(BankRule("DE", "11111111", "").Value, S.Applies ? "22222222" : "11111111") << S.Step << " " << Again;
+  for (const bool Accounts : {false, true}) {
+    fs::remove_all(Sub);
+    fs::create_directory(Sub);
+    const std::string File = Sub + (Accounts ? "DE_SONDERKONTEN.csv" : "DE_SONDERBLZ.csv");
+    const std::string Rule = Accounts ? "11111111;0000000001;0000000002\n" : "11111111;22222222\n";
+    const struct {
+      const char* Step;
+      std::function<void()> Change;
+      bool Applies;
+    } kSteps[] = {
+        {"none yet", [] {}, false},
+        {"written", [&] { fw::WriteFileBytes(File, Rule); }, true},
+        {"deleted", [&] { fs::remove(File); }, false},
+        {"renamed into place",
+         [&] {
+           fw::WriteFileBytes(Sub + "neu.tmp", Rule);
+           fs::rename(Sub + "neu.tmp", File);
+         },
+         true},
+        {"renamed away", [&] { fs::rename(File, Sub + "alt.csv"); }, false},
+        {"link to a missing file", [&] { fs::create_symlink(Sub + "ziel/regeln.csv", File); }, false},
+        {"link target written elsewhere",
+         [&] {
+           fs::create_directory(Sub + "ziel");
+           fw::WriteFileBytes(Sub + "ziel/regeln.csv", Rule);
+         },
+         true},
+        {"link target deleted", [&] { fs::remove(Sub + "ziel/regeln.csv"); }, false},
+        {"folder replaced",
+         [&] {
+           fs::remove_all(Sub);
+           fs::create_directory(Sub);
+           fw::WriteFileBytes(File, Rule);
+         },
+         true},
+        {"folder gone", [&] { fs::remove_all(Sub); }, false},
+        {"folder back without the file", [&] { fs::create_directory(Sub); }, false},
+        {"file in the new folder", [&] { fw::WriteFileBytes(File, Rule); }, true},
+    };
+    for (const auto& S : kSteps) {
+      S.Change();
+      // Lookups on their own and several within one scope, which asks the folder once.
+      for (const bool InScope : {false, true}) {
+        std::optional<TRuleFileScope> Scope;
+        if (InScope) Scope.emplace();
+        for (int Again = 0; Again < 2; ++Again) {
+          const std::string Got =
+              Accounts ? AccountRule("DE", "11111111", "0000000001").Value : BankRule("DE", "11111111", "").Value;
+          const std::string Expected =
+              Accounts ? (S.Applies ? "0000000002" : "0000000001") : (S.Applies ? "22222222" : "11111111");
+          EXPECT_EQ(Got, Expected) << File << ": " << S.Step << (InScope ? " in a scope " : " ") << Again;
+        }
+      }
+    }
   }
 }
 

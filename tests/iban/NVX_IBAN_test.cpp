@@ -613,7 +613,8 @@ TEST(CheckCreditorId, AgreesWithTheLiteralRuleOnArbitraryBytes) {
   std::mt19937 Rng(1234);
   int Valid = 0;
   for (int Round = 0; Round < 20000; ++Round) {
-    std::string Id(Rng() % 30, '0');
+    // Now and then longer than the 199 characters the arithmetic reads.
+    std::string Id(Round % 10 == 0 ? Rng() % 300 : Rng() % 30, '0');
     for (char& C : Id) C = (Rng() % 5) ? static_cast<char>('0' + Rng() % 10) : static_cast<char>(Rng() % 256);
     const bool Expected = LiteralCreditorTest(Id);
     Valid += Expected;
