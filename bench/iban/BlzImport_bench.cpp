@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/iban/BlzFiles.h"
 #include "cli/BlzFile.h"
 #include "data/ado_layer/AdoConnection.h"
 #include "data/ado_layer/ConnectionString.h"
@@ -31,36 +32,11 @@ TTempFiles& TempFiles() {
   return T;
 }
 
-std::string Padded(std::string S, size_t Width) {
-  S.resize(Width, ' ');
-  return S;
-}
-
 // The newest blz_*.txt of the ktoblzcheck data, or a file of 16,000 made-up records.
 std::string FindOrMakeBlzFile() {
-  std::string Best;
-  std::error_code Ec;
-  for (const auto& E : std::filesystem::directory_iterator("/usr/share/ktoblzcheck", Ec))
-    if (E.path().filename().string().rfind("blz_", 0) == 0 && E.path().string() > Best) Best = E.path().string();
-  if (!Best.empty()) return Best;
+  if (std::string Best = nvx_bench::NewestKtoblzcheckFile(); !Best.empty()) return Best;
   const std::string P = "/tmp/nvx-bench-blz-" + std::to_string(getpid()) + ".txt";
-  std::string Data;
-  for (int I = 0; I < 16000; ++I) {
-    const bool Bank = I % 4 == 0;
-    const std::string Blz = std::to_string(10000000 + I / 4 * 17);
-    Data += Blz + (Bank ? "1" : "2") +
-            Padded(
-                "Raiffeisenbank M\xFCnchen-S\xFC"
-                "d eG",
-                58) +
-            "80331" + Padded("M\xFCnchen", 35) +
-            Padded(
-                "Raiba M\xFCnchen-S\xFC"
-                "d",
-                27) +
-            "70169" + Padded(Bank ? "GENODEF1M01" : "", 11) + "88" + std::to_string(100000 + I) + "U0" + "00000000\r\n";
-  }
-  fw::WriteFileBytes(P, Data);
+  fw::WriteFileBytes(P, nvx_bench::MadeUpBlzFile(16000));
   TempFiles().Paths.push_back(P);
   return P;
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/iban/BlzFiles.h"
 #include "bench/iban/RatioReporter.h"
 #include "framework/core/Os.h"
 #include "iban/NVX_Konto.h"
@@ -170,13 +171,9 @@ BENCHMARK(BM_Stapel_IbanLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Paired_Ratio)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 int main(int argc, char** argv) {
-  if (std::string(NVX_SEPATOOL).empty() || !fw::FileExists(NVX_SEPATOOL)) {
-    std::fprintf(stderr, "sepatool fehlt\n");
-    return 1;
-  }
   const nvx_test::TTempFolder Temp;
   Folder = Temp.Path();
-  nvx_test::CopyProgram(NVX_SEPATOOL, Folder);
+  if (!nvx_bench::CopySepatool(NVX_SEPATOOL, Folder)) return 1;
   InputFile = Folder + "stapel.txt";
   fw::WriteFileBytes(InputFile, BatchInput());
   benchmark::Initialize(&argc, argv);
