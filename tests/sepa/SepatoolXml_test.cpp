@@ -497,6 +497,26 @@ TEST_F(SepatoolXml, WarningsNameTheRecordAndStillWrite) {
   }
 }
 
+// Texts whose digits pass the mod-97 arithmetic but that are no IBAN: a character outside A-Z and
+// 0-9, letters as check digits. They are named, and no document banks take carries them.
+TEST_F(SepatoolXml, TextsThatAreNoIbanAreNamedAndNotWrittenAsValid) {
+  for (const std::string Iban : {"GB23NWBK6016133192681_", "DECZ370400440532013000"}) {
+    Exec("UPDATE BELEGE SET IBAN = '" + Iban + "' WHERE ID = 1");
+    const std::string Named = "\"" + Iban +
+                              "\" ist ung\xC3\xBC"
+                              "ltig";
+    const TRun Current = Run({"xml", "--datenbank", Db, "--id", "1"});
+    EXPECT_EQ(Current.Rc, 1) << Current.Err;
+    EXPECT_EQ(Current.Out, "");
+    EXPECT_NE(Current.Err.find(Named), std::string::npos) << Current.Err;
+    // A document of the older format is written all the same, with the warnings' exit code.
+    const TRun Old = Run({"xml", "--datenbank", Db, "--id", "1", "--format", "2009"});
+    EXPECT_EQ(Old.Rc, 3) << Old.Err;
+    EXPECT_FALSE(Elements(Old.Out, "NbOfTxs").empty());
+    EXPECT_NE(Old.Err.find(Named), std::string::npos) << Old.Err;
+  }
+}
+
 // Each record is written as the kind its column Belegart holds.
 TEST_F(SepatoolXml, EachRecordIsWrittenAsItsKind) {
   const TRun Mixed = Run({"xml", "--datenbank", Db, "--alle"});
