@@ -32,8 +32,7 @@ void SetUpSaveDialog(fw::TSaveDialog& Dialog) {
   Dialog.Options.OverwritePrompt = false;
 }
 
-bool MayWriteDocument(nvx_SEPA::TNVX_SEPA& S, int Kind, int SenderId) {
-  // A date the bank does not take: moved to the earliest one it takes, kept, or nothing written.
+bool AskAboutDates(nvx_SEPA::TNVX_SEPA& S, int Kind) {
   const std::vector<nvx_SEPA::TDateFinding> Dates = nvx_SEPA::DateFindings(S, Kind);
   if (!Dates.empty()) {
     std::string Question = "Die Bank nimmt diese Termine nicht an:\n\n";
@@ -53,7 +52,10 @@ bool MayWriteDocument(nvx_SEPA::TNVX_SEPA& S, int Kind, int SenderId) {
         return false;
     }
   }
-  const std::vector<std::string> Warnings = nvx_SEPA::PaymentWarnings(S, Kind, SenderId);
+  return true;
+}
+
+bool MayWriteDespite(const std::vector<std::string>& Warnings) {
   if (Warnings.empty()) return true;
   std::string Question =
       "Die Bank wird das Dokument vielleicht zur\xFC"

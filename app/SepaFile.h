@@ -2,6 +2,7 @@
 // What the SEPA window does around the document: the checks before it is written and saving the
 // memo to a file. Kept apart from the window so that its handlers stay short.
 #include <string>
+#include <vector>
 
 namespace fw {
 class TSaveDialog;
@@ -16,11 +17,13 @@ namespace SepaFile {
 // a file.
 void SetUpSaveDialog(fw::TSaveDialog& Dialog);
 
-// First the requested dates the bank does not take: the user moves them to the earliest date
-// taken (Ja), keeps them (Nein) or stops (Abbrechen, false). Then the warnings about the document S
-// would write for Kind (nvx_SEPA::PaymentWarnings): true when there are none, or when the user
-// chooses to write it anyway in the message box that lists them.
-bool MayWriteDocument(nvx_SEPA::TNVX_SEPA& S, int Kind, int SenderId);
+// The requested dates of S's records the bank does not take (for Kind): the user moves them to
+// the earliest date taken (Ja), keeps them (Nein) or stops (Abbrechen, false). True without such
+// dates.
+bool AskAboutDates(nvx_SEPA::TNVX_SEPA& S, int Kind);
+// True when there are no warnings about the document, or when the user chooses to write it anyway
+// in the message box that lists them.
+bool MayWriteDespite(const std::vector<std::string>& Warnings);
 
 // "Datei speichern": an empty memo writes nothing and says so; otherwise asks for the file, asks
 // before replacing an existing one, writes the memo (Windows-1252) as UTF-8, the encoding the

@@ -20,6 +20,7 @@
 #include "data/NVXWriteBack.h"
 #include "framework/ui/Dialogs.h"
 #include "sepa/BankAnswers.h"
+#include "sepa/PaymentRun.h"
 #include "sepa/nvx_SEPA.h"
 #include "sepa/nvx_SEPA_Report.h"
 
@@ -36,10 +37,11 @@ bool AllDigits(const std::string& S) {
   return true;
 }
 
-// "1.234.567": one to three digits, then groups of a point and three digits.
+// "1.234.567": one to three digits, the first not 0, then groups of a point and three digits.
 bool GroupedDigits(const std::string& S) {
   const size_t First = S.find('.');
-  if (First == std::string::npos || First == 0 || First > 3 || !AllDigits(S.substr(0, First))) return false;
+  if (First == std::string::npos || First == 0 || First > 3 || S[0] == '0' || !AllDigits(S.substr(0, First)))
+    return false;
   for (size_t P = First; P < S.size(); P += 4)
     if (S[P] != '.' || P + 4 > S.size() || !AllDigits(S.substr(P + 1, 3))) return false;
   return true;
@@ -434,6 +436,25 @@ void TForm2::OpenTable() {
     OpenError_ = E.Message;
     throw;
   }
+  ShowRecordKind();
+  // The kind of each record needs its column; the user is asked once per database. A table that
+  // lacks other columns as well is not offered it: "SEPA Ausgabe" names what is missing.
+  if (Tbl_DTA->FindField(nvx_SEPA::kColumnBelegart) != nullptr || KindColumnAsked_ == OpenedPath_) return;
+  KindColumnAsked_ = OpenedPath_;
+  try {
+    nvx_SEPA::MissingPaymentColumns(fw::ado::JetConnectionString(OpenedPath_));
+  } catch (const fw::Exception&) {
+    return;
+  }
+  if (!fw::ConfirmMessage("Der Tabelle BELEGE fehlt die Spalte Belegart (U \xDC"
+                          "berweisung, L Lastschrift). Ohne sie wird jeder Beleg als die gew\xE4hlte Belegart "
+                          "geschrieben. Die Spalte jetzt anlegen? Die Belegart jedes Belegs w\xE4hlen Sie dann "
+                          "selbst."))
+    return;
+  Tbl_DTA->Close();
+  nvx_SEPA::AddPaymentColumns(fw::ado::JetConnectionString(OpenedPath_));
+  Tbl_DTA->Open();
+  ShowRecordKind();
 }
 
 void TForm2::Tbl_DTABeforeOpen(fw::TDataSet*) {
@@ -468,10 +489,37 @@ void TForm2::Tbl_DTAAfterOpen(fw::TDataSet*) {
   Tbl_DTA->DataEvent(fw::deLayoutChange);
 }
 
-void TForm2::RadioButton4Click(fw::TComponent*) {
+void TForm2::RadioButton4Click(fw::TComponent* Sender) {
   const bool DirectDebit = RB_Lastschrift->Checked();
   GB_Lastschrift->SetVisible(DirectDebit);
   GB_Lastschrift2->SetVisible(DirectDebit);
+  // The user's choice of Belegart is the record's kind.
+  if (ShowingKind_ || (Sender != RB_Lastschrift && Sender != RadioButton4) || !Tbl_DTA->Active() || Tbl_DTA->IsEmpty())
+    return;
+  fw::TField* Kind = Tbl_DTA->FindField(nvx_SEPA::kColumnBelegart);
+  const std::string Letter = DirectDebit ? "L" : "U";
+  if (Kind == nullptr || Kind->AsString() == Letter) return;
+  // The edit announces the record anew; the choice is already the one wanted.
+  ShowingKind_ = true;
+  try {
+    if (Tbl_DTA->State() != fw::dsEdit && Tbl_DTA->State() != fw::dsInsert) Tbl_DTA->Edit();
+    Kind->SetAsString(Letter);
+  } catch (...) {
+    ShowingKind_ = false;
+    throw;
+  }
+  ShowingKind_ = false;
+}
+
+void TForm2::ShowRecordKind() {
+  fw::TField* Kind = Tbl_DTA->Active() ? Tbl_DTA->FindField(nvx_SEPA::kColumnBelegart) : nullptr;
+  if (ShowingKind_ || Kind == nullptr || Tbl_DTA->IsEmpty()) return;
+  const std::string Letter = fw::UpperCase(fw::Trim(Kind->AsString()));
+  if (Letter != "U" && Letter != "L") return;
+  ShowingKind_ = true;
+  (Letter == "L" ? RB_Lastschrift : RadioButton4)->SetChecked(true);
+  ShowingKind_ = false;
+  RadioButton4Click(nullptr);
 }
 
 void TForm2::Button1Click(fw::TComponent*) {
@@ -481,41 +529,64 @@ void TForm2::Button1Click(fw::TComponent*) {
         "ffnet";
     throw fw::Exception(OpenError_.empty() ? Msg + "." : Msg + ": " + OpenError_);
   }
-  // The document is built from what the screen shows: pending texts are written first, and a
-  // refused one stops here with its error.
-  if (Tbl_DTA->State() == fw::dsEdit || Tbl_DTA->State() == fw::dsInsert) Tbl_DTA->UpdateRecord();
+  // The document is made from what the database holds: the edit on screen is saved first, and a
+  // refused text or a failed post stops here with its error.
+  if (Tbl_DTA->State() == fw::dsEdit || Tbl_DTA->State() == fw::dsInsert) {
+    Tbl_DTA->UpdateRecord();
+    if (Tbl_DTA->Modified() || Tbl_DTA->State() == fw::dsInsert)
+      Tbl_DTA->Post();
+    else
+      Tbl_DTA->Cancel();
+  }
   if (Tbl_DTA->IsEmpty()) {
     Memo1->Clear();
     DocumentInputs_.clear();
     fw::ShowMessage("Keine Belege vorhanden");
     return;
   }
-  NVX_SEPA1->MessageID = Tbl_DTA->Fields[0]->AsString();
-  NVX_SEPA1->Kontoinhaber = Tbl_DTA->FieldByName("Name2")->AsString();
-  NVX_SEPA1->IBAN = Tbl_DTA->FieldByName("IBAN2")->AsString();
-  NVX_SEPA1->BIC = Tbl_DTA->FieldByName("BIC2")->AsString();
-  NVX_SEPA1->GlaeubigerID = ED_GL_ID->Text();
-  NVX_SEPA1->Kontoauszug_Sammler = false;
-  fw::TField* Termin = Tbl_DTA->FieldByName("Termin");
-  NVX_SEPA1->Datum = Termin->AsString().empty() ? fw::Now() : Termin->AsDateTime();
-
-  // The format first: the reading of the date depends on it.
-  NVX_SEPA1->Format = RB_Format2009->Checked() ? nvx_SEPA::TSepaFormat::Pain2009 : nvx_SEPA::TSepaFormat::Pain2019;
-  NVX_SEPA1->Anschrift = nvx_SEPA::BelegeSenderAddress(*NVX_SEPA1);
-  NVX_SEPA1->ClearPayments();
-  if (NVX_SEPA1->ReadPayments(true) <= 0) return;
+  // The record shown, also when the navigator stands at the table's end.
+  fw::TField* IdField = Tbl_DTA->FieldByName("ID");
+  if (IdField->IsNull()) throw fw::Exception("Der Beleg hat keine ID; ohne sie ist er nicht zu schreiben.");
 
   int Kind = nvx_SEPA::skUeberweisung;
   if (RB_Lastschrift->Checked())
     Kind = RB_LA_B2B->Checked() ? nvx_SEPA::skLastschriftB2B : nvx_SEPA::skLastschriftBasis;
-  // The choice of instant transfer belongs to transfers; the writer refuses it for the 2009 format.
+  nvx_SEPA::TPaymentRunOptions O;
+  O.ConnectionString = fw::ado::JetConnectionString(OpenedPath_);
+  O.Id = IdField->AsLargeInt();
+  O.Kind = Kind;
+  O.AskOnOtherKind = true;
+  O.Format = RB_Format2009->Checked() ? nvx_SEPA::TSepaFormat::Pain2009 : nvx_SEPA::TSepaFormat::Pain2019;
+  O.GlaeubigerID = ED_GL_ID->Text();
+  nvx_SEPA::TPaymentRun* Asking = nullptr;
+  // Asked after reading: a record of another kind, then the dates the bank does not take.
+  O.BeforeWarnings = [this, &Asking, Kind] {
+    if (!Asking->KindQuestion().empty() && !fw::ConfirmMessage(Asking->KindQuestion() + "\n\nTrotzdem schreiben?"))
+      fw::Abort();
+    if (!SepaFile::AskAboutDates(*NVX_SEPA1, Kind)) fw::Abort();
+  };
+  // The writer's choices; instant transfer belongs to transfers, and the writer refuses it for the
+  // 2009 format.
   NVX_SEPA1->Echtzeit = Kind == nvx_SEPA::skUeberweisung && RB_Echtzeit->Checked();
   NVX_SEPA1->Kontoauszug_Sammler = RB_SammelJa->Checked();
   NVX_SEPA1->Sammelbuchung_Bank = RB_SammelBank->Checked();
   NVX_SEPA1->Zeichensatz = RB_ZeichenDk->Checked() ? SepaLetters::TCharacterSet::Dk : SepaLetters::TCharacterSet::Sepa;
-  if (!SepaFile::MayWriteDocument(*NVX_SEPA1, Kind, NVX_SEPA1->Payments().front()->ID)) return;
+  nvx_SEPA::TPaymentRun Run(*NVX_SEPA1, std::move(O));
+  Asking = &Run;
+  try {
+    if (!Run.Prepare()) {
+      fw::ShowMessage("Nichts geschrieben: " + Run.Nothing() + ".");
+      return;
+    }
+  } catch (const fw::EAbort&) {
+    return;
+  }
+  std::string Notes;
+  for (const std::string& N : Run.Notes()) Notes += (Notes.empty() ? "" : "\n") + N;
+  if (!Notes.empty()) fw::ShowMessage(Notes);
+  if (!SepaFile::MayWriteDespite(Run.Warnings())) return;
   std::string Xml;
-  NVX_SEPA1->WriteSepaXml(Kind, Xml);
+  Run.Write(&Xml);
   Memo1->SetText(Xml);
   DocumentInputs_ = DocumentInputs();
 }
@@ -548,6 +619,7 @@ void TForm2::Button2Click(fw::TComponent*) {
 void TForm2::DataSource1DataChange(fw::TDataSource*, fw::TField* Field) {
   // A change of the record shown, not of one of its fields while it is edited.
   if (Field != nullptr) return;
+  ShowRecordKind();
   std::string Text;
   const std::string Status = Tbl_DTA->Active() ? ColumnText(Tbl_DTA, nvx_SEPA::kColumnStatus) : std::string();
   if (!Status.empty()) {

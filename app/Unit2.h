@@ -132,17 +132,22 @@ class TForm2 : public fw::TForm {
   void FollowDatabasePath();
 
  private:
+  // Opens Tbl_DTA; a BELEGE without the column Belegart is offered it once per database.
   void OpenTable();
+  // The Belegart choice shows the record's kind ("U" or "L"; none keeps the choice).
+  void ShowRecordKind();
   // The record's values and the window's choices, as a text to compare.
   std::string DocumentInputs() const;
-  std::string OpenedPath_;      // the Edit6 text the table was last opened with
-  std::string DocumentInputs_;  // DocumentInputs() when "SEPA Ausgabe" last filled the memo
-  std::string OpenError_;       // why the last opening failed; empty when it did not
+  std::string OpenedPath_;       // the Edit6 text the table was last opened with
+  std::string DocumentInputs_;   // DocumentInputs() when "SEPA Ausgabe" last filled the memo
+  std::string OpenError_;        // why the last opening failed; empty when it did not
+  std::string KindColumnAsked_;  // the database last offered the column Belegart
+  bool ShowingKind_ = false;     // the Belegart choice follows the record, not the user
 };
 
 // Amounts as the window shows and takes them: "1.234,56" (thousands points, decimal comma, two
 // decimals) out; in, "1.234,56", "1234,56" and "1234.56" all read as 1234.56, and "1.234" as 1234.
-// More than two decimals or any other text is refused (false).
+// More than two decimals ("12,345", "0.500") or any other text is refused (false).
 std::string FormatBetrag(double Value);
 bool TryParseBetrag(const std::string& Text, double& Value);
 

@@ -729,7 +729,8 @@ void TPaymentRun::ReadRows() {
   for (;;) {
     fw::TADODataSet Page(nullptr);
     Page.SetConnection(&Db_->Con);
-    const std::string Rest = "* FROM BELEGE WHERE " + Where + " AND ID > " + fw::IntToStr(Last) + " ORDER BY ID";
+    const std::string Rest =
+        "* FROM BELEGE WHERE " + Where + (First ? std::string() : " AND ID > " + fw::IntToStr(Last)) + " ORDER BY ID";
     Page.SetCommandText(D == TDialect::MySql ? "SELECT " + Rest + " LIMIT " + Limit
                                              : "SELECT TOP " + Limit + " " + Rest);
     Page.Open();

@@ -46,6 +46,7 @@ struct TBeleg {
   std::optional<fw::TDateTime> Termin;
   std::optional<fw::TDateTime> Datum;
   bool Gebucht = false;
+  std::string Belegart = "U";  // empty: NULL
 };
 
 struct TBankCode {
@@ -72,11 +73,13 @@ inline void NewDatabase(const std::string& Path) {
   fw::ado::CreateJetDatabase(Path);
 }
 
-// A new database file at Path (as NewDatabase) with BELEGE holding Rows and BLZ holding Codes.
-inline void WriteDatabase(const std::string& Path, const std::vector<TBeleg>& Rows,
-                          const std::vector<TBankCode>& Codes) {
+// A new database file at Path (as NewDatabase) with BELEGE holding Rows and BLZ holding Codes;
+// BELEGE has the column Belegart unless KindColumn is false.
+inline void WriteDatabase(const std::string& Path, const std::vector<TBeleg>& Rows, const std::vector<TBankCode>& Codes,
+                          bool KindColumn = true) {
   NewDatabase(Path);
   ExecSql(Path, nvx_test::CreateBelegeSql("INTEGER PRIMARY KEY", "YESNO"));
+  if (KindColumn) ExecSql(Path, "ALTER TABLE BELEGE ADD Belegart VARCHAR(1)");
   ExecSql(Path,
           "CREATE TABLE BLZ (BLZ VARCHAR(8) PRIMARY KEY, BIC VARCHAR(11), Bezeichnung VARCHAR(58), Ort VARCHAR(35))");
   for (const TBeleg& B : Rows) {
@@ -98,6 +101,7 @@ inline void WriteDatabase(const std::string& Path, const std::vector<TBeleg>& Ro
     if (B.Mandatsdatum) Values.emplace_back("Mandatsdatum", fw::Variant::FromDateTime(*B.Mandatsdatum));
     if (B.Termin) Values.emplace_back("Termin", fw::Variant::FromDateTime(*B.Termin));
     if (B.Datum) Values.emplace_back("Datum", fw::Variant::FromDateTime(*B.Datum));
+    if (KindColumn && !B.Belegart.empty()) Values.emplace_back("Belegart", fw::Variant(B.Belegart));
     std::string Columns, Markers;
     for (const auto& V : Values) {
       Columns += (Columns.empty() ? "" : ", ") + V.first;

@@ -106,6 +106,18 @@ class Form2Test : public TAppTest {
     B.Datum = fw::EncodeDate(2014, 3, 1);
     return B;
   }
+  // Records 3, 8 and 12 of "Kunde 3" ... with 1.25 EUR times the ID.
+  static std::vector<TBeleg> ThreeCustomers() {
+    std::vector<TBeleg> Rows;
+    for (int Id : {3, 8, 12}) {
+      TBeleg B = Record17();
+      B.ID = Id;
+      B.Name = "Kunde " + std::to_string(Id);
+      B.Betrag = Id * 1.25;
+      Rows.push_back(B);
+    }
+    return Rows;
+  }
   const fw::TDateTime Today = fw::EncodeDate(2014, 3, 7);
 };
 
@@ -273,6 +285,7 @@ TEST_F(Form2Test, RequestedDateFollowsTageTerminAndToday) {
   for (const auto& C : kCases) {
     TBeleg B = Record17();
     B.ID = Id++;
+    B.Belegart = "L";
     B.Tage = C.Tage;
     B.Termin = C.Termin;
     Rows.push_back(B);
@@ -331,15 +344,8 @@ TEST_F(Form2Test, ADateTheBankDoesNotTakeIsKeptOnNoAndWarnedAbout) {
 }
 
 TEST_F(Form2Test, DocumentCoversOnlyTheRecordOnScreen) {
-  std::vector<TBeleg> Rows;
-  for (int Id : {3, 8, 12}) {
-    TBeleg B = Record17();
-    B.ID = Id;
-    B.Name = "Kunde " + std::to_string(Id);
-    B.Betrag = Id * 1.25;
-    Rows.push_back(B);
-  }
-  OpenWith(Rows);
+  OpenWith(ThreeCustomers());
+  Click(Form2->RB_Format2009);  // its message id is the record's ID
   QTest::mouseClick(Form2->DBNavigator1->Button(fw::TNavigateBtn::nbNext), Qt::LeftButton);
   Click(Form2->Button1);
   EXPECT_EQ(Element(Memo(), "MsgId"), "8");
@@ -367,22 +373,121 @@ TEST_F(Form2Test, EditedFieldsGoIntoTheDocumentAndThePostIntoTheDatabase) {
   EXPECT_EQ(Form2->DBEdit1->Text(), "Neuer Name");
 }
 
-TEST_F(Form2Test, EmptyTableSaysSoAndEndOfTableWritesNothing) {
+TEST_F(Form2Test, EmptyTableSaysSo) {
   OpenWith({});
   Form2->Memo1->SetText("vorher");
   Click(Form2->Button1);
   EXPECT_EQ(Memo(), "");
   EXPECT_EQ(Boxes->Messages, (std::vector<std::string>{"Keine Belege vorhanden"}));
   EXPECT_TRUE(Boxes->Errors.empty());
+}
+
+// Whatever moved the table, the document is the one of the record the window shows; the
+// navigator's last-record button and a step past the end leave the table at its end.
+TEST_F(Form2Test, DocumentIsOfTheRecordShownAfterEveryMove) {
+  OpenWith(ThreeCustomers());
+  Click(Form2->RB_Format2009);  // its message id is the record's ID
+  using B = fw::TNavigateBtn;
+  const struct {
+    std::vector<B> Moves;
+    bool PastTheEnd;
+    const char* Shown;
+  } kCases[] = {{{B::nbLast}, false, "12"},
+                {{B::nbFirst}, false, "3"},
+                {{B::nbFirst, B::nbNext}, false, "8"},
+                {{B::nbLast, B::nbPrior}, false, "8"},
+                {{B::nbLast}, true, "12"},
+                {{B::nbFirst, B::nbLast, B::nbNext}, false, "12"}};
+  for (const auto& C : kCases) {
+    Form2->Memo1->SetText("vorher");
+    for (B Move : C.Moves) Form2->DBNavigator1->BtnClick(Move);
+    if (C.PastTheEnd) Form2->Tbl_DTA->Next();
+    SCOPED_TRACE(C.Shown);
+    ASSERT_EQ(Form2->DBEdit1->Text(), std::string("Kunde ") + C.Shown);
+    Click(Form2->Button1);
+    EXPECT_EQ(Element(Memo(), "MsgId"), C.Shown);
+    EXPECT_EQ(Count(Memo(), "<Nm>Kunde " + std::string(C.Shown) + "</Nm>"), 1);
+    EXPECT_EQ(Element(Memo(), "NbOfTxs"), "1");
+  }
+  EXPECT_TRUE(Boxes->Errors.empty()) << Boxes->Errors[0];
+}
+
+// The Belegart choice is the record's kind: it follows the record shown, a click changes the
+// record, and a record without a kind is written only when the user says so.
+TEST_F(Form2Test, TheBelegartChoiceShowsAndChangesTheRecordsKind) {
+  TBeleg Transfer = Record17(), Debit = Record17(), NoKind = Record17();
+  Debit.ID = 18;
+  Debit.Belegart = "L";
+  NoKind.ID = 19;
+  NoKind.Belegart = "";
+  OpenWith({Transfer, Debit, NoKind});
+  EXPECT_TRUE(Form2->RadioButton4->Checked());
+  Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbNext);
+  EXPECT_TRUE(Form2->RB_Lastschrift->Checked());
+  EXPECT_TRUE(Form2->GB_Lastschrift->Visible());
+  Click(Form2->Button1);
+  EXPECT_EQ(Count(Memo(), "<CstmrDrctDbtInitn>"), 1);
+  EXPECT_EQ(Form2->Tbl_DTA->State(), fw::dsBrowse);  // showing the kind changed nothing
+
+  // Record 18 becomes a transfer; "SEPA Ausgabe" saves that with the document.
+  Click(Form2->RadioButton4);
+  EXPECT_EQ(Form2->Tbl_DTA->FieldByName("Belegart")->AsString(), "U");
+  Click(Form2->Button1);
+  EXPECT_EQ(Count(Memo(), "<CstmrCdtTrfInitn>"), 1);
+  Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbFirst);
+  Click(Form2->RB_Lastschrift);  // record 17, left unsaved by the move back...
+  Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbCancel);
+  Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbNext);
+  EXPECT_TRUE(Form2->RadioButton4->Checked());  // ...and record 18 holds its new kind
+
+  // Record 19 has no kind: the choice stays, and writing it is asked about.
+  Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbNext);
+  EXPECT_TRUE(Form2->RadioButton4->Checked());
+  Form2->Memo1->SetText("vorher");
+  Boxes->ConfirmAnswer = false;
+  Click(Form2->Button1);
+  ASSERT_EQ(Boxes->Questions.size(), 1u);
+  EXPECT_NE(Boxes->Questions[0].find("Der Beleg 19 hat keine Belegart"), std::string::npos) << Boxes->Questions[0];
+  EXPECT_TRUE(fw::EndsText("Trotzdem schreiben?", Boxes->Questions[0])) << Boxes->Questions[0];
+  EXPECT_EQ(Memo(), "vorher");
+  Boxes->ConfirmAnswer = true;
+  Click(Form2->Button1);
+  EXPECT_EQ(Count(Memo(), "<CstmrCdtTrfInitn>"), 1);
+  EXPECT_TRUE(Boxes->Errors.empty()) << Boxes->Errors[0];
+}
+
+// A BELEGE without the column Belegart is offered it on opening, once per database.
+TEST_F(Form2Test, ATableWithoutTheKindColumnIsOfferedIt) {
+  WriteDatabase(DefaultDatabase(), {Record17()}, {}, false);
+  Boxes->ConfirmAnswer = false;
+  Click(Form1->Button5);
+  ASSERT_EQ(Boxes->Questions.size(), 1u);
+  EXPECT_NE(Boxes->Questions[0].find("fehlt die Spalte Belegart"), std::string::npos) << Boxes->Questions[0];
+  EXPECT_EQ(Form2->Tbl_DTA->FindField("Belegart"), nullptr);
+  // Written as chosen, and said so.
+  Click(Form2->Button1);
+  EXPECT_EQ(Count(Memo(), "<CstmrCdtTrfInitn>"), 1);
+  ASSERT_EQ(Boxes->Messages.size(), 1u);
+  EXPECT_NE(Boxes->Messages[0].find("keine Spalte Belegart"), std::string::npos) << Boxes->Messages[0];
+  Form2->Close();
+  Click(Form1->Button5);
+  EXPECT_EQ(Boxes->Questions.size(), 1u);
   Form2->Close();
 
-  OpenWith({Record17()});
-  Form2->Memo1->SetText("vorher");
-  Form2->Tbl_DTA->Next();  // past the end
-  ASSERT_TRUE(Form2->Tbl_DTA->Eof());
+  // Another database is asked about anew.
+  const std::string Other = DefaultDatabase() + ".neu";
+  WriteDatabase(Other, {Record17()}, {}, false);
+  Form1->Edit6->SetText(Other);
+  Boxes->ConfirmAnswer = true;
+  Click(Form1->Button5);
+  ASSERT_EQ(Boxes->Questions.size(), 2u);
+  ASSERT_TRUE(Form2->Tbl_DTA->Active());
+  ASSERT_NE(Form2->Tbl_DTA->FindField("Belegart"), nullptr);
+  EXPECT_TRUE(Form2->Tbl_DTA->FindField("Belegart")->IsNull());  // the user sets it
+  Click(Form2->RB_Lastschrift);
   Click(Form2->Button1);
-  EXPECT_EQ(Memo(), "vorher");
-  EXPECT_TRUE(Boxes->Errors.empty());
+  EXPECT_EQ(Count(Memo(), "<CstmrDrctDbtInitn>"), 1);
+  EXPECT_TRUE(Boxes->Errors.empty()) << Boxes->Errors[0];
 }
 
 TEST_F(Form2Test, SaveWritesTheMemoByteForByte) {
@@ -654,7 +759,7 @@ TEST_F(Form2Test, WarningsAreListedWithTheChoiceToWriteAnyway) {
   Boxes->ConfirmAnswer = true;
   Click(Form2->Button1);
   EXPECT_EQ(Boxes->Questions.size(), 2u);
-  EXPECT_EQ(Element(Memo(), "MsgId"), "17") << "written anyway";
+  EXPECT_EQ(Element(Memo(), "EndToEndId"), Paid.MandatsID) << "written anyway";
   EXPECT_TRUE(Boxes->Errors.empty());
 }
 
@@ -800,6 +905,32 @@ TEST_F(Form2EditTest, TypedAmountsInGermanFormsGoIntoTheDocumentAsTyped) {
   EXPECT_TRUE(Boxes->Errors.empty()) << Boxes->Errors.front();
 }
 
+// The document and the database agree: the edit is saved before the document is made, and a
+// post that fails stops it with the database's error.
+TEST_F(Form2EditTest, SepaAusgabeSavesTheEditFirstAndStopsWhenThatFails) {
+  TBeleg Other = Record17();
+  Other.ID = 18;
+  OpenWith({Record17(), Other});
+  Retype(Form2->DBEdit5, "999,99");
+  Click(Form2->Button1);
+  EXPECT_EQ(Element(Memo(), "InstdAmt"), "999.99");
+  EXPECT_EQ(Form2->Tbl_DTA->State(), fw::dsBrowse);
+  EXPECT_DOUBLE_EQ(StoredBetrag(), 999.99);
+  EXPECT_TRUE(Boxes->Errors.empty()) << Boxes->Errors[0];
+
+  // The record takes the key of the other one: the post fails, the memo keeps the document before.
+  Form2->Memo1->SetText("vorher");
+  Form2->Tbl_DTA->Edit();
+  Form2->Tbl_DTA->FieldByName("ID")->SetAsInteger(18);
+  Retype(Form2->DBEdit5, "5,00");
+  Click(Form2->Button1);
+  QApplication::processEvents();
+  ASSERT_EQ(Boxes->Errors.size(), 1u);
+  EXPECT_EQ(Memo(), "vorher");
+  EXPECT_NE(Form2->Tbl_DTA->State(), fw::dsBrowse);
+  EXPECT_DOUBLE_EQ(StoredBetrag(), 999.99);
+}
+
 TEST_F(Form2EditTest, NothingIsWrittenWhileTyping) {
   OpenWith({Record17()});
   QLineEdit* L = Line(Form2->DBEdit5);
@@ -831,6 +962,7 @@ TEST_F(Form2EditTest, ATextThatDoesNotConvertStopsTheDocumentWithItsGermanError)
     const char* Typed;
     const char* Error;
   } kCases[] = {{Form2->DBEdit5, "12,345", "ist kein g\xFCltiger Betrag"},
+                {Form2->DBEdit5, "0.500", "ist kein g\xFCltiger Betrag"},
                 {Form2->DBEdit5, "1.23,4", "ist kein g\xFCltiger Betrag"},
                 {Form2->DBEdit5, "zwoelf", "ist kein g\xFCltiger Betrag"},
                 {Form2->DBEdit9, "31.13.2027", "ist kein g\xFCltiges Datum"},
@@ -937,7 +1069,7 @@ TEST_F(Form2EditTest, SavingAnOlderDocumentThanTheScreenShowsAsksFirst) {
     Boxes->ConfirmAnswer = false;
     Click(Form2->Button1);
     Click(Form2->Button2);
-    EXPECT_TRUE(Boxes->Questions.empty());
+    EXPECT_TRUE(Boxes->Questions.empty()) << Boxes->Questions.front();
     EXPECT_EQ(fw::ReadFileBytes(Target), Memo());
     Form2->Close();
   }
@@ -1096,7 +1228,9 @@ TEST(BetragText, GermanFormsInAndOut) {
              {"-3,10", true, -3.1},      {"0,01", true, 0.01},        {"1.234.567,8", true, 1234567.8},
              {"12,345", false, 0},       {"1.23,4", false, 0},        {"12,", false, 0},
              {"1,2,3", false, 0},        {"1.2.3", false, 0},         {"", false, 0},
-             {"abc", false, 0},          {"1e5", false, 0},           {"12.345.6", false, 0}};
+             {"abc", false, 0},          {"1e5", false, 0},           {"12.345.6", false, 0},
+             {"0.500", false, 0},        {"0.05", true, 0.05},        {"0.500,00", false, 0},
+             {"012.345", false, 0}};
   for (const auto& C : kIn) {
     double V = -1;
     EXPECT_EQ(TryParseBetrag(C.Text, V), C.Ok) << C.Text;

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "framework/core/Text.h"
 #include "framework/db/Field.h"
@@ -48,6 +49,7 @@ TEST_F(SampleDatabaseTest, EveryRecordGivesATransferABasisAndAB2BDocument) {
   ASSERT_TRUE(Form2->Tbl_DTA->Active()) << (Boxes->Errors.empty() ? "" : Boxes->Errors[0]);
   ASSERT_FALSE(Form2->Tbl_DTA->IsEmpty());
   int Records = 0;
+  std::set<std::string> MessageIds;
   while (!Form2->Tbl_DTA->Eof()) {
     const std::string Id = Form2->Tbl_DTA->Fields[0]->AsString();
     const struct {
@@ -63,7 +65,10 @@ TEST_F(SampleDatabaseTest, EveryRecordGivesATransferABasisAndAB2BDocument) {
       Click(Form2->Button1);
       const std::string X = Form2->Memo1->Text();
       EXPECT_NE(X.find(K.Marker), std::string::npos) << "ID " << Id;
-      EXPECT_NE(X.find("<MsgId>" + Id + "</MsgId>"), std::string::npos) << "ID " << Id;
+      // Every document has a message id of its own.
+      const size_t At = X.find("<MsgId>"), End = X.find("</MsgId>");
+      ASSERT_LT(At, End) << "ID " << Id;
+      EXPECT_TRUE(MessageIds.insert(X.substr(At, End - At)).second) << "ID " << Id;
       EXPECT_TRUE(fw::EndsText("</Document>", X)) << "ID " << Id;
       const std::string Schema = nvx_test::SchemaFile(K.Scheme ? "pain.008.001.08" : "pain.001.001.09");
       const std::string Cmd = "xmllint --noout --nonet --schema '" + Schema + "' - >/dev/null 2>&1";
