@@ -13,7 +13,7 @@
 #include "data/ado_layer/AdoDataSet.h"
 #include "data/ado_layer/Provider.h"
 #include "sepa/nvx_SEPA.h"
-#include "tests/support/Belege.h"
+#include "tests/support/BelegeSqlite.h"
 
 namespace {
 
@@ -23,36 +23,7 @@ constexpr int kRows = 100000;
 const std::string& DatabaseFile() {
   static const std::string Path = [] {
     std::string P = "/tmp/nvx-bench-belege-" + std::to_string(getpid()) + ".mdb";
-    std::remove(P.c_str());
-    fw::ado::CreateJetDatabase(P);
-    sqlite3* Db = nullptr;
-    sqlite3_open(P.c_str(), &Db);
-    const std::string Create = nvx_test::CreateBelegeSql("INTEGER PRIMARY KEY AUTOINCREMENT", "YESNO") + "; BEGIN";
-    sqlite3_exec(Db, Create.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_stmt* Ins = nullptr;
-    sqlite3_prepare_v2(Db,
-                       "INSERT INTO BELEGE (Name, IBAN, BIC, Betrag, Verwendungszweck1, "
-                       "Verwendungszweck2, Name2, IBAN2, BIC2, MandatsID, Lastschriftart, Tage, "
-                       "Mandatsdatum, Termin, Datum, Gebucht) VALUES (?, 'DE02120300000000202051', "
-                       "'BYLADEM1001', ?, ?, 'Kunde 4711', 'TSV Blau-Weiss Koeln e.V.', "
-                       "'DE80120300000007654321', 'BYLADEM1001', ?, 'RCUR', ?, '2013-11-05', "
-                       "'2030-03-20', '2014-03-01', 0)",
-                       -1, &Ins, nullptr);
-    for (int I = 0; I < kRows; ++I) {
-      const std::string Name = "Mitglied Nr. " + std::to_string(I);
-      const std::string Zweck = "Beitrag 2014 Rechnung " + std::to_string(100000 + I);
-      const std::string Mandat = "MANDAT-" + std::to_string(I);
-      sqlite3_bind_text(Ins, 1, Name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_double(Ins, 2, 10.0 + I % 1000 * 0.37);
-      sqlite3_bind_text(Ins, 3, Zweck.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(Ins, 4, Mandat.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(Ins, 5, I % 3 == 0 ? 5 : 0);
-      sqlite3_step(Ins);
-      sqlite3_reset(Ins);
-    }
-    sqlite3_finalize(Ins);
-    sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(Db);
+    nvx_test::FillBelegeSqlite(P, kRows, false);
     return P;
   }();
   return Path;
@@ -65,12 +36,6 @@ struct TPlainRecord {
   long long Tage = 0;
   bool Gebucht = false;
 };
-
-std::string Text(sqlite3_stmt* S, int Col) {
-  const unsigned char* T = sqlite3_column_text(S, Col);
-  return T ? std::string(reinterpret_cast<const char*>(T), static_cast<size_t>(sqlite3_column_bytes(S, Col)))
-           : std::string();
-}
 
 // The plain loop: the same columns, read into records of plain strings and numbers.
 size_t PlainRead(std::vector<TPlainRecord>& Out) {
@@ -85,19 +50,19 @@ size_t PlainRead(std::vector<TPlainRecord>& Out) {
   while (sqlite3_step(S) == SQLITE_ROW) {
     TPlainRecord R;
     R.ID = sqlite3_column_int64(S, 0);
-    R.Name = Text(S, 1);
-    R.IBAN = Text(S, 2);
-    R.BIC = Text(S, 3);
+    R.Name = nvx_test::SqliteText(S, 1);
+    R.IBAN = nvx_test::SqliteText(S, 2);
+    R.BIC = nvx_test::SqliteText(S, 3);
     R.Betrag = sqlite3_column_double(S, 4);
-    R.Zweck1 = Text(S, 5);
-    R.Zweck2 = Text(S, 6);
-    R.Referenz = Text(S, 7);
+    R.Zweck1 = nvx_test::SqliteText(S, 5);
+    R.Zweck2 = nvx_test::SqliteText(S, 6);
+    R.Referenz = nvx_test::SqliteText(S, 7);
     R.Mandat = R.Referenz;
-    R.lArt = Text(S, 8);
+    R.lArt = nvx_test::SqliteText(S, 8);
     R.Tage = sqlite3_column_int64(S, 9);
-    R.Mandatsdatum = Text(S, 10);
-    R.Termin = Text(S, 11);
-    R.Datum = Text(S, 12);
+    R.Mandatsdatum = nvx_test::SqliteText(S, 10);
+    R.Termin = nvx_test::SqliteText(S, 11);
+    R.Datum = nvx_test::SqliteText(S, 12);
     R.Gebucht = sqlite3_column_int(S, 13) != 0;
     Out.push_back(std::move(R));
   }
