@@ -533,7 +533,8 @@ void TForm2::Button1Click(fw::TComponent*) {
   // refused text or a failed post stops here with its error.
   if (Tbl_DTA->State() == fw::dsEdit || Tbl_DTA->State() == fw::dsInsert) {
     Tbl_DTA->UpdateRecord();
-    if (Tbl_DTA->Modified() || Tbl_DTA->State() == fw::dsInsert)
+    // A new record nobody typed into is dropped, not saved empty.
+    if (Tbl_DTA->Modified())
       Tbl_DTA->Post();
     else
       Tbl_DTA->Cancel();

@@ -911,6 +911,13 @@ TEST_F(Form2EditTest, SepaAusgabeSavesTheEditFirstAndStopsWhenThatFails) {
   TBeleg Other = Record17();
   Other.ID = 18;
   OpenWith({Record17(), Other});
+  // A new record left empty is not saved; the document is the one of the record shown then.
+  Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbInsert);
+  Click(Form2->Button1);
+  EXPECT_EQ(Form2->Tbl_DTA->State(), fw::dsBrowse);
+  EXPECT_EQ(Form2->Tbl_DTA->RecordCount(), 2);
+  EXPECT_EQ(Element(Memo(), "NbOfTxs"), "1");
+  Form2->DBNavigator1->BtnClick(fw::TNavigateBtn::nbFirst);
   Retype(Form2->DBEdit5, "999,99");
   Click(Form2->Button1);
   EXPECT_EQ(Element(Memo(), "InstdAmt"), "999.99");
