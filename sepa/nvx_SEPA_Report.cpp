@@ -441,7 +441,10 @@ class TReportParser {
   // Reasons and additional texts of a status reason block (StsRsnInf) or of return information.
   void ReasonPart(std::string_view Rest, std::string_view Text, TPart& Part) {
     if ((Rest == "Rsn/Cd" || Rest == "Rsn/Prtry") && !Part.HasReason) {
+      // A reason is a code or the bank's own of at most 35 characters; a longer one is cut to 35
+      // with its "..." included.
       Part.Reason = Shown(Text, 35);
+      if (Part.Reason.size() > 35) Part.Reason = Part.Reason.substr(0, 32) + "...";
       Part.HasReason = true;
     } else if (Rest == "AddtlInf") {
       Part.AddInfo(Text);

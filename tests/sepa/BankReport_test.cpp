@@ -237,6 +237,18 @@ TEST(BankReport, PaymentWithoutStatusHasItsBlocksAndForeignElementsAreSkipped) {
   EXPECT_EQ(R.Entries[0].Line, 9);
 }
 
+// The bank's own reason is at most 35 characters, a longer one is cut with its "..." counted.
+TEST(BankReport, ALongReasonIsCutToThirtyFiveCharacters) {
+  for (const std::string& Own : {std::string(35, 'R'), std::string(36, 'R'), std::string(300, 'R')}) {
+    const TBankReport R =
+        Read(Pain002("<OrgnlPmtInfAndSts><OrgnlPmtInfId>B1</OrgnlPmtInfId><PmtInfSts>RJCT</PmtInfSts>"
+                     "<StsRsnInf><Rsn><Prtry>" +
+                     Own + "</Prtry></Rsn></StsRsnInf></OrgnlPmtInfAndSts>\n"));
+    ASSERT_EQ(R.Entries.size(), 1u) << Own.size();
+    EXPECT_EQ(R.Entries[0].Reason, Own.size() <= 35 ? Own : std::string(32, 'R') + "...") << Own.size();
+  }
+}
+
 TEST(BankReport, ReturnsInStatementAndNotification) {
   for (const bool Statement : {true, false}) {
     SCOPED_TRACE(Statement ? "camt.053" : "camt.054");
