@@ -194,6 +194,24 @@ TWriteStatement InsertStatement(TProviderKind Kind, std::string_view Table,
   return R;
 }
 
+namespace {
+
+fw::ado::TDialect DialectOf(TProviderKind Kind) {
+  switch (Kind) {
+    case pkMySql:
+      return fw::ado::TDialect::MySql;
+    case pkJet:
+      return fw::ado::TDialect::Jet;
+    case pkSqlServer:
+      return fw::ado::TDialect::SqlServer;
+    case pkUndetected:
+      break;
+  }
+  return fw::ado::TDialect::Other;
+}
+
+}  // namespace
+
 fw::ado::TRowWrite UpdateStatement(TProviderKind Kind, const std::string& Table,
                                    const std::vector<fw::ado::TBindValue>& Sets,
                                    const std::vector<fw::ado::TBindValue>& Key,
@@ -205,12 +223,8 @@ fw::ado::TRowWrite UpdateStatement(TProviderKind Kind, const std::string& Table,
   W.Head = "UPDATE " + QuotedIdent(Kind, Table) + " SET " + S;
   W.HeadParams = Sets;
   for (const auto& K : Key) W.Key.Add(QuotedIdent(Kind, K.Name), K.Name, K.Value, K.DataType);
-  const fw::ado::TDialect Dialect = Kind == pkMySql       ? fw::ado::TDialect::MySql
-                                    : Kind == pkJet       ? fw::ado::TDialect::Jet
-                                    : Kind == pkSqlServer ? fw::ado::TDialect::SqlServer
-                                                          : fw::ado::TDialect::Other;
   for (const auto& C : Compared)
-    W.Compared.AddUnchanged(QuotedIdent(Kind, C.Name), C.Name, C.Value, C.DataType, Dialect);
+    W.Compared.AddUnchanged(QuotedIdent(Kind, C.Name), C.Name, C.Value, C.DataType, DialectOf(Kind));
   return W;
 }
 
@@ -484,7 +498,8 @@ void TWriteBack::WriteUpdate(const TWritePost& Post) {
   }
   if (Key->Columns.empty()) FailPost(fw::ENotUpdatable(SaveFailedText(fw::ado::NoRowKeyReason(Table))));
   // The row is found by its key as it was read, so that a changed key writes this record and no
-  // other; the key columns are tested there and not once more.
+  // other; the key columns are tested there, and once more exactly as read where the UPDATE
+  // changes a key text that the key test compares without regard to case or trailing blanks.
   std::vector<fw::ado::TBindValue> Keys;
   try {
     Keys = KeyValues(*Key, true, SaveFailedText(""));
@@ -492,7 +507,8 @@ void TWriteBack::WriteUpdate(const TWritePost& Post) {
     FailPost(E);
   }
   const auto IsKey = [&](const fw::ado::TBindValue& C) {
-    return std::any_of(Keys.begin(), Keys.end(),
+    return !fw::ado::UnchangedIsStricter(C.DataType, DialectOf(Post.Kind)) &&
+           std::any_of(Keys.begin(), Keys.end(),
                        [&](const fw::ado::TBindValue& K) { return fw::SameText(K.Name, C.Name); });
   };
   Compared.erase(std::remove_if(Compared.begin(), Compared.end(), IsKey), Compared.end());

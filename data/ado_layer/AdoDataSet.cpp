@@ -872,8 +872,11 @@ void TCustomADODataSet::WriteUpdate(const TBaseTable& B, const std::vector<TFiel
   if (Criteria == adCriteriaUpdCols || Criteria == adCriteriaAllCols) {
     for (size_t I = 0; I < Columns_.size(); ++I) {
       if (!ByColumn[I] || !OfBaseTable(I) || IsBlobFieldType(FieldDefs[static_cast<int>(I)].DataType)) continue;
-      if (std::find(B.KeyColumns.begin(), B.KeyColumns.end(), static_cast<int>(I)) != B.KeyColumns.end()) continue;
       const bool IsChanged = std::find(ChangedCols.begin(), ChangedCols.end(), I) != ChangedCols.end();
+      // A key column is tested with the key, once more only when the exact test is stricter.
+      if (std::find(B.KeyColumns.begin(), B.KeyColumns.end(), static_cast<int>(I)) != B.KeyColumns.end() &&
+          !(IsChanged && ado::UnchangedIsStricter(FieldDefs[static_cast<int>(I)].DataType, P->Dialect())))
+        continue;
       if (Criteria == adCriteriaAllCols || IsChanged)
         W.Compared.AddUnchanged(P->QuoteName(Columns_[I].BaseColumn), Columns_[I].BaseColumn, ByColumn[I]->OldValue(),
                                 FieldDefs[static_cast<int>(I)].DataType, P->Dialect());

@@ -70,10 +70,14 @@ void TRowMatch::Add(const std::string& Quoted, const std::string& Column, const 
   Params.push_back({Column, Value, Type});
 }
 
+bool UnchangedIsStricter(TFieldType Type, TDialect Dialect) {
+  return (Type == ftString || Type == ftFixedChar || Type == ftWideString) &&
+         (Dialect == TDialect::Jet || Dialect == TDialect::MySql);
+}
+
 void TRowMatch::AddUnchanged(const std::string& Quoted, const std::string& Column, const Variant& Value,
                              TFieldType Type, TDialect Dialect) {
-  const bool Text = Type == ftString || Type == ftFixedChar || Type == ftWideString;
-  if (!Text || Value.IsNullOrEmpty() || (Dialect != TDialect::Jet && Dialect != TDialect::MySql)) {
+  if (!UnchangedIsStricter(Type, Dialect) || Value.IsNullOrEmpty()) {
     Add(Quoted, Column, Value, Type);
     return;
   }

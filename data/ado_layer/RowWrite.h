@@ -35,6 +35,11 @@ struct TRowMatch {
                     TDialect Dialect);
 };
 
+// Whether AddUnchanged tests a column of Type more strictly than Add does: texts on SQLite and
+// MariaDB. A key column the UPDATE changes is then tested both ways, the plain test finding the
+// row by its index.
+bool UnchangedIsStricter(TFieldType Type, TDialect Dialect);
+
 // Whether an edit changed a value: NULL against a value, or values that differ as values or as
 // texts (a time that differs in its milliseconds only counts).
 bool ValueChanged(const Variant& Old, const Variant& New);

@@ -399,6 +399,31 @@ TEST_P(WriteBackModel, AChangeByAnotherConnectionIsNeverOverwritten) {
     }
 }
 
+TEST_P(WriteBackModel, AKeyWhoseCaseAnotherUserChangedIsNotRenamedOverIt) {
+  // The key finds the row whatever the case, so only the exact test of the changed key sees it.
+  Db->Exec("CREATE TABLE KC (CODE VARCHAR(10) NOT NULL PRIMARY KEY, NAME VARCHAR(20), ORT VARCHAR(40))");
+  for (TWriter W : kWriters) {
+    SCOPED_TRACE(WriterName(W));
+    Db->Exec("DELETE FROM KC");
+    Db->Exec("INSERT INTO KC (CODE, NAME, ORT) VALUES ('abc', 'Meier', 'Bonn')");
+    fw::TCustomADODataSet* D = Open(W, "KC");
+    Db->Exec("UPDATE KC SET CODE = 'ABC'");
+    D->Edit();
+    D->FieldByName("CODE")->SetAsString("xyz");
+    const auto Changed = RaisedOf<fw::ERowChanged>([&] { D->Post(); });
+    ASSERT_TRUE(Changed);
+    EXPECT_EQ(D->FieldByName("CODE")->AsString(), "xyz");
+    D->Cancel();
+    EXPECT_EQ(Rows("SELECT CODE, NAME FROM KC"), std::vector<std::string>{"ABC|Meier"});
+    // Another column of the same record is still written, and the other user's key stays.
+    D->Edit();
+    D->FieldByName("NAME")->SetAsString("Maier");
+    D->Post();
+    EXPECT_EQ(Rows("SELECT CODE, NAME FROM KC"), std::vector<std::string>{"ABC|Maier"});
+    D->Close();
+  }
+}
+
 TEST_P(WriteBackModel, ValuesArriveExactlyWithNulBytesAndMilliseconds) {
   Db->Exec("CREATE TABLE WERTE (ID INT NOT NULL PRIMARY KEY, NAME VARCHAR(20), ORT VARCHAR(40), ZEIT " +
            std::string(MySql() ? "DATETIME(3)" : "DATETIME") + ")");
