@@ -14,27 +14,6 @@ namespace SepaLetters {
 
 namespace {
 
-// The SEPA basic character set.
-bool InSepaSet(char32_t U) {
-  if ((U >= '0' && U <= '9') || (U >= 'A' && U <= 'Z') || (U >= 'a' && U <= 'z')) return true;
-  switch (U) {
-    case ' ':
-    case '\'':
-    case '(':
-    case ')':
-    case '+':
-    case ',':
-    case '-':
-    case '.':
-    case '/':
-    case ':':
-    case '?':
-      return true;
-    default:
-      return false;
-  }
-}
-
 // An ICU transliterator made once for the process; a failure to make it means that ICU's data is
 // missing, which no document can do without.
 std::unique_ptr<icu::Transliterator> MakeTransliterator(const char* Id) {
@@ -70,6 +49,26 @@ icu::Transliterator& ToLatin() {
 }
 
 }  // namespace
+
+bool InSepaSet(char32_t U) {
+  if ((U >= '0' && U <= '9') || (U >= 'A' && U <= 'Z') || (U >= 'a' && U <= 'z')) return true;
+  switch (U) {
+    case ' ':
+    case '\'':
+    case '(':
+    case ')':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case ':':
+    case '?':
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::string ByteForm(unsigned char B, TCharacterSet Set, bool Identifier) {
   const char32_t U = fw::Cp1252ToCodePoint(B);

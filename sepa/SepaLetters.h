@@ -15,6 +15,9 @@ enum class TCharacterSet {
   Dk,    // the SEPA set, and Ä Ö Ü ä ö ü ß & as German banks take them
 };
 
+// Whether U is one of the SEPA character set: A-Z a-z 0-9 / - ? : ( ) . , ' + and the space.
+bool InSepaSet(char32_t U);
+
 // The longest form ByteForm gives ("&amp;").
 constexpr size_t kLongestForm = 5;
 

@@ -29,27 +29,8 @@ constexpr TReplaceRow kReplaceRows[] = {
 
 // The SEPA basic character set, plus "#", "&" and ";" for character references.
 bool PassesFilter(unsigned char C, bool Entities) {
-  if ((C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z')) return true;
-  switch (C) {
-    case ' ':
-    case '\'':
-    case '(':
-    case ')':
-    case '+':
-    case ',':
-    case '-':
-    case '.':
-    case '/':
-    case ':':
-    case '?':
-      return true;
-    case '#':
-    case '&':
-    case ';':
-      return Entities;
-    default:
-      return false;
-  }
+  if (SepaLetters::InSepaSet(C)) return true;
+  return Entities && (C == '#' || C == '&' || C == ';');
 }
 
 }  // namespace
