@@ -234,6 +234,28 @@ inline void WriteInstructedAmount(TDocWriter& W, int Indent, int Step, const TEn
   if (Wrapped) W.Line(Indent, "</Amt>");
 }
 
+// A transaction's payment id; WriteId writes the end-to-end id, which each message version makes
+// in its own way.
+template <class TWriteId>
+void WritePaymentId(TDocWriter& W, int Indent, int Step, TWriteId&& WriteId) {
+  W.Line(Indent, "<PmtId>");
+  W.Open(Indent + Step, "<EndToEndId>");
+  WriteId();
+  W.Close("</EndToEndId>");
+  W.Line(Indent, "</PmtId>");
+}
+
+// The unstructured remittance text; an empty Ustrd is not allowed, so the optional RmtInf is left
+// out for an empty text.
+inline void WriteRemittance(TDocWriter& W, int Indent, int Step, std::string_view Ustrd) {
+  if (Ustrd.empty()) return;
+  W.Line(Indent, "<RmtInf>");
+  W.Open(Indent + Step, "<Ustrd>");
+  W.Text(Ustrd);
+  W.Close("</Ustrd>");
+  W.Line(Indent, "</RmtInf>");
+}
+
 // The mandate's amendment indicator of R: "true" when R has an amendment, else R's own text.
 void WriteAmendmentIndicator(TDocWriter& W, const TSEPA& R);
 

@@ -149,34 +149,19 @@ void WriteTransaction2009(const TDocument& D, const TEntry& E) {
   char Remittance[kRemittanceLength + kSlack];
   if (R.Referenz.empty()) R.Referenz = "NOTPROVIDED";
   TDocWriter W = D.Parts.Begin(TransactionBound(R));
-  // An empty Ustrd is not allowed, so the optional RmtInf is left out for an empty text.
   const std::string_view Ustrd = RemittanceText(D, R, Remittance);
   if (D.Transfer) {
     W.Line(5, "<CdtTrfTxInf>");
-    W.Line(6, "<PmtId>");
-    W.Open(7, "<EndToEndId>");
-    WriteEndToEndId(W, D, E);
-    W.Close("</EndToEndId>");
-    W.Line(6, "</PmtId>");
+    WritePaymentId(W, 6, 1, [&] { WriteEndToEndId(W, D, E); });
     WriteInstructedAmount(W, 6, 1, E, true);
     WriteAgent(W, 6, 1, "<CdtrAgt>", "</CdtrAgt>", R.BIC, false, false);
     WriteParty(W, 6, 1, "<Cdtr>", "</Cdtr>", R.Name, false, nullptr, D.Parts.Names());
     WriteAccount(W, 6, 1, "<CdtrAcct>", "</CdtrAcct>", R.IBAN, false);
-    if (!Ustrd.empty()) {
-      W.Line(6, "<RmtInf>");
-      W.Open(7, "<Ustrd>");
-      W.Text(Ustrd);
-      W.Close("</Ustrd>");
-      W.Line(6, "</RmtInf>");
-    }
+    WriteRemittance(W, 6, 1, Ustrd);
     W.Line(5, "</CdtTrfTxInf>");
   } else {
     W.Line(5, "<DrctDbtTxInf>");
-    W.Line(6, "<PmtId>");
-    W.Open(7, "<EndToEndId>");
-    WriteEndToEndId(W, D, E);
-    W.Close("</EndToEndId>");
-    W.Line(6, "</PmtId>");
+    WritePaymentId(W, 6, 1, [&] { WriteEndToEndId(W, D, E); });
     WriteInstructedAmount(W, 6, 1, E, false);
     W.Line(6, "<DrctDbtTx>");
     W.Line(7, "<MndtRltdInf>");
@@ -195,13 +180,7 @@ void WriteTransaction2009(const TDocument& D, const TEntry& E) {
     WriteAgent(W, 6, 1, "<DbtrAgt>", "</DbtrAgt>", R.BIC, false, false);
     WriteParty(W, 6, 1, "<Dbtr>", "</Dbtr>", R.Name, false, nullptr, D.Parts.Names());
     WriteAccount(W, 6, 1, "<DbtrAcct>", "</DbtrAcct>", R.IBAN, false);
-    if (!Ustrd.empty()) {
-      W.Line(6, "<RmtInf>");
-      W.Open(7, "<Ustrd>");
-      W.Text(Ustrd);
-      W.Close("</Ustrd>");
-      W.Line(6, "</RmtInf>");
-    }
+    WriteRemittance(W, 6, 1, Ustrd);
     W.Line(5, "</DrctDbtTxInf>");
   }
   D.Parts.End(W);

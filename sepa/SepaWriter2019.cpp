@@ -158,31 +158,17 @@ void WriteTransaction2019(const TDocument& D, const TEntry& E) {
   const std::string_view Ustrd = RemittanceText(D, R, Remittance);
   if (D.Transfer) {
     W.Line(6, "<CdtTrfTxInf>");
-    W.Line(8, "<PmtId>");
-    W.Open(10, "<EndToEndId>");
-    WriteEndToEndId(W, D, E);
-    W.Close("</EndToEndId>");
-    W.Line(8, "</PmtId>");
+    WritePaymentId(W, 8, 2, [&] { WriteEndToEndId(W, D, E); });
     WriteInstructedAmount(W, 8, 2, E, true);
     // Without a BIC the creditor's bank is found from the IBAN.
     if (HasEscapedText(R.BIC)) WriteAgent(W, 8, 2, "<CdtrAgt>", "</CdtrAgt>", R.BIC, false, true);
     WriteParty(W, 8, 2, "<Cdtr>", "</Cdtr>", R.Name, false, &R.Anschrift, D.Parts.Names());
     WriteAccount(W, 8, 2, "<CdtrAcct>", "</CdtrAcct>", R.IBAN, false);
-    if (!Ustrd.empty()) {
-      W.Line(8, "<RmtInf>");
-      W.Open(10, "<Ustrd>");
-      W.Text(Ustrd);
-      W.Close("</Ustrd>");
-      W.Line(8, "</RmtInf>");
-    }
+    WriteRemittance(W, 8, 2, Ustrd);
     W.Line(6, "</CdtTrfTxInf>");
   } else {
     W.Line(6, "<DrctDbtTxInf>");
-    W.Line(8, "<PmtId>");
-    W.Open(10, "<EndToEndId>");
-    WriteEndToEndId(W, D, E);
-    W.Close("</EndToEndId>");
-    W.Line(8, "</PmtId>");
+    WritePaymentId(W, 8, 2, [&] { WriteEndToEndId(W, D, E); });
     WriteInstructedAmount(W, 8, 2, E, false);
     W.Line(8, "<DrctDbtTx>");
     W.Line(10, "<MndtRltdInf>");
@@ -203,13 +189,7 @@ void WriteTransaction2019(const TDocument& D, const TEntry& E) {
     WriteAgent(W, 8, 2, "<DbtrAgt>", "</DbtrAgt>", R.BIC, false, true);
     WriteParty(W, 8, 2, "<Dbtr>", "</Dbtr>", R.Name, false, &R.Anschrift, D.Parts.Names());
     WriteAccount(W, 8, 2, "<DbtrAcct>", "</DbtrAcct>", R.IBAN, false);
-    if (!Ustrd.empty()) {
-      W.Line(8, "<RmtInf>");
-      W.Open(10, "<Ustrd>");
-      W.Text(Ustrd);
-      W.Close("</Ustrd>");
-      W.Line(8, "</RmtInf>");
-    }
+    WriteRemittance(W, 8, 2, Ustrd);
     W.Line(6, "</DrctDbtTxInf>");
   }
   D.Parts.End(W);
