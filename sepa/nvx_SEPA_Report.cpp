@@ -54,10 +54,11 @@ std::string_view TrimXml(std::string_view S) {
   return S;
 }
 
-// A text of the file (UTF-8) for a message or a result: Windows-1252, at most Max bytes.
+// A text of the file (UTF-8) for a message or a result: Windows-1252, at most Max bytes, a longer
+// one cut with its "..." counted (Max is at least 10).
 std::string Shown(std::string_view Utf8, size_t Max = 200) {
   std::string S = fw::Utf8ToCp1252(Utf8);
-  if (S.size() > Max) S = S.substr(0, Max) + "...";
+  if (S.size() > Max) S = S.substr(0, Max - 3) + "...";
   return S;
 }
 
@@ -441,10 +442,7 @@ class TReportParser {
   // Reasons and additional texts of a status reason block (StsRsnInf) or of return information.
   void ReasonPart(std::string_view Rest, std::string_view Text, TPart& Part) {
     if ((Rest == "Rsn/Cd" || Rest == "Rsn/Prtry") && !Part.HasReason) {
-      // A reason is a code or the bank's own of at most 35 characters; a longer one is cut to 35
-      // with its "..." included.
       Part.Reason = Shown(Text, 35);
-      if (Part.Reason.size() > 35) Part.Reason = Part.Reason.substr(0, 32) + "...";
       Part.HasReason = true;
     } else if (Rest == "AddtlInf") {
       Part.AddInfo(Text);
