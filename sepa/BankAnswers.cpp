@@ -14,6 +14,7 @@
 #include "framework/core/Exceptions.h"
 #include "framework/core/Text.h"
 #include "framework/core/Variant.h"
+#include "sepa/PaymentRun.h"
 
 namespace nvx_SEPA {
 
@@ -23,11 +24,6 @@ using fw::ado::TBindValue;
 using TRow = std::vector<fw::Variant>;
 using TRows = std::vector<TRow>;
 
-// The journal of the payment runs.
-constexpr const char* kJournal = "SEPA_AUSGABEN";
-constexpr const char* kJournalRecords = "SEPA_AUSGABEN_BELEGE";
-// BELEGE.SEPA_Ausgabe: the run that marked the record last.
-constexpr const char* kColumnAusgabe = "SEPA_Ausgabe";
 constexpr const char* kColumnChangeLog = "NVX_CHANGE_LOG";
 
 constexpr size_t kGrundLength = 255;
@@ -229,8 +225,8 @@ class TApplier {
       if (!Find(Belege, C).Present) MissingAnswerColumns_.emplace_back(C);
     HasAusgabe_ = Find(Belege, kColumnAusgabe).Present;
     HasChangeLog_ = Find(Belege, kColumnChangeLog).Present;
-    if (HasTable(kJournal) && HasTable(kJournalRecords)) {
-      const auto J = ColumnsOf(kJournalRecords);
+    if (HasTable(kJournalTable) && HasTable(kJournalRecordsTable)) {
+      const auto J = ColumnsOf(kJournalRecordsTable);
       HasJournal_ = Find(J, "EndToEndId").Present && Find(J, "PmtInfId").Present && Find(J, "MndtId").Present;
     }
   }
